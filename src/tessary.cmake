@@ -1,0 +1,3 @@
+# The terminal program.
+add_executable(tessary src/terminal_main.cpp)
+target_link_libraries(tessary PRIVATE tessary_text)

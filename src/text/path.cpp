@@ -1,0 +1,91 @@
+#include "text/path.hpp"
+
+#include "text/case.hpp"
+#include "text/utf8.hpp"
+
+namespace text {
+namespace fs = std::filesystem;
+
+std::string path_to_text(const fs::path& p) { return to_valid_utf8(p.native()); }
+
+std::vector<std::string> components(const fs::path& p) {
+  const std::string& s = p.native();
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  if (!s.empty() && s[0] == '/') {
+    out.emplace_back("/");
+    while (i < s.size() && s[i] == '/') ++i;
+  }
+  while (i < s.size()) {
+    std::size_t j = s.find('/', i);
+    if (j == std::string::npos) j = s.size();
+    std::string part = s.substr(i, j - i);
+    if (!part.empty() && !(part == "." && !out.empty()))
+      out.push_back(std::move(part));
+    i = j;
+    while (i < s.size() && s[i] == '/') ++i;
+  }
+  return out;
+}
+
+std::optional<fs::path> final_component(const fs::path& p) {
+  const auto parts = components(p);
+  if (parts.empty()) return std::nullopt;
+  const std::string& last = parts.back();
+  if (last == "/" || last == "." || last == "..") return std::nullopt;
+  return fs::path(last);
+}
+
+std::string display_name(const fs::path& p) {
+  const auto name = final_component(p);
+  return name ? path_to_text(*name) : std::string(UNTITLED);
+}
+
+std::string extension_lower(const fs::path& p) {
+  const auto name = final_component(p);
+  if (!name) return {};
+  const std::string& n = name->native();
+  const std::size_t dot = n.rfind('.');
+  if (dot == std::string::npos || dot == 0) return {};
+  return to_lower(to_valid_utf8(std::string_view(n).substr(dot + 1)));
+}
+
+std::optional<fs::path> parent(const fs::path& p) {
+  auto parts = components(p);
+  if (parts.empty()) return std::nullopt;
+  if (parts.size() == 1 && parts[0] == "/") return std::nullopt;
+  parts.pop_back();
+  std::string out;
+  for (const auto& part : parts) {
+    if (!out.empty() && out.back() != '/') out.push_back('/');
+    out += part;
+  }
+  return fs::path(out);
+}
+
+bool paths_equal(const fs::path& a, const fs::path& b) { return components(a) == components(b); }
+
+bool path_starts_with(const fs::path& p, const fs::path& prefix) {
+  const auto a = components(p);
+  const auto b = components(prefix);
+  if (b.size() > a.size()) return false;
+  for (std::size_t i = 0; i < b.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+std::optional<fs::path> strip_prefix(const fs::path& p, const fs::path& base) {
+  const auto a = components(p);
+  const auto b = components(base);
+  if (b.size() > a.size()) return std::nullopt;
+  for (std::size_t i = 0; i < b.size(); ++i)
+    if (a[i] != b[i]) return std::nullopt;
+  std::string out;
+  for (std::size_t i = b.size(); i < a.size(); ++i) {
+    if (!out.empty()) out.push_back('/');
+    out += a[i];
+  }
+  return fs::path(out);
+}
+
+}  // namespace text

@@ -1,0 +1,147 @@
+#pragma once
+// The terminal program's document: lines, cursor, editing operations,
+// loading and saving, and the snapshot undo history.
+//
+// Units: every `row` is a line index; every `col`/`cursor_col` counts
+// characters (Unicode scalar values) from the line start, never bytes or
+// display cells. Byte offsets stay inside buffer.cpp.
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <deque>
+
+#include "buffer/lines.hpp"
+
+namespace buffer {
+
+// What Tab inserts and what Enter adds after an opening brace.
+inline constexpr std::string_view INDENT_UNIT = "    ";
+// The undo stack never holds more snapshots than this.
+inline constexpr std::size_t UNDO_LIMIT = 300;
+// Files larger than this are refused by the application before `open`.
+inline constexpr std::uint64_t MAX_FILE_SIZE = 8388608;
+
+// One recorded state of the history. `lines` shares its chunks with the
+// buffer and other snapshots (copy-on-write), so a snapshot is cheap; it
+// still behaves as a full copy because shared chunks are never mutated.
+// `state` identifies the text state the snapshot was taken in: restoring it
+// makes the buffer unmodified exactly when it is the state last saved.
+struct Snapshot {
+  Lines lines;
+  std::size_t cursor_row = 0;
+  std::size_t cursor_col = 0;
+  std::uint64_t state = 0;
+};
+
+class Buffer {
+ public:
+  // One empty line, no path, unmodified.
+  Buffer();
+
+  // Reads the whole file as UTF-8 and splits it into lines ("\n" and "\r\n"
+  // end a line; a lone "\r" stays in the text). Errors carry the operating
+  // system's text, or "stream did not contain valid UTF-8". The size limit
+  // is the caller's business.
+  static std::expected<Buffer, std::string> open(const std::filesystem::path& path);
+
+  // A buffer holding `text`, split as `open` splits a file; for callers and
+  // tests that have the text at hand.
+  static Buffer from_text(std::string_view text,
+                          std::optional<std::filesystem::path> path = std::nullopt);
+
+  // Writes the lines joined by "\n" plus a final "\n" to `path`, crash-safely
+  // (see file_write.hpp). Fails with "arquivo sem caminho" without a path.
+  // On success the current state becomes the saved one; on failure nothing
+  // changes. The history is never touched.
+  std::expected<void, std::string> save();
+
+  // The text `save` writes.
+  std::string contents() const;
+
+  // Final component of `path`, or "Sem título".
+  std::string display_name() const;
+  // The whole `path` as text, or "Sem título".
+  std::string path_display() const;
+  // Lower-cased extension of `path`; empty without one.
+  std::string extension_lower() const;
+
+  std::size_t line_count() const { return lines_.line_count(); }
+  // One line without its terminator. The view is valid until the next
+  // change of the text (edit, undo, redo).
+  std::string_view line(std::size_t row) const { return lines_.line(row); }
+  // Characters in line `row`.
+  std::size_t line_len(std::size_t row) const;
+  // The leading spaces and tabs of line `row`.
+  std::string_view indent_of(std::size_t row) const;
+
+  // Editing. Each records an undo step first (typed characters in a row
+  // share one) and makes the buffer modified, even when the text does not
+  // change (Backspace at the very start, Delete at the very end).
+  void insert_char(char32_t c);
+  // Each character of `t` as `insert_char`, then ends the typing run.
+  // `t` must hold no line break.
+  void insert_text(std::string_view t);
+  void insert_newline();
+  void backspace();
+  void delete_forward();
+
+  // Moves by `dr` rows and `dc` columns, clamped to the text; with dc == 0
+  // the column is only clamped to the new line. Ends the typing run.
+  void move_cursor(std::ptrdiff_t dr, std::ptrdiff_t dc);
+  // Last row, end of line; leaves the typing run open.
+  void move_to_document_end();
+
+  // History. `push_snapshot(true)` inside a typing run records nothing.
+  void push_snapshot(bool typed);
+  // Restore the previous/next state; false (and no change) when there is none.
+  bool undo();
+  bool redo();
+  std::size_t undo_depth() const { return undo_stack_.size(); }
+  std::size_t redo_depth() const { return redo_stack_.size(); }
+
+  // True when the text state differs from the one last saved (or opened).
+  // An edit that changes nothing still counts as a new state; undo/redo back
+  // to the saved state makes the buffer unmodified again.
+  bool modified() const { return state_ != saved_state_; }
+
+  // Grows by at least one on every edit, undo and redo; never repeats.
+  std::uint64_t version() const { return version_; }
+  // The lowest row whose text may have changed (or moved, when lines were
+  // inserted or removed) since the previous call, or since the buffer was
+  // made; `NO_ROW` when nothing changed. Meant for the editor view's
+  // per-line highlighting cache: rows from the returned one on are stale.
+  std::size_t take_first_dirty_row();
+  static constexpr std::size_t NO_ROW = static_cast<std::size_t>(-1);
+
+  // Read and set by callers. A caller may place the cursor directly at any
+  // valid position (row < line_count(), col <= line_len(row)); that leaves a
+  // typing run open. Only the editor view sets the scroll fields.
+  std::optional<std::filesystem::path> path;
+  std::size_t cursor_row = 0;
+  std::size_t cursor_col = 0;
+  std::size_t scroll_row = 0;
+  std::size_t scroll_col = 0;
+  bool typing_run = false;
+
+ private:
+  Snapshot capture() const;
+  void restore(Snapshot&& s);
+  void clamp_cursor();
+  void begin_edit(bool typed);
+  void mark_dirty(std::size_t row);
+
+  Lines lines_;
+  std::deque<Snapshot> undo_stack_;   // oldest first (front is dropped at the limit)
+  std::deque<Snapshot> redo_stack_;   // most recent last
+  std::uint64_t state_ = 0;
+  std::uint64_t saved_state_ = 0;
+  std::uint64_t next_state_ = 1;
+  std::uint64_t version_ = 0;
+  std::size_t dirty_row_ = 0;
+};
+
+}  // namespace buffer

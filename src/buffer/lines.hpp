@@ -1,0 +1,80 @@
+#pragma once
+// The document's lines, held in chunks of consecutive lines that are shared
+// copy-on-write between the buffer and its undo snapshots: copying a `Lines`
+// copies only the chunk index, and an edit clones only the chunk it touches.
+//
+// Row lookup uses a cumulative first-row table (binary search, O(log chunks)).
+// Chunks are kept near-uniform: split when they grow past MAX_CHUNK_LINES
+// lines or MAX_CHUNK_BYTES bytes, merged with a neighbour when they shrink
+// below MIN_CHUNK_LINES, so a 200 000-line file has about 1 600 chunks.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace buffer {
+
+class Lines {
+ public:
+  static constexpr std::size_t CHUNK_LINES = 128;       // fill target when loading
+  static constexpr std::size_t MAX_CHUNK_LINES = 256;
+  static constexpr std::size_t MIN_CHUNK_LINES = 32;
+  static constexpr std::size_t MAX_CHUNK_BYTES = 64 * 1024;
+
+  // One empty line.
+  Lines();
+
+  // Splits file text into lines: after every "\n", dropping it and a "\r"
+  // right before it; a final piece without "\n" is a line only when not
+  // empty; no lines at all gives one empty line.
+  static Lines from_text(std::string_view text);
+
+  std::size_t line_count() const { return first_rows_.back(); }
+  // Row must be < line_count(). Valid until the next change of this object.
+  std::string_view line(std::size_t row) const;
+
+  // All lines joined by "\n", with a final "\n".
+  std::string joined() const;
+
+  // Byte-level edits of one line; offsets are bytes within the line.
+  void insert(std::size_t row, std::size_t byte, std::string_view s);
+  void erase(std::size_t row, std::size_t byte, std::size_t count);
+  // Cuts line `row` at `byte`; the new line `row + 1` is `prefix` followed
+  // by the text that was after the cut.
+  void split(std::size_t row, std::size_t byte, std::string_view prefix);
+  // Appends line `row + 1` to line `row` and removes it.
+  void join_with_next(std::size_t row);
+
+  // The lowest row whose text differs between the two, or npos when equal.
+  // Identical chunks are skipped by pointer, so this is cheap after an edit.
+  std::size_t first_difference(const Lines& other) const;
+
+  std::size_t chunk_count() const { return chunks_.size(); }
+
+ private:
+  struct Chunk {
+    std::string text;                 // the lines back to back, no terminators
+    std::vector<std::size_t> starts;  // line i is [starts[i], starts[i+1]); size = lines + 1
+    std::size_t lines() const { return starts.size() - 1; }
+    std::string_view line(std::size_t i) const {
+      return std::string_view(text).substr(starts[i], starts[i + 1] - starts[i]);
+    }
+  };
+  struct Place {
+    std::size_t chunk;
+    std::size_t index;  // line index within the chunk
+  };
+
+  Place locate(std::size_t row) const;
+  // The chunk for writing: cloned first when a snapshot shares it.
+  Chunk& writable(std::size_t k);
+  // Splits, merges or drops chunk k as needed, then fixes first_rows_.
+  void rebalance(std::size_t k);
+  void renumber_from(std::size_t k);
+
+  std::vector<std::shared_ptr<Chunk>> chunks_;
+  std::vector<std::size_t> first_rows_;  // first_rows_[k] = row of chunk k's first line; back() = total
+};
+
+}  // namespace buffer

@@ -1,0 +1,245 @@
+#include "buffer/buffer.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "buffer/file_write.hpp"
+#include "text/path.hpp"
+#include "text/utf8.hpp"
+
+namespace buffer {
+namespace {
+
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+  std::string data;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    data.resize(static_cast<std::size_t>(st.st_size));
+  }
+  // The size is only a hint: the file may change between fstat and read.
+  std::size_t used = 0;
+  for (;;) {
+    if (used == data.size()) data.resize(std::max<std::size_t>(4096, data.size() * 2));
+    const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      return std::unexpected(std::string(std::strerror(err)));
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  data.resize(used);
+  return data;
+}
+
+// Does `s`, with trailing Unicode White_Space ignored, end with "{"?
+bool opens_block(std::string_view s) {
+  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+  int32_t i = static_cast<int32_t>(s.size());
+  while (i > 0) {
+    UChar32 c;
+    U8_PREV(p, 0, i, c);
+    if (c == '{') return true;
+    if (!u_hasBinaryProperty(c, UCHAR_WHITE_SPACE)) return false;
+  }
+  return false;
+}
+
+bool is_scalar(char32_t c) { return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF); }
+
+// v + d clamped to [0, max].
+std::size_t step_clamped(std::size_t v, std::ptrdiff_t d, std::size_t max) {
+  if (d < 0) {
+    const std::size_t back = static_cast<std::size_t>(-(d + 1)) + 1;
+    return back >= v ? 0 : std::min(v - back, max);
+  }
+  const std::size_t fwd = static_cast<std::size_t>(d);
+  return fwd >= max || v >= max - fwd ? max : v + fwd;
+}
+
+}  // namespace
+
+Buffer::Buffer() = default;
+
+std::expected<Buffer, std::string> Buffer::open(const std::filesystem::path& path) {
+  auto data = read_whole_file(path);
+  if (!data) return std::unexpected(std::move(data.error()));
+  if (!text::is_valid_utf8(*data)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  return from_text(*data, path);
+}
+
+Buffer Buffer::from_text(std::string_view text, std::optional<std::filesystem::path> path) {
+  Buffer b;
+  b.lines_ = Lines::from_text(text);
+  b.path = std::move(path);
+  return b;
+}
+
+std::expected<void, std::string> Buffer::save() {
+  if (!path) return std::unexpected(std::string("arquivo sem caminho"));
+  auto written = write_file_atomically(*path, lines_.joined());
+  if (!written) return written;
+  saved_state_ = state_;
+  return {};
+}
+
+std::string Buffer::contents() const { return lines_.joined(); }
+
+std::string Buffer::display_name() const {
+  return path ? text::display_name(*path) : std::string(text::UNTITLED);
+}
+
+std::string Buffer::path_display() const {
+  return path ? text::path_to_text(*path) : std::string(text::UNTITLED);
+}
+
+std::string Buffer::extension_lower() const { return path ? text::extension_lower(*path) : std::string(); }
+
+std::size_t Buffer::line_len(std::size_t row) const { return text::char_count(line(row)); }
+
+std::string_view Buffer::indent_of(std::size_t row) const {
+  const std::string_view l = line(row);
+  return l.substr(0, std::min(l.find_first_not_of(" \t"), l.size()));
+}
+
+void Buffer::clamp_cursor() {
+  cursor_row = std::min(cursor_row, line_count() - 1);
+  cursor_col = std::min(cursor_col, line_len(cursor_row));
+}
+
+void Buffer::begin_edit(bool typed) {
+  // Callers may have placed the cursor anywhere; keep edits inside the text.
+  clamp_cursor();
+  push_snapshot(typed);
+  // Every edit is a new state, even one that changes nothing.
+  state_ = next_state_++;
+  ++version_;
+}
+
+void Buffer::mark_dirty(std::size_t row) { dirty_row_ = std::min(dirty_row_, row); }
+
+std::size_t Buffer::take_first_dirty_row() { return std::exchange(dirty_row_, NO_ROW); }
+
+void Buffer::insert_char(char32_t c) {
+  begin_edit(true);
+  std::string bytes;
+  // Keep every line valid UTF-8 whatever the caller passes.
+  text::append_utf8(bytes, is_scalar(c) ? c : text::REPLACEMENT_CHARACTER);
+  lines_.insert(cursor_row, text::byte_offset(line(cursor_row), cursor_col), bytes);
+  cursor_col += 1;
+  mark_dirty(cursor_row);
+}
+
+void Buffer::insert_text(std::string_view t) {
+  for (char32_t c : text::scalars(t)) insert_char(c);
+  typing_run = false;
+}
+
+void Buffer::insert_newline() {
+  begin_edit(false);
+  const std::string_view l = line(cursor_row);
+  const std::size_t cut = text::byte_offset(l, cursor_col);
+  // The whole line's indentation, even when the cursor is inside it.
+  std::string indent(indent_of(cursor_row));
+  if (opens_block(l.substr(0, cut))) indent += INDENT_UNIT;
+  lines_.split(cursor_row, cut, indent);
+  mark_dirty(cursor_row);
+  cursor_row += 1;
+  cursor_col = text::char_count(indent);
+}
+
+void Buffer::backspace() {
+  begin_edit(false);
+  if (cursor_col > 0) {
+    const std::string_view l = line(cursor_row);
+    const std::size_t from = text::byte_offset(l, cursor_col - 1);
+    const std::size_t to = text::byte_offset(l, cursor_col);
+    lines_.erase(cursor_row, from, to - from);
+    cursor_col -= 1;
+  } else if (cursor_row > 0) {
+    const std::size_t n = line_len(cursor_row - 1);
+    lines_.join_with_next(cursor_row - 1);
+    cursor_row -= 1;
+    cursor_col = n;
+  }
+  mark_dirty(cursor_row);
+}
+
+void Buffer::delete_forward() {
+  begin_edit(false);
+  const std::string_view l = line(cursor_row);
+  const std::size_t at = text::byte_offset(l, cursor_col);
+  if (at < l.size()) {
+    std::size_t next = at;
+    text::next_scalar(l, next);
+    lines_.erase(cursor_row, at, next - at);
+  } else if (cursor_row + 1 < line_count()) {
+    lines_.join_with_next(cursor_row);
+  }
+  mark_dirty(cursor_row);
+}
+
+void Buffer::move_cursor(std::ptrdiff_t dr, std::ptrdiff_t dc) {
+  cursor_row = step_clamped(std::min(cursor_row, line_count() - 1), dr, line_count() - 1);
+  const std::size_t len = line_len(cursor_row);
+  cursor_col = dc == 0 ? std::min(cursor_col, len) : step_clamped(std::min(cursor_col, len), dc, len);
+  typing_run = false;
+}
+
+void Buffer::move_to_document_end() {
+  cursor_row = line_count() - 1;
+  cursor_col = line_len(cursor_row);
+}
+
+Snapshot Buffer::capture() const { return Snapshot{lines_, cursor_row, cursor_col, state_}; }
+
+void Buffer::push_snapshot(bool typed) {
+  if (typed && typing_run) return;
+  undo_stack_.push_back(capture());
+  if (undo_stack_.size() > UNDO_LIMIT) undo_stack_.pop_front();
+  redo_stack_.clear();
+  typing_run = typed;
+}
+
+void Buffer::restore(Snapshot&& s) {
+  mark_dirty(lines_.first_difference(s.lines));
+  lines_ = std::move(s.lines);
+  state_ = s.state;
+  typing_run = false;
+  cursor_row = std::min(s.cursor_row, line_count() - 1);
+  cursor_col = std::min(s.cursor_col, line_len(cursor_row));
+  ++version_;
+}
+
+bool Buffer::undo() {
+  if (undo_stack_.empty()) return false;
+  Snapshot s = std::move(undo_stack_.back());
+  undo_stack_.pop_back();
+  redo_stack_.push_back(capture());
+  restore(std::move(s));
+  return true;
+}
+
+bool Buffer::redo() {
+  if (redo_stack_.empty()) return false;
+  Snapshot s = std::move(redo_stack_.back());
+  redo_stack_.pop_back();
+  undo_stack_.push_back(capture());
+  restore(std::move(s));
+  return true;
+}
+
+}  // namespace buffer

@@ -1,0 +1,216 @@
+#include "buffer/lines.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace buffer {
+
+Lines::Lines() {
+  auto c = std::make_shared<Chunk>();
+  c->starts = {0, 0};
+  chunks_.push_back(std::move(c));
+  first_rows_ = {0, 1};
+}
+
+Lines Lines::from_text(std::string_view text) {
+  Lines out;
+  out.chunks_.clear();
+  // Pieces of one chunk are found first so its text is allocated once, exactly.
+  std::vector<std::pair<std::size_t, std::size_t>> pieces;
+  pieces.reserve(CHUNK_LINES);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    pieces.clear();
+    std::size_t bytes = 0;
+    while (pos < text.size() && pieces.size() < CHUNK_LINES && bytes < MAX_CHUNK_BYTES / 2) {
+      const void* nl = std::memchr(text.data() + pos, '\n', text.size() - pos);
+      std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text.data())
+                           : text.size();
+      const std::size_t next = nl ? end + 1 : end;
+      if (nl && end > pos && text[end - 1] == '\r') --end;
+      pieces.emplace_back(pos, end);
+      bytes += end - pos;
+      pos = next;
+    }
+    auto chunk = std::make_shared<Chunk>();
+    chunk->text.reserve(bytes);
+    chunk->starts.reserve(pieces.size() + 1);
+    chunk->starts.push_back(0);
+    for (const auto& [b, e] : pieces) {
+      chunk->text.append(text.data() + b, e - b);
+      chunk->starts.push_back(chunk->text.size());
+    }
+    out.chunks_.push_back(std::move(chunk));
+  }
+  if (out.chunks_.empty()) return Lines();
+  out.renumber_from(0);
+  return out;
+}
+
+Lines::Place Lines::locate(std::size_t row) const {
+  // first_rows_ is strictly increasing (no empty chunks), so the chunk is the
+  // last one starting at or before `row`.
+  const auto it = std::upper_bound(first_rows_.begin(), first_rows_.end() - 1, row);
+  const std::size_t k = static_cast<std::size_t>(it - first_rows_.begin()) - 1;
+  return {k, row - first_rows_[k]};
+}
+
+std::string_view Lines::line(std::size_t row) const {
+  const Place p = locate(row);
+  return chunks_[p.chunk]->line(p.index);
+}
+
+std::string Lines::joined() const {
+  std::size_t total = 0;
+  for (const auto& c : chunks_) total += c->text.size() + c->lines();
+  std::string out;
+  out.reserve(total);
+  for (const auto& c : chunks_) {
+    for (std::size_t i = 0; i < c->lines(); ++i) {
+      out.append(c->line(i));
+      out.push_back('\n');
+    }
+  }
+  return out;
+}
+
+Lines::Chunk& Lines::writable(std::size_t k) {
+  if (chunks_[k].use_count() > 1) chunks_[k] = std::make_shared<Chunk>(*chunks_[k]);
+  return *chunks_[k];
+}
+
+void Lines::insert(std::size_t row, std::size_t byte, std::string_view s) {
+  const Place p = locate(row);
+  Chunk& c = writable(p.chunk);
+  c.text.insert(c.starts[p.index] + byte, s);
+  for (std::size_t i = p.index + 1; i < c.starts.size(); ++i) c.starts[i] += s.size();
+  rebalance(p.chunk);
+}
+
+void Lines::erase(std::size_t row, std::size_t byte, std::size_t count) {
+  const Place p = locate(row);
+  Chunk& c = writable(p.chunk);
+  c.text.erase(c.starts[p.index] + byte, count);
+  for (std::size_t i = p.index + 1; i < c.starts.size(); ++i) c.starts[i] -= count;
+  rebalance(p.chunk);
+}
+
+void Lines::split(std::size_t row, std::size_t byte, std::string_view prefix) {
+  const Place p = locate(row);
+  Chunk& c = writable(p.chunk);
+  const std::size_t cut = c.starts[p.index] + byte;
+  c.text.insert(cut, prefix);
+  for (std::size_t i = p.index + 1; i < c.starts.size(); ++i) c.starts[i] += prefix.size();
+  c.starts.insert(c.starts.begin() + static_cast<std::ptrdiff_t>(p.index) + 1, cut);
+  rebalance(p.chunk);
+}
+
+void Lines::join_with_next(std::size_t row) {
+  const Place p = locate(row);
+  if (p.index + 1 < chunks_[p.chunk]->lines()) {
+    // Both lines in one chunk: dropping the boundary between them joins them.
+    Chunk& c = writable(p.chunk);
+    c.starts.erase(c.starts.begin() + static_cast<std::ptrdiff_t>(p.index) + 1);
+    rebalance(p.chunk);
+    return;
+  }
+  // The next line opens the following chunk: move it over.
+  const std::size_t k = p.chunk;
+  Chunk& next = writable(k + 1);
+  const std::size_t len = next.starts[1];
+  Chunk& c = writable(k);
+  c.text.append(next.text, 0, len);
+  c.starts.back() = c.text.size();
+  next.text.erase(0, len);
+  next.starts.erase(next.starts.begin());
+  for (auto& s : next.starts) s -= len;
+  if (next.lines() == 0) {
+    chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+    first_rows_.erase(first_rows_.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+  } else {
+    rebalance(k + 1);
+  }
+  rebalance(k);
+}
+
+void Lines::rebalance(std::size_t k) {
+  Chunk& c = *chunks_[k];
+  const std::size_t n = c.lines();
+  if (n == 0) {
+    // Only a join empties a chunk, and the document keeps at least one line.
+    chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(k));
+    first_rows_.erase(first_rows_.begin() + static_cast<std::ptrdiff_t>(k));
+    renumber_from(k == 0 ? 0 : k - 1);
+    return;
+  }
+  if (n > MAX_CHUNK_LINES || (n > 1 && c.text.size() > MAX_CHUNK_BYTES)) {
+    // Cut at the line boundary nearest the middle by bytes (or by lines when
+    // lines are short), so both halves shrink below the limits that
+    // triggered the split.
+    std::size_t mid = n / 2;
+    if (c.text.size() > MAX_CHUNK_BYTES) {
+      const auto half = c.text.size() / 2;
+      mid = static_cast<std::size_t>(
+          std::upper_bound(c.starts.begin() + 1, c.starts.end() - 1, half) - c.starts.begin());
+      mid = std::clamp<std::size_t>(mid, 1, n - 1);
+    }
+    auto tail = std::make_shared<Chunk>();
+    const std::size_t cut = c.starts[mid];
+    tail->text.assign(c.text, cut);
+    tail->starts.assign(c.starts.begin() + static_cast<std::ptrdiff_t>(mid), c.starts.end());
+    for (auto& s : tail->starts) s -= cut;
+    c.text.resize(cut);
+    c.text.shrink_to_fit();
+    c.starts.resize(mid + 1);
+    chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(k) + 1, std::move(tail));
+    first_rows_.insert(first_rows_.begin() + static_cast<std::ptrdiff_t>(k) + 1, 0);
+    renumber_from(k);
+    return;
+  }
+  if (n < MIN_CHUNK_LINES && chunks_.size() > 1) {
+    // Merge with the smaller neighbour when the result stays well inside the
+    // split limits, so a merge never triggers a split back.
+    std::size_t other = k + 1;
+    if (k + 1 == chunks_.size() ||
+        (k > 0 && chunks_[k - 1]->text.size() < chunks_[k + 1]->text.size())) {
+      other = k - 1;
+    }
+    const std::size_t a = std::min(k, other);
+    const Chunk& left = *chunks_[a];
+    const Chunk& right = *chunks_[a + 1];
+    if (left.lines() + right.lines() <= MAX_CHUNK_LINES * 3 / 4 &&
+        left.text.size() + right.text.size() <= MAX_CHUNK_BYTES / 2) {
+      Chunk& dst = writable(a);
+      const Chunk& src = *chunks_[a + 1];
+      const std::size_t base = dst.text.size();
+      dst.text.append(src.text);
+      for (std::size_t i = 1; i < src.starts.size(); ++i) dst.starts.push_back(base + src.starts[i]);
+      chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(a) + 1);
+      first_rows_.erase(first_rows_.begin() + static_cast<std::ptrdiff_t>(a) + 1);
+      renumber_from(a);
+      return;
+    }
+  }
+  renumber_from(k);
+}
+
+void Lines::renumber_from(std::size_t k) {
+  first_rows_.resize(chunks_.size() + 1);
+  if (k == 0) first_rows_[0] = 0;
+  for (std::size_t i = k; i < chunks_.size(); ++i) first_rows_[i + 1] = first_rows_[i] + chunks_[i]->lines();
+}
+
+std::size_t Lines::first_difference(const Lines& other) const {
+  std::size_t k = 0;
+  const std::size_t common = std::min(chunks_.size(), other.chunks_.size());
+  while (k < common && chunks_[k] == other.chunks_[k]) ++k;
+  // Everything before chunk k is shared, so both sides start chunk k at the same row.
+  std::size_t row = k < chunks_.size() ? first_rows_[k] : line_count();
+  const std::size_t end = std::min(line_count(), other.line_count());
+  for (; row < end; ++row) {
+    if (line(row) != other.line(row)) return row;
+  }
+  return line_count() == other.line_count() ? static_cast<std::size_t>(-1) : end;
+}
+
+}  // namespace buffer

@@ -1,0 +1,174 @@
+#include "term/grid.hpp"
+
+#include <algorithm>
+
+#include "text/utf8.hpp"
+#include "text/width.hpp"
+
+namespace term {
+namespace {
+
+// Enough for a character with a few accents; more marks are dropped so that
+// a hostile line cannot grow one cell without bound.
+constexpr std::size_t MAX_CLUSTER_BYTES = 32;
+
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+std::uint32_t attributes_of(Style s) {
+  std::uint32_t a = 0;
+  if (s.bold) a |= 1u << 24;
+  if (s.italic) a |= 1u << 25;
+  if (s.underlined) a |= 1u << 26;
+  return a;
+}
+
+}  // namespace
+
+CellGrid::CellGrid(int width, int height) { resize(width, height); }
+
+void CellGrid::resize(int width, int height) {
+  width_ = std::max(width, 0);
+  height_ = std::max(height, 0);
+  cells_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), Cell{});
+  row_cluster_.assign(static_cast<std::size_t>(height_), 0);
+  clusters_.clear();
+}
+
+void CellGrid::reset() {
+  std::fill(cells_.begin(), cells_.end(), Cell{});
+  std::fill(row_cluster_.begin(), row_cluster_.end(), 0);
+  clusters_.clear();
+}
+
+std::string_view CellGrid::cluster_text(const Cell& c) const { return clusters_[c.glyph_ & Cell::VALUE_MASK]; }
+
+std::string CellGrid::symbol(int x, int y) const {
+  const Cell& c = cell(x, y);
+  if (c.is_continuation()) return {};
+  if (c.is_cluster()) return std::string(cluster_text(c));
+  return text::to_utf8(c.scalar());
+}
+
+std::string CellGrid::row_text(int y, int x, int width) const {
+  const int end = width < 0 ? width_ : std::min(width_, x + width);
+  std::string out;
+  for (int i = x; i < end; ++i) out += symbol(i, y);
+  return out;
+}
+
+bool CellGrid::same_cell(const CellGrid& a, const CellGrid& b, int x, int y) {
+  const Cell& ca = a.cell(x, y);
+  const Cell& cb = b.cell(x, y);
+  if (!ca.is_cluster() || !cb.is_cluster()) return ca == cb;
+  return ca.fg_ == cb.fg_ && ca.bg_ == cb.bg_ && (ca.glyph_ & ~Cell::VALUE_MASK) == (cb.glyph_ & ~Cell::VALUE_MASK) &&
+         a.cluster_text(ca) == b.cluster_text(cb);
+}
+
+void CellGrid::put_glyph(int x, int y, char32_t c, int width, Style style) {
+  // Never leave half of a wide character behind: its other half turns into
+  // a space (keeping its colours), as a terminal would show it.
+  Cell& target = at(x, y);
+  if (target.is_continuation() && x > 0) {
+    Cell& lead = at(x - 1, y);
+    lead.glyph_ = (lead.glyph_ & Cell::ATTRIBUTES) | U' ';
+  }
+  const int end = x + width;  // first column after the new glyph
+  if (end < width_ && at(end, y).is_continuation()) {
+    Cell& tail = at(end, y);
+    tail.glyph_ = (tail.glyph_ & Cell::ATTRIBUTES) | U' ';
+  }
+
+  const Style s = patch(target.style(), style);
+  target.glyph_ = static_cast<std::uint32_t>(c) | attributes_of(s);
+  target.fg_ = s.fg;
+  target.bg_ = s.bg;
+  if (width == 2) {
+    Cell& cont = at(x + 1, y);
+    cont.glyph_ = Cell::CONTINUATION | attributes_of(s);
+    cont.fg_ = s.fg;
+    cont.bg_ = s.bg;
+  }
+}
+
+void CellGrid::attach(int x, int y, char32_t mark) {
+  Cell& c = at(x, y);
+  if (c.is_cluster()) {
+    std::string& text = clusters_[c.glyph_ & Cell::VALUE_MASK];
+    if (text.size() + 4 <= MAX_CLUSTER_BYTES) text::append_utf8(text, mark);
+    return;
+  }
+  std::string text = text::to_utf8(c.scalar());
+  text::append_utf8(text, mark);
+  c.glyph_ = (c.glyph_ & ~Cell::VALUE_MASK) | Cell::CLUSTER | static_cast<std::uint32_t>(clusters_.size());
+  clusters_.push_back(std::move(text));
+  row_cluster_[static_cast<std::size_t>(y)] = 1;
+}
+
+int CellGrid::put_text(int x, int y, int left, int right, std::string_view text, Style style) {
+  if (y < 0 || y >= height_) return x;
+  right = std::min(right, width_);
+  left = std::max(left, 0);
+  int last = -1;  // the cell that zero-width characters join
+  if (x - 1 >= left && x - 1 < width_) {
+    last = x - 1;
+    if (at(last, y).is_continuation() && last > left) --last;
+    if (at(last, y).is_continuation()) last = -1;
+  }
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    char32_t c;
+    if (b >= 0x20 && b < 0x7F) {  // the common case, without decoding
+      c = b;
+      ++i;
+    } else {
+      c = text::next_scalar(text, i);
+      if (is_control(c)) c = text::REPLACEMENT_CHARACTER;
+    }
+    const int w = c < 0x7F ? 1 : text::char_width(c);
+    if (w == 0) {
+      if (last >= 0) attach(last, y, c);
+      continue;
+    }
+    if (x + w > right) break;
+    if (x >= left) {
+      put_glyph(x, y, c, w, style);
+      last = x;
+    }
+    x += w;
+  }
+  return x;
+}
+
+void CellGrid::fill(Rect r, char32_t c, Style style) {
+  r = r.intersection(area());
+  for (int y = r.y; y < r.bottom(); ++y)
+    for (int x = r.x; x < r.right(); ++x) put_glyph(x, y, c, 1, style);
+}
+
+void CellGrid::paint(Rect r, Style style) {
+  r = r.intersection(area());
+  for (int y = r.y; y < r.bottom(); ++y) {
+    for (int x = r.x; x < r.right(); ++x) {
+      Cell& c = at(x, y);
+      const Style s = patch(c.style(), style);
+      c.glyph_ = (c.glyph_ & ~Cell::ATTRIBUTES) | attributes_of(s);
+      c.fg_ = s.fg;
+      c.bg_ = s.bg;
+    }
+  }
+}
+
+void CellGrid::blank(Rect r) {
+  r = r.intersection(area());
+  for (int y = r.y; y < r.bottom(); ++y) {
+    // Wide characters cut by the rectangle's edges lose their other half.
+    if (r.x > 0 && at(r.x, y).is_continuation()) at(r.x - 1, y).glyph_ = U' ' | (at(r.x - 1, y).glyph_ & Cell::ATTRIBUTES);
+    if (r.right() < width_ && at(r.right(), y).is_continuation())
+      at(r.right(), y).glyph_ = U' ' | (at(r.right(), y).glyph_ & Cell::ATTRIBUTES);
+    std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(index(r.x, y)),
+              cells_.begin() + static_cast<std::ptrdiff_t>(index(r.x, y) + static_cast<std::size_t>(r.width)), Cell{});
+  }
+}
+
+}  // namespace term

@@ -1,0 +1,136 @@
+#include "term/render.hpp"
+
+#include <cstring>
+
+#include "text/utf8.hpp"
+
+namespace term {
+namespace {
+
+void append_number(std::string& out, unsigned n) {
+  char buf[10];
+  int len = 0;
+  do {
+    buf[len++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  while (len > 0) out.push_back(buf[--len]);
+}
+
+// SGR parameters for one colour: `base` is 38 (foreground) or 48 (background).
+void append_color(std::string& out, Color c, unsigned base) {
+  switch (c.kind()) {
+    case Color::Kind::Unset:
+      append_number(out, base + 1);  // 39 / 49: the terminal's default
+      break;
+    case Color::Kind::White:
+      append_number(out, base == 38 ? 97 : 107);
+      break;
+    case Color::Kind::Rgb:
+      append_number(out, base);
+      out += ";2;";
+      append_number(out, c.r());
+      out.push_back(';');
+      append_number(out, c.g());
+      out.push_back(';');
+      append_number(out, c.b());
+      break;
+  }
+}
+
+}  // namespace
+
+void Renderer::forget(bool cursor_visible) {
+  pen_known_ = false;
+  cur_x_ = cur_y_ = -1;
+  cursor_visible_ = cursor_visible;
+}
+
+void Renderer::move_to(int x, int y, std::string& out) {
+  if (cur_y_ == y && cur_x_ == x) return;
+  if (cur_y_ == y && cur_x_ >= 0 && x > cur_x_) {
+    out += "\x1b[";
+    if (x - cur_x_ > 1) append_number(out, static_cast<unsigned>(x - cur_x_));
+    out.push_back('C');
+  } else {
+    out += "\x1b[";
+    if (x != 0 || y != 0) {
+      append_number(out, static_cast<unsigned>(y + 1));
+      out.push_back(';');
+      append_number(out, static_cast<unsigned>(x + 1));
+    }
+    out.push_back('H');
+  }
+  cur_x_ = x;
+  cur_y_ = y;
+}
+
+void Renderer::set_pen(Style s, std::string& out) {
+  if (pen_known_ && pen_ == s) return;
+  out += "\x1b[";
+  bool first = true;
+  auto sep = [&] {
+    if (!first) out.push_back(';');
+    first = false;
+  };
+  const Style from = pen_known_ ? pen_ : Style{};
+  if (!pen_known_) {
+    out.push_back('0');
+    first = false;
+  }
+  if (s.bold != from.bold) sep(), out += s.bold ? "1" : "22";
+  if (s.italic != from.italic) sep(), out += s.italic ? "3" : "23";
+  if (s.underlined != from.underlined) sep(), out += s.underlined ? "4" : "24";
+  if (s.fg != from.fg) sep(), append_color(out, s.fg, 38);
+  if (s.bg != from.bg) sep(), append_color(out, s.bg, 48);
+  out.push_back('m');
+  pen_ = s;
+  pen_known_ = true;
+}
+
+void Renderer::encode_cells(const CellGrid& front, const CellGrid& back, bool everything, std::string& out) {
+  const int w = back.width(), h = back.height();
+  const std::size_t row_bytes = static_cast<std::size_t>(w) * sizeof(Cell);
+  for (int y = 0; y < h; ++y) {
+    const bool bytewise = !front.row_has_cluster(y) && !back.row_has_cluster(y);
+    if (!everything && bytewise && std::memcmp(front.row(y), back.row(y), row_bytes) == 0) continue;
+    const Cell* row = back.row(y);
+    for (int x = 0; x < w; ++x) {
+      const Cell& c = row[x];
+      // A continuation is written together with the wide character before it.
+      if (c.is_continuation()) continue;
+      if (!everything && CellGrid::same_cell(front, back, x, y)) continue;
+      move_to(x, y, out);
+      set_pen(c.style(), out);
+      const bool wide = x + 1 < w && row[x + 1].is_continuation();
+      if (c.is_cluster()) {
+        out += back.symbol(x, y);
+      } else {
+        const char32_t ch = c.scalar();
+        if (ch < 0x80) out.push_back(static_cast<char>(ch));
+        else text::append_utf8(out, ch);
+      }
+      cur_x_ += wide ? 2 : 1;
+      // After a wide character or a cluster the terminal may disagree with
+      // us about widths, and after the last column it waits to wrap: in
+      // either case the next cell is placed absolutely.
+      if (wide || c.is_cluster() || cur_x_ >= w) cur_x_ = -1;
+    }
+  }
+}
+
+void Renderer::encode_cursor(std::optional<Position> at, std::string& out, int width, int height) {
+  if (at && width > 0 && height > 0) {
+    // The terminal keeps the cursor on the screen; so do we, to know where it is.
+    const int x = at->x < 0 ? 0 : (at->x >= width ? width - 1 : at->x);
+    const int y = at->y < 0 ? 0 : (at->y >= height ? height - 1 : at->y);
+    move_to(x, y, out);
+    if (!cursor_visible_) out += "\x1b[?25h";
+    cursor_visible_ = true;
+  } else {
+    if (cursor_visible_) out += "\x1b[?25l";
+    cursor_visible_ = false;
+  }
+}
+
+}  // namespace term

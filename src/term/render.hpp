@@ -1,0 +1,51 @@
+#pragma once
+// Turning the difference between two cell grids into terminal output.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "term/grid.hpp"
+#include "term/style.hpp"
+
+namespace term {
+
+// Synchronized output (DEC private mode 2026): terminals that know it show
+// a frame only once it is complete; others ignore the marks.
+inline constexpr std::string_view BEGIN_SYNC = "\x1b[?2026h";
+inline constexpr std::string_view END_SYNC = "\x1b[?2026l";
+
+// Remembers what the terminal's pen and cursor are between frames so that a
+// small change costs a few bytes.
+class Renderer {
+ public:
+  // Appends the bytes that turn a screen showing `front` into `back`:
+  // cursor moves, SGR changes (24-bit colours as 38;2 / 48;2, White as
+  // 97 / 107) and text, for the cells that differ, or for every cell when
+  // `everything` is set. Both grids have the same size.
+  void encode_cells(const CellGrid& front, const CellGrid& back, bool everything, std::string& out);
+
+  // Appends a cursor move to `at` and shows the cursor, or hides it. A
+  // position off the `width` x `height` screen goes to its nearest cell,
+  // as the terminal would put it.
+  void encode_cursor(std::optional<Position> at, std::string& out, int width, int height);
+
+  // The terminal's state is unknown (after a clear, or at the start): the
+  // next output states the pen and positions in full. `cursor_visible` is
+  // what the terminal was last told.
+  void forget(bool cursor_visible);
+
+  bool cursor_visible() const { return cursor_visible_; }
+
+ private:
+  void move_to(int x, int y, std::string& out);
+  void set_pen(Style s, std::string& out);
+
+  Style pen_;
+  bool pen_known_ = false;
+  // Where the terminal's cursor stands; x < 0 when unknown.
+  int cur_x_ = -1;
+  int cur_y_ = -1;
+  bool cursor_visible_ = true;
+};
+
+}  // namespace term

@@ -1,0 +1,144 @@
+#include "term/terminal.hpp"
+
+#include <utility>
+
+#include "term/decoder.hpp"
+#include "term/tty.hpp"
+
+namespace term {
+namespace {
+
+// Alternate screen; kitty keyboard flags pushed with "disambiguate" (1);
+// xterm modifyOtherKeys level 2. A terminal ignores what it does not know.
+constexpr std::string_view ENTER = "\x1b[?1049h\x1b[>1u\x1b[>4;2m";
+// Undoes ENTER and anything a frame cut short may have left: synchronized
+// output, colours, the hidden cursor. Written from signal handlers too.
+constexpr std::string_view RESTORE = "\x1b[?2026l\x1b[<u\x1b[>4;0m\x1b[0m\x1b[?1049l\x1b[?25h";
+// Erase in display uses the current background, so the pen is reset first.
+constexpr std::string_view CLEAR = "\x1b[0m\x1b[2J";
+
+}  // namespace
+
+struct Terminal::Input {
+  Decoder decoder;
+  bool resized = false;
+};
+
+Result<Terminal> Terminal::with_backend(Backend backend) {
+  Terminal t;
+  t.backend_ = std::move(backend);
+  auto size = t.backend_.size();
+  if (!size) return std::unexpected(size.error());
+  t.front_.resize(size->width, size->height);
+  t.back_.resize(size->width, size->height);
+  return t;
+}
+
+Result<Terminal> Terminal::enter() {
+  if (auto e = tty::enter(ENTER, RESTORE); !e) return std::unexpected(e.error());
+  auto t = with_backend({tty::write_all, tty::size});
+  if (!t) {
+    (void)tty::leave();
+    return t;
+  }
+  t->owns_tty_ = true;
+  t->input_ = std::make_unique<Input>();
+  if (auto c = t->clear(); !c) return std::unexpected(c.error());  // the handle gives the terminal back
+  return t;
+}
+
+Terminal::Terminal(Terminal&& o) noexcept
+    : backend_(std::move(o.backend_)),
+      owns_tty_(std::exchange(o.owns_tty_, false)),
+      front_(std::move(o.front_)),
+      back_(std::move(o.back_)),
+      repaint_all_(o.repaint_all_),
+      renderer_(o.renderer_),
+      out_(std::move(o.out_)),
+      input_(std::move(o.input_)) {}
+
+Terminal& Terminal::operator=(Terminal&& o) noexcept {
+  if (this != &o) {
+    if (owns_tty_) (void)tty::leave();
+    backend_ = std::move(o.backend_);
+    owns_tty_ = std::exchange(o.owns_tty_, false);
+    front_ = std::move(o.front_);
+    back_ = std::move(o.back_);
+    repaint_all_ = o.repaint_all_;
+    renderer_ = o.renderer_;
+    out_ = std::move(o.out_);
+    input_ = std::move(o.input_);
+  }
+  return *this;
+}
+
+Terminal::~Terminal() {
+  if (owns_tty_) (void)tty::leave();
+}
+
+Result<void> Terminal::leave() {
+  if (!owns_tty_) return {};
+  owns_tty_ = false;
+  renderer_.forget(true);
+  return tty::leave();
+}
+
+Result<Size> Terminal::size() const { return backend_.size(); }
+
+Result<void> Terminal::write(std::string_view bytes) { return backend_.write(bytes); }
+
+Result<void> Terminal::clear() {
+  renderer_.forget(renderer_.cursor_visible());
+  front_.reset();
+  repaint_all_ = true;
+  return write(CLEAR);
+}
+
+Result<void> Terminal::draw(const std::function<void(Frame&)>& paint) {
+  const auto size = backend_.size();
+  if (!size) return std::unexpected(size.error());
+  out_.clear();
+  out_ += BEGIN_SYNC;
+  const std::size_t start = out_.size();
+  if (size->width != front_.width() || size->height != front_.height()) {
+    front_.resize(size->width, size->height);
+    back_.resize(size->width, size->height);
+    out_ += CLEAR;
+    renderer_.forget(renderer_.cursor_visible());
+    repaint_all_ = true;
+  } else {
+    back_.reset();
+  }
+  Frame frame(back_);
+  paint(frame);
+  renderer_.encode_cells(front_, back_, repaint_all_, out_);
+  renderer_.encode_cursor(frame.cursor(), out_, back_.width(), back_.height());
+  repaint_all_ = false;
+  std::swap(front_, back_);
+  if (out_.size() == start) return {};
+  out_ += END_SYNC;
+  return write(out_);
+}
+
+Result<Event> Terminal::read_event() {
+  if (!input_) return std::unexpected("terminal: this handle reads no input");
+  Input& in = *input_;
+  char buffer[4096];
+  for (;;) {
+    if (in.resized) {
+      in.resized = false;
+      const auto s = backend_.size();
+      if (!s) return std::unexpected(s.error());
+      return Resize{s->width, s->height};
+    }
+    if (in.decoder.has_event()) return in.decoder.take_event();
+    const int timeout = in.decoder.waiting_for_escape() ? ESCAPE_TIMEOUT_MS : -1;
+    const auto r = tty::read(buffer, sizeof buffer, timeout);
+    if (!r) return std::unexpected(r.error());
+    in.resized = in.resized || r->resized;
+    if (r->bytes > 0) in.decoder.feed(std::string_view(buffer, r->bytes));
+    else if (!r->resized) in.decoder.flush_escape();
+  }
+}
+
+}  // namespace term

@@ -1,0 +1,110 @@
+#pragma once
+// The terminal handle: full-screen mode, double-buffered frames and events.
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "term/event.hpp"
+#include "term/grid.hpp"
+#include "term/render.hpp"
+
+namespace term {
+
+// Errors carry the system's description of what failed.
+template <class T>
+using Result = std::expected<T, std::string>;
+
+struct Size {
+  int width = 0;
+  int height = 0;
+  bool operator==(const Size&) const = default;
+};
+
+// Where a handle writes and how it learns the size. The real terminal's
+// backend writes to standard output; tests and benchmarks pass their own.
+struct Backend {
+  std::function<Result<void>(std::string_view)> write;  // called once per frame
+  std::function<Result<Size>()> size;
+};
+
+// One frame being drawn: the back grid, and the cursor for this frame.
+class Frame {
+ public:
+  explicit Frame(CellGrid& grid) : grid_(grid) {}
+  CellGrid& grid() { return grid_; }
+  Rect area() const { return grid_.area(); }
+  // Shows the cursor at `at` after this frame; without a call it is hidden.
+  void set_cursor(Position at) { cursor_ = at; }
+  std::optional<Position> cursor() const { return cursor_; }
+
+ private:
+  CellGrid& grid_;
+  std::optional<Position> cursor_;
+};
+
+class Terminal {
+ public:
+  // Takes over the controlling terminal: raw mode, the alternate screen,
+  // the extra key reporting that tells Shift+Enter, Ctrl+Tab and
+  // Ctrl+Shift+letters apart (kitty "disambiguate" and xterm
+  // modifyOtherKeys), and a cleared screen. Until leave() or destruction,
+  // termination by SIGTERM, SIGHUP, SIGINT, SIGQUIT, a fatal signal, an
+  // uncaught exception or exit() first gives the terminal back.
+  static Result<Terminal> enter();
+
+  // A handle over any backend, touching no terminal (tests, benchmarks).
+  // read_event is not available on it.
+  static Result<Terminal> with_backend(Backend backend);
+
+  Terminal(Terminal&&) noexcept;
+  Terminal& operator=(Terminal&&) noexcept;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+  // Gives the terminal back if leave() was not called; errors are ignored.
+  ~Terminal();
+
+  // Undoes enter(): key reporting, colours, synchronized output, the
+  // alternate screen, the cursor (shown), raw mode. Safe to call twice.
+  Result<void> leave();
+
+  // The terminal's current size.
+  Result<Size> size() const;
+
+  // Clears the screen and forgets what it showed, so the next frame paints
+  // every cell.
+  Result<void> clear();
+
+  // One frame: if the terminal's size changed, both grids take the new size
+  // and the screen is cleared; `paint` draws into a blank back grid; the
+  // cells that differ from the screen are written, then the cursor is
+  // placed (shown) or hidden, all between synchronized-output marks and in
+  // one write. A frame that changes nothing writes nothing.
+  Result<void> draw(const std::function<void(Frame&)>& paint);
+
+  // Blocks until the next event, without a time-out (except the brief wait
+  // that tells a lone Escape key from the start of a sequence). A change of
+  // the terminal's size is a Resize event.
+  Result<Event> read_event();
+
+  // What the screen shows: the last frame drawn.
+  const CellGrid& screen() const { return front_; }
+
+ private:
+  Terminal() = default;
+  Result<void> write(std::string_view bytes);
+
+  Backend backend_;
+  bool owns_tty_ = false;  // this handle entered the real terminal
+  CellGrid front_;
+  CellGrid back_;
+  bool repaint_all_ = true;
+  Renderer renderer_;
+  std::string out_;
+  struct Input;
+  std::unique_ptr<Input> input_;
+};
+
+}  // namespace term

@@ -1,0 +1,223 @@
+// The controlling terminal on POSIX systems: termios raw mode, SIGWINCH
+// through a self-pipe, and restoring the terminal on every way out.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "term/tty.hpp"
+
+namespace term::tty {
+namespace {
+
+// Everything a signal handler touches is set up before the handlers are
+// installed and only read by them.
+int g_in = -1;
+int g_out = -1;
+bool g_own_in = false;  // g_in was opened here (/dev/tty)
+termios g_saved{};
+volatile sig_atomic_t g_entered = 0;
+std::array<char, 256> g_restore{};
+std::size_t g_restore_len = 0;
+int g_wake[2] = {-1, -1};
+
+constexpr std::array<int, 10> DEADLY = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
+                                        SIGABRT, SIGBUS, SIGFPE, SIGILL,  SIGPIPE};
+std::array<struct sigaction, DEADLY.size()> g_old_deadly{};
+struct sigaction g_old_winch{};
+std::terminate_handler g_old_terminate = nullptr;
+bool g_atexit_registered = false;
+
+std::string errno_message(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// Async-signal-safe: write(2) and tcsetattr(3) only.
+void restore_now() {
+  if (!g_entered) return;
+  g_entered = 0;
+  std::size_t done = 0;
+  while (done < g_restore_len) {
+    const ssize_t n = ::write(g_out, g_restore.data() + done, g_restore_len - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::tcsetattr(g_in, TCSANOW, &g_saved);
+}
+
+void on_deadly_signal(int sig) {
+  const int saved_errno = errno;
+  restore_now();
+  // The handler was installed with SA_RESETHAND, so the default action is
+  // back; the signal is blocked until we return, then it ends the process
+  // and the exit status still names it.
+  ::raise(sig);
+  errno = saved_errno;
+}
+
+void on_winch(int) {
+  const int saved_errno = errno;
+  const char b = 1;
+  [[maybe_unused]] const ssize_t n = ::write(g_wake[1], &b, 1);  // a full pipe already says "resized"
+  errno = saved_errno;
+}
+
+void on_terminate() {
+  restore_now();
+  if (g_old_terminate) g_old_terminate();  // prints the exception, on the normal screen now
+  std::abort();
+}
+
+void on_exit() { restore_now(); }
+
+void install_handlers() {
+  struct sigaction sa{};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = on_deadly_signal;
+  sa.sa_flags = SA_RESETHAND;
+  for (std::size_t i = 0; i < DEADLY.size(); ++i) {
+    struct sigaction old{};
+    ::sigaction(DEADLY[i], nullptr, &old);
+    g_old_deadly[i] = old;
+    // A signal the parent told us to ignore stays ignored (nohup, SIGPIPE).
+    if (old.sa_handler == SIG_IGN) continue;
+    ::sigaction(DEADLY[i], &sa, nullptr);
+  }
+  struct sigaction winch{};
+  sigemptyset(&winch.sa_mask);
+  winch.sa_handler = on_winch;
+  winch.sa_flags = SA_RESTART;
+  ::sigaction(SIGWINCH, &winch, &g_old_winch);
+  g_old_terminate = std::set_terminate(on_terminate);
+  if (!g_atexit_registered) g_atexit_registered = std::atexit(on_exit) == 0;
+}
+
+void remove_handlers() {
+  for (std::size_t i = 0; i < DEADLY.size(); ++i) ::sigaction(DEADLY[i], &g_old_deadly[i], nullptr);
+  ::sigaction(SIGWINCH, &g_old_winch, nullptr);
+  std::set_terminate(g_old_terminate);
+}
+
+void close_fds() {
+  for (int& fd : g_wake) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  if (g_own_in) ::close(g_in);
+  g_own_in = false;
+  g_in = g_out = -1;
+}
+
+}  // namespace
+
+Result<void> enter(std::string_view enter_bytes, std::string_view restore_bytes) {
+  if (g_entered) return std::unexpected("terminal: already in use");
+  if (restore_bytes.size() > g_restore.size()) return std::unexpected("terminal: restore sequence too long");
+  if (!::isatty(STDOUT_FILENO)) return std::unexpected("terminal: standard output is not a terminal");
+  g_out = STDOUT_FILENO;
+  g_in = STDIN_FILENO;
+  if (!::isatty(g_in)) {
+    g_in = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (g_in < 0) {
+      const auto msg = errno_message("open /dev/tty");
+      g_out = -1;
+      return std::unexpected(msg);
+    }
+    g_own_in = true;
+  }
+  if (::tcgetattr(g_in, &g_saved) != 0 || ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    const auto msg = errno_message("terminal mode");
+    close_fds();
+    return std::unexpected(msg);
+  }
+  std::memcpy(g_restore.data(), restore_bytes.data(), restore_bytes.size());
+  g_restore_len = restore_bytes.size();
+
+  termios raw = g_saved;
+  ::cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  install_handlers();
+  if (::tcsetattr(g_in, TCSAFLUSH, &raw) != 0) {
+    const auto msg = errno_message("raw mode");
+    remove_handlers();
+    close_fds();
+    return std::unexpected(msg);
+  }
+  g_entered = 1;
+  if (auto w = write_all(enter_bytes); !w) {
+    (void)leave();
+    return w;
+  }
+  return {};
+}
+
+Result<void> leave() {
+  if (!g_entered) return {};
+  g_entered = 0;
+  auto written = write_all(std::string_view(g_restore.data(), g_restore_len));
+  const bool mode_ok = ::tcsetattr(g_in, TCSADRAIN, &g_saved) == 0;
+  const auto mode_msg = mode_ok ? std::string() : errno_message("restore terminal mode");
+  remove_handlers();
+  close_fds();
+  if (!written) return written;
+  if (!mode_ok) return std::unexpected(mode_msg);
+  return {};
+}
+
+Result<Size> size() {
+  winsize ws{};
+  const int fd = g_out >= 0 ? g_out : STDOUT_FILENO;
+  if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) return std::unexpected(errno_message("terminal size"));
+  return Size{ws.ws_col, ws.ws_row};
+}
+
+Result<void> write_all(std::string_view bytes) {
+  const int fd = g_out >= 0 ? g_out : STDOUT_FILENO;
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(errno_message("write to terminal"));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+Result<ReadResult> read(char* buffer, std::size_t capacity, int timeout_ms) {
+  if (!g_entered) return std::unexpected("terminal: not entered");
+  std::array<pollfd, 2> fds{{{g_in, POLLIN, 0}, {g_wake[0], POLLIN, 0}}};
+  for (;;) {
+    const int ready = ::poll(fds.data(), fds.size(), timeout_ms);
+    if (ready < 0) {
+      if (errno == EINTR) continue;  // the resize handler writes to the pipe; poll sees it next
+      return std::unexpected(errno_message("wait for terminal input"));
+    }
+    ReadResult r;
+    if (ready == 0) return r;
+    if (fds[1].revents & POLLIN) {
+      char drain[64];
+      while (::read(g_wake[0], drain, sizeof drain) > 0) {
+      }
+      r.resized = true;
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      const ssize_t n = ::read(g_in, buffer, capacity);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n < 0) return std::unexpected(errno_message("read from terminal"));
+      if (n == 0) return std::unexpected("read from terminal: end of input");
+      r.bytes = static_cast<std::size_t>(n);
+    }
+    return r;
+  }
+}
+
+}  // namespace term::tty

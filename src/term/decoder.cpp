@@ -232,16 +232,17 @@ Mouse mouse_of(std::uint32_t b, bool release, int x, int y) {
 
 // `s` starts with ESC [.
 Decoded decode_csi(std::string_view s) {
+  auto byte_at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   std::size_t i = 2;
-  while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
+  while (i < s.size() && byte_at(i) >= 0x30 && byte_at(i) <= 0x3F) ++i;
   const std::size_t params_end = i;
-  while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
+  while (i < s.size() && byte_at(i) >= 0x20 && byte_at(i) <= 0x2F) ++i;
   if (i >= s.size()) return s.size() > MAX_SEQUENCE ? dropped(s.size()) : incomplete();
-  const char final = s[i];
-  const std::size_t length = i + 1;
   // A byte that cannot be part of the sequence ends it: drop what came
   // before and decode that byte afresh (it may be the next key).
-  if (final < 0x40 || final > 0x7E) return dropped(i);
+  if (byte_at(i) < 0x40 || byte_at(i) > 0x7E) return dropped(i);
+  const char final = s[i];
+  const std::size_t length = i + 1;
   if (i != params_end) return dropped(length);  // intermediate bytes: nothing we asked for
 
   const std::string_view raw = s.substr(2, params_end - 2);

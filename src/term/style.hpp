@@ -31,13 +31,29 @@ class Color {
 // A style is drawn as a patch over what a cell already has: a set colour
 // replaces the cell's, an unset one keeps it; a true attribute turns it on,
 // a false one leaves the cell's as it was. Only blanking clears a cell.
+// Built by chaining (`Style{}.with_fg(c).with_bold()`), since designated
+// initializers that leave fields out trip -Wmissing-field-initializers.
 struct Style {
   Color fg;
   Color bg;
   bool bold = false;
   bool italic = false;
   bool underlined = false;
+
+  constexpr Style with_fg(Color c) const { return set(&Style::fg, c); }
+  constexpr Style with_bg(Color c) const { return set(&Style::bg, c); }
+  constexpr Style with_bold(bool on = true) const { return set(&Style::bold, on); }
+  constexpr Style with_italic(bool on = true) const { return set(&Style::italic, on); }
+  constexpr Style with_underlined(bool on = true) const { return set(&Style::underlined, on); }
   bool operator==(const Style&) const = default;
+
+ private:
+  template <class T>
+  constexpr Style set(T Style::*field, T value) const {
+    Style s = *this;
+    s.*field = value;
+    return s;
+  }
 };
 
 // `over` drawn on top of `base`.

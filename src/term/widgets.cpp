@@ -26,7 +26,6 @@ int draw_text_line(CellGrid& grid, Rect area, std::string_view text, Style style
 }
 
 Rect draw_block(CellGrid& grid, Rect area, const Block& block) {
-  area = area.intersection(grid.area());
   if (area.empty()) return {area.x, area.y, 0, 0};
   const bool top = has(block.borders, Borders::Top), bottom = has(block.borders, Borders::Bottom);
   const bool left = has(block.borders, Borders::Left), right = has(block.borders, Borders::Right);

@@ -1,0 +1,226 @@
+// The renderer's bytes fed into a real terminal emulator (libvterm): after
+// every frame the emulator's screen must equal the grid that was drawn.
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "term/terminal.hpp"
+#include "term/widgets.hpp"
+#include "text/utf8.hpp"
+
+namespace term {
+namespace {
+
+class Emulator {
+ public:
+  Emulator(int width, int height) : vt_(vterm_new(height, width)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    callbacks_.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
+      if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(user)->cursor_visible_ = val->boolean != 0;
+      return 1;
+    };
+    vterm_screen_set_callbacks(screen_, &callbacks_, this);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulator() { vterm_free(vt_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  void resize(int width, int height) { vterm_set_size(vt_, height, width); }
+  bool cursor_visible() const { return cursor_visible_; }
+  Position cursor() const {
+    VTermPos p;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p);
+    return {p.col, p.row};
+  }
+  VTermScreenCell cell(int x, int y) const {
+    VTermScreenCell c;
+    vterm_screen_get_cell(screen_, VTermPos{y, x}, &c);
+    return c;
+  }
+
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
+  VTermScreenCallbacks callbacks_{};
+  bool cursor_visible_ = true;
+};
+
+// Colours as text; streams because GCC 12 misreads chains of string + at -O3.
+std::string describe(const VTermColor& c) {
+  std::ostringstream s;
+  if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) s << "default";
+  else if (VTERM_COLOR_IS_INDEXED(&c)) s << "index " << int(c.indexed.idx);
+  else s << "rgb " << int(c.rgb.red) << "," << int(c.rgb.green) << "," << int(c.rgb.blue);
+  return s.str();
+}
+
+std::string describe(Color c) {
+  std::ostringstream s;
+  switch (c.kind()) {
+    case Color::Kind::Unset: s << "default"; break;
+    case Color::Kind::White: s << "index 15"; break;
+    case Color::Kind::Rgb: s << "rgb " << int(c.r()) << "," << int(c.g()) << "," << int(c.b()); break;
+  }
+  return s.str();
+}
+
+// Empty when the emulator shows exactly the grid; else the first difference.
+std::string difference(const Emulator& emu, const CellGrid& g) {
+  for (int y = 0; y < g.height(); ++y) {
+    for (int x = 0; x < g.width(); ++x) {
+      if (g.cell(x, y).is_continuation()) continue;  // checked as the width of the cell before
+      const VTermScreenCell c = emu.cell(x, y);
+      std::u32string shown;
+      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) shown.push_back(c.chars[i]);
+      if (shown.empty()) shown.push_back(U' ');  // erased
+      const std::string symbol = g.symbol(x, y);
+      std::u32string want;
+      for (char32_t ch : text::scalars(symbol)) want.push_back(ch);
+      const bool wide = x + 1 < g.width() && g.cell(x + 1, y).is_continuation();
+      const Style s = g.style(x, y);
+      std::ostringstream at;
+      at << "(" << x << "," << y << ") ";
+      if (shown != want) at << "text differs: wanted " << g.symbol(x, y);
+      else if ((c.width == 2) != wide) at << "width differs";
+      else if ((c.attrs.bold != 0) != s.bold || (c.attrs.italic != 0) != s.italic ||
+               (c.attrs.underline != 0) != s.underlined)
+        at << "attributes differ";
+      else if (describe(c.fg) != describe(s.fg)) at << "fg " << describe(c.fg) << " != " << describe(s.fg);
+      else if (describe(c.bg) != describe(s.bg)) at << "bg " << describe(c.bg) << " != " << describe(s.bg);
+      else continue;
+      return at.str();
+    }
+  }
+  return {};
+}
+
+struct Harness {
+  Size size;
+  Emulator emu;
+  std::string last_write;
+  Terminal terminal;
+
+  Harness(int w, int h)
+      : size{w, h}, emu(w, h), terminal(*Terminal::with_backend({
+                                   [this](std::string_view bytes) -> Result<void> {
+                                     last_write.assign(bytes);
+                                     emu.feed(bytes);
+                                     return {};
+                                   },
+                                   [this]() -> Result<Size> { return size; },
+                               })) {}
+
+  // Draws and returns the bytes written (empty when nothing was written).
+  std::string draw(const std::function<void(Frame&)>& paint) {
+    last_write.clear();
+    EXPECT_TRUE(terminal.draw(paint).has_value());
+    return last_write;
+  }
+};
+
+const Color BG = Color::rgb(43, 48, 59);
+const Color FG = Color::rgb(192, 197, 206);
+
+void editor_like(Frame& f) {
+  CellGrid& g = f.grid();
+  fill(g, g.area(), Style{}.with_bg(BG));
+  draw_text_line(g, {0, 0, g.width(), 1}, " tessary ", Style{}.with_fg(Color::rgb(110, 120, 140)).with_bg(Color::rgb(35, 40, 50)));
+  draw_block(g, {0, 1, 12, g.height() - 2}, Block{Borders::Right, Style{}.with_fg(Color::rgb(50, 56, 70)), " SRC ",
+                                                   Style{}.with_fg(Color::white())});
+  const Line line = {{"fn ", Style{}.with_fg(Color::rgb(180, 142, 173)).with_bold()},
+                     {"main", Style{}.with_fg(Color::rgb(143, 161, 179)).with_italic()},
+                     {"() 中文 é\u0301", Style{}.with_fg(FG).with_underlined()}};
+  draw_text_line(g, {12, 2, g.width() - 12, 1}, line);
+  blank(g, {14, 4, 10, 2});
+  draw_text_line(g, {14, 4, 10, 1}, "› ab", Style{}.with_fg(Color::rgb(230, 235, 245)).with_bg(Color::white()));
+  f.set_cursor({18, 4});
+}
+
+TEST(RenderVterm, ColoursAttributesWideCharactersAndCursor) {
+  Harness h(40, 8);
+  const std::string bytes = h.draw(editor_like);
+  EXPECT_TRUE(bytes.starts_with(BEGIN_SYNC));
+  EXPECT_TRUE(bytes.ends_with(END_SYNC));
+  EXPECT_EQ(difference(h.emu, h.terminal.screen()), "");
+  EXPECT_TRUE(h.emu.cursor_visible());
+  EXPECT_EQ(h.emu.cursor(), (Position{18, 4}));
+
+  // The same frame again writes nothing at all.
+  EXPECT_EQ(h.draw(editor_like), "");
+}
+
+TEST(RenderVterm, OneChangedCellCostsAFewBytes) {
+  Harness h(80, 24);
+  auto frame = [](char c) {
+    return [c](Frame& f) {
+      fill(f.grid(), f.area(), Style{}.with_fg(FG).with_bg(BG));
+      draw_text_line(f.grid(), {40, 12, 1, 1}, std::string(1, c), Style{}.with_fg(FG));
+    };
+  };
+  h.draw(frame('a'));
+  const std::string bytes = h.draw(frame('b'));
+  EXPECT_EQ(difference(h.emu, h.terminal.screen()), "");
+  EXPECT_LE(bytes.size(), 40u) << bytes;
+  EXPECT_NE(bytes.find('b'), std::string::npos);
+  EXPECT_FALSE(h.emu.cursor_visible());
+}
+
+TEST(RenderVterm, ResizeAndClearRepaintEverything) {
+  Harness h(30, 6);
+  h.draw(editor_like);
+  h.size = {36, 9};
+  h.emu.resize(36, 9);
+  const std::string bytes = h.draw(editor_like);
+  EXPECT_EQ(h.terminal.screen().width(), 36);
+  EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(difference(h.emu, h.terminal.screen()), "");
+
+  // After clear() the next frame paints every cell, even unchanged ones.
+  ASSERT_TRUE(h.terminal.clear().has_value());
+  EXPECT_NE(h.draw(editor_like), "");
+  EXPECT_EQ(difference(h.emu, h.terminal.screen()), "");
+}
+
+// Many frames of overlapping text, wide characters, marks, blanks and
+// styles: the pen and cursor the renderer remembers between frames must
+// never drift from the emulator's.
+TEST(RenderVterm, RandomFramesStayInStep) {
+  Harness h(24, 8);
+  std::uint32_t seed = 12345;
+  auto next = [&](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const std::vector<std::string> words = {"a", "bc", "中", "文字", "e\u0301", "│─┐", "xyz ", "😀", "\u0301", "tab"};
+  const std::vector<Color> colors = {Color(), Color::white(), FG, BG, Color::rgb(250, 214, 92)};
+  for (int frame = 0; frame < 200; ++frame) {
+    const std::uint32_t frame_seed = seed;
+    h.draw([&](Frame& f) {
+      seed = frame_seed;
+      CellGrid& g = f.grid();
+      if (next(2) == 0) fill(g, g.area(), Style{}.with_bg(colors[next(5)]));
+      const int pieces = static_cast<int>(next(12));
+      for (int i = 0; i < pieces; ++i) {
+        const Rect r{static_cast<int>(next(24)), static_cast<int>(next(8)), static_cast<int>(next(24)) + 1, 1};
+        const Style s{colors[next(5)], colors[next(5)], next(3) == 0, next(3) == 0, next(3) == 0};
+        switch (next(4)) {
+          case 0: blank(g, {r.x, r.y, r.width, 1 + static_cast<int>(next(3))}); break;
+          case 1: paint(g, r, s); break;
+          default: draw_text_line(g, r, words[next(static_cast<std::uint32_t>(words.size()))] + words[next(3)], s);
+        }
+      }
+      if (next(2) == 0) f.set_cursor({static_cast<int>(next(30)), static_cast<int>(next(10))});
+    });
+    ASSERT_EQ(difference(h.emu, h.terminal.screen()), "") << "frame " << frame;
+  }
+}
+
+}  // namespace
+}  // namespace term

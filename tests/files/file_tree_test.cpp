@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -81,6 +81,20 @@ TEST(FileTreeScan, LeavesOutNamesAndOrdersFoldersFirstByLowerCasedBytes) {
   EXPECT_TRUE(tree.collapsed.empty());
   EXPECT_EQ(tree.selected, 0u);
   EXPECT_EQ(tree.scroll, 0u);
+}
+
+TEST(FileTreeScan, NamesEqualWhenLowerCasedKeepTheListingOrder) {
+  // All 32 spellings of "abcde": enough that an unstable sort would shuffle them.
+  Workspace ws;
+  for (int mask = 0; mask < 32; ++mask) {
+    std::string name = "abcde";
+    for (int i = 0; i < 5; ++i)
+      if (mask & (1 << i)) name[i] = static_cast<char>(name[i] - 'a' + 'A');
+    ws.add(name);
+  }
+  std::vector<std::string> listed;
+  for (const auto& item : fs::directory_iterator(ws.root())) listed.push_back(item.path().filename());
+  EXPECT_EQ(rows(FileTree(ws.root())), listed);
 }
 
 TEST(FileTreeScan, DepthStopsAtTenWithTheDeepestFolderEmpty) {
@@ -248,6 +262,7 @@ TEST_F(FileTreeState, CollapsingHidesEverythingBelowAndInnerStateSurvives) {
       // Spelled differently, still the same folder.
       {fs::path(r.native() + "//src/./a/"), all},
       {r / "docs/d.md", all},  // not a folder of any row: hides nothing
+      {r.parent_path(), all},  // above the root, where the upward walk has stopped
       // The upward walk checks the root itself before stopping there.
       {r, {}},
   };

@@ -1,0 +1,218 @@
+#include "app/app.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include "app/syntax_name.hpp"
+#include "text/case.hpp"
+#include "text/path.hpp"
+#include "text/utf8.hpp"
+
+namespace app {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string message(std::string_view prefix, std::string_view detail) {
+  std::string out(prefix);
+  out += detail;
+  return out;
+}
+
+std::vector<char32_t> chars_of(std::string_view s) {
+  std::vector<char32_t> out;
+  out.reserve(s.size());
+  for (char32_t c : text::scalars(s)) out.push_back(c);
+  return out;
+}
+
+// A row's characters each mapped to the first character of its lower-case
+// form, so haystack positions stay the row's character columns.
+void fill_haystack(std::string_view line, std::vector<char32_t>& out) {
+  out.clear();
+  for (char32_t c : text::scalars(line)) out.push_back(text::lower_first(c));
+}
+
+bool matches_at(const std::vector<char32_t>& hay, std::size_t p, const std::vector<char32_t>& needle) {
+  for (std::size_t k = 0; k < needle.size(); ++k)
+    if (hay[p + k] != needle[k]) return false;
+  return true;
+}
+
+// The first match at column >= from, or the last match at column < below.
+std::optional<std::size_t> first_match(const std::vector<char32_t>& hay,
+                                       const std::vector<char32_t>& needle, std::size_t from) {
+  if (hay.size() < needle.size()) return std::nullopt;
+  for (std::size_t p = from; p + needle.size() <= hay.size(); ++p)
+    if (matches_at(hay, p, needle)) return p;
+  return std::nullopt;
+}
+
+std::optional<std::size_t> last_match(const std::vector<char32_t>& hay,
+                                      const std::vector<char32_t>& needle, std::size_t below) {
+  if (hay.size() < needle.size()) return std::nullopt;
+  std::size_t end = std::min(below, hay.size() - needle.size() + 1);
+  for (std::size_t p = end; p-- > 0;)
+    if (matches_at(hay, p, needle)) return p;
+  return std::nullopt;
+}
+
+}  // namespace
+
+App::App(std::optional<std::string> path) {
+  if (!path) {
+    std::error_code ec;
+    fs::path cwd = fs::current_path(ec);
+    if (!ec) tree.emplace(std::move(cwd));
+    return;
+  }
+  const fs::path p(*path);
+  std::error_code ec;
+  if (fs::is_directory(p, ec)) {
+    tree.emplace(p);
+    status = message(MSG_FOLDER_OPENED, text::to_valid_utf8(*path));
+  } else if (fs::is_regular_file(p, ec)) {
+    // A bare file name has the empty path as parent: a workspace with no rows.
+    if (auto root = text::parent(p)) tree.emplace(std::move(*root));
+    open_file(p);
+  } else {
+    status = message(MSG_PATH_NOT_FOUND, text::to_valid_utf8(*path));
+  }
+}
+
+void App::open_file(const fs::path& path) {
+  // Before touching the disk, so an open tab is reachable even if its file
+  // has since been deleted or grown.
+  for (std::size_t i = 0; i < tabs.size(); ++i) {
+    if (tabs[i].path && text::paths_equal(*tabs[i].path, path)) {
+      active = i;
+      focus = Focus::Editor;
+      status = text::path_to_text(path);
+      return;
+    }
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    status = message(MSG_OPEN_ERROR, std::generic_category().message(errno));
+    return;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > buffer::MAX_FILE_SIZE) {
+    status = MSG_TOO_LARGE;
+    return;
+  }
+  auto opened = buffer::Buffer::open(path);
+  if (!opened) {
+    status = message(MSG_OPEN_ERROR, opened.error());
+    return;
+  }
+  tabs.push_back(std::move(*opened));
+  active = tabs.size() - 1;
+  focus = Focus::Editor;
+  if (tree) status = tree->display_path(path);
+}
+
+void App::save_active() {
+  buffer::Buffer* b = active_buffer();
+  if (!b) {
+    status = MSG_NO_FILE;
+    return;
+  }
+  const std::string name = b->display_name();
+  if (auto saved = b->save(); !saved)
+    status = message(MSG_SAVE_ERROR, saved.error());
+  else
+    status = message(MSG_SAVED, name);
+}
+
+void App::close_active() {
+  buffer::Buffer* b = active_buffer();
+  if (!b) return;
+  if (b->modified()) {
+    status = MSG_CLOSE_MODIFIED;
+    return;
+  }
+  const std::string name = b->display_name();
+  tabs.erase(tabs.begin() + static_cast<std::ptrdiff_t>(active));
+  // The tab that followed takes the closed one's index; past the end, the new last.
+  if (tabs.empty())
+    active = 0;
+  else if (active >= tabs.size())
+    active = tabs.size() - 1;
+  status = message(MSG_CLOSED, name);
+}
+
+bool App::any_modified() const {
+  for (const auto& b : tabs)
+    if (b.modified()) return true;
+  return false;
+}
+
+void App::request_quit(bool armed) {
+  if (!any_modified() || armed) {
+    should_quit = true;
+    return;
+  }
+  quit_armed = true;
+  status = MSG_UNSAVED_ON_QUIT;
+}
+
+void App::next_tab() {
+  if (tabs.size() < 2) return;
+  active = (active + 1) % tabs.size();
+}
+
+void App::previous_tab() {
+  if (tabs.size() < 2) return;
+  active = (active + tabs.size() - 1) % tabs.size();
+}
+
+void App::toggle_explorer() {
+  show_explorer = !show_explorer;
+  if (!show_explorer) focus = Focus::Editor;
+}
+
+void App::toggle_focus() {
+  if (focus == Focus::Explorer)
+    focus = Focus::Editor;
+  else if (show_explorer)
+    focus = Focus::Explorer;
+}
+
+void App::find(Direction direction) {
+  const Popup::Find* bar = popup.as_find();
+  buffer::Buffer* b = active_buffer();
+  if (!bar || bar->query.empty() || !b) return;
+
+  // The needle is the full lower-case form (its length may differ from the
+  // query's), matched against single-character mappings of the text.
+  const std::vector<char32_t> needle = chars_of(text::to_lower(bar->query));
+  const std::size_t n = b->line_count();
+  const std::size_t r0 = b->cursor_row;
+  const std::size_t c0 = b->cursor_col;
+  std::vector<char32_t> hay;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t r = direction == Direction::Forward ? (r0 + i) % n : (r0 + n - i) % n;
+    fill_haystack(b->line(r), hay);
+    std::optional<std::size_t> p;
+    if (direction == Direction::Forward)
+      p = first_match(hay, needle, i == 0 ? c0 + 1 : 0);
+    else
+      p = last_match(hay, needle, i == 0 ? c0 : hay.size());
+    if (p) {
+      b->cursor_row = r;
+      b->cursor_col = *p;
+      return;
+    }
+  }
+  status = MSG_NOT_FOUND;
+}
+
+std::string App::active_syntax_name() const {
+  const buffer::Buffer* b = active_buffer();
+  return syntax_name(b ? b->extension_lower() : std::string());
+}
+
+}  // namespace app

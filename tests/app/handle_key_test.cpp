@@ -1,0 +1,447 @@
+// handle_key as a state machine: key sequences against real files.
+#include "app/handle_key.hpp"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+#include "fixture.hpp"
+
+namespace {
+using namespace app_test;
+using app::App;
+using app::Focus;
+using app::Key;
+using app::KeyPress;
+
+void press(App& app, std::initializer_list<KeyPress> keys) {
+  for (const auto& k : keys) app::handle_key(app, k);
+}
+
+void type(App& app, std::u32string_view s) {
+  for (char32_t c : s) app::handle_key(app, ch(c));
+}
+
+std::vector<std::string> lines_of(const buffer::Buffer& b) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < b.line_count(); ++i) out.emplace_back(b.line(i));
+  return out;
+}
+
+const std::string UNSAVED =
+    "Há arquivos não salvos — Ctrl+S para salvar ou Ctrl+Q de novo para sair mesmo assim";
+
+// A workspace with a folder, a file in it and a file at the top; the file
+// "a.txt" is open in the editor.
+struct AppKeys : ::testing::Test {
+  TempDir dir;
+  fs::path a, main_rs;
+  std::optional<App> app_;
+  App& app() { return *app_; }
+  void SetUp() override {
+    main_rs = dir.write("src/main.rs", "fn main() {}\n");
+    a = dir.write("a.txt", "alpha\n");
+    dir.write("b.txt", "beta\n");
+    app_.emplace(a.string());
+  }
+  buffer::Buffer& buf() { return app().tabs[app().active]; }
+};
+
+// --- quit guard -------------------------------------------------------------
+
+TEST_F(AppKeys, QuitGuardSequences) {
+  const KeyPress Q = ctrl(U'q');
+  struct Case {
+    const char* name;
+    bool modify;
+    std::vector<KeyPress> keys;
+    bool quits;
+    bool armed;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"clean quits at once", false, {Q}, true, false, "a.txt"},
+      {"first warns", true, {Q}, false, true, UNSAVED},
+      {"second right after quits", true, {Q, Q}, true, false, UNSAVED},
+      {"an arrow between disarms", true, {Q, key(Key::Down), Q}, false, true, UNSAVED},
+      {"any key disarms", true, {Q, ch(U'x')}, false, false, UNSAVED},
+      {"a save between disarms, then nothing is unsaved", true, {Q, ctrl(U's'), Q}, true, false, "Salvo: a.txt"},
+      {"opening the find bar between disarms", true, {Q, ctrl(U'f'), key(Key::Escape), Q}, false, true, UNSAVED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    App app(a.string());
+    if (c.modify) press(app, {ch(U'!')});
+    for (const auto& k : c.keys) app::handle_key(app, k);
+    EXPECT_EQ(app.should_quit, c.quits);
+    EXPECT_EQ(app.quit_armed, c.armed);
+    EXPECT_EQ(app.status, c.status);
+  }
+}
+
+TEST_F(AppKeys, QuitGuardProtectsAnEditUndoneAfterSaving) {
+  press(app(), {ch(U'x'), ctrl(U's'), ctrl(U'z'), ctrl(U'q')});
+  EXPECT_EQ(lines_of(buf()), std::vector<std::string>{"alpha"});
+  EXPECT_FALSE(app().should_quit);
+  EXPECT_EQ(app().status, UNSAVED);
+}
+
+// --- shortcuts --------------------------------------------------------------
+
+TEST_F(AppKeys, ShortcutsWithoutOverlay) {
+  App& s = app();
+  s.open_file(dir / "b.txt");
+  ASSERT_EQ(s.active, 1u);
+
+  press(s, {ctrl(U'n')});
+  EXPECT_EQ(s.active, 0u);
+  press(s, {key(Key::PageDown, CTRL)});
+  EXPECT_EQ(s.active, 1u);
+  press(s, {key(Key::PageDown, CTRL)});
+  EXPECT_EQ(s.active, 0u);
+  press(s, {key(Key::PageUp, CTRL)});
+  EXPECT_EQ(s.active, 1u);
+
+  press(s, {ctrl(U'e')});
+  EXPECT_EQ(s.focus, Focus::Explorer);
+  press(s, {ctrl(U'b')});
+  EXPECT_FALSE(s.show_explorer);
+  EXPECT_EQ(s.focus, Focus::Editor);
+  press(s, {ctrl(U'e')});
+  EXPECT_EQ(s.focus, Focus::Editor);
+  press(s, {ctrl(U'b')});
+  EXPECT_TRUE(s.show_explorer);
+
+  press(s, {ctrl(U'w')});
+  EXPECT_EQ(s.tabs.size(), 1u);
+  EXPECT_EQ(s.status, "Fechado: b.txt");
+  press(s, {ctrl(U'w')});
+  EXPECT_TRUE(s.tabs.empty());
+  press(s, {ctrl(U's')});
+  EXPECT_EQ(s.status, "Nenhum arquivo aberto");
+  press(s, {ctrl(U'z'), ctrl(U'y')});  // no tab: nothing to undo, no message
+  EXPECT_EQ(s.status, "Nenhum arquivo aberto");
+
+  press(s, {ctrl(U'f')});
+  ASSERT_TRUE(s.popup.as_find());
+  EXPECT_EQ(s.popup.as_find()->query, "");
+  press(s, {key(Key::Escape), ctrl(U'p')});
+  ASSERT_TRUE(s.popup.as_quick_open());
+  EXPECT_EQ(s.popup.as_quick_open()->query, "");
+  EXPECT_EQ(s.popup.as_quick_open()->selected, 0u);
+}
+
+TEST_F(AppKeys, UndoAndRedoKeys) {
+  type(app(), U"xy");
+  app().status = "";
+  press(app(), {ctrl(U'z')});
+  EXPECT_EQ(lines_of(buf()), std::vector<std::string>{"alpha"});
+  EXPECT_EQ(app().status, "Desfazer");
+  app().status = "none left";
+  press(app(), {ctrl(U'z')});
+  EXPECT_EQ(app().status, "none left");
+
+  for (const KeyPress redo : {ctrl(U'y'), ch(U'z', CTRL_SHIFT)}) {
+    press(app(), {ctrl(U'z')});
+    app().status = "";
+    press(app(), {redo});
+    EXPECT_EQ(lines_of(buf()), std::vector<std::string>{"xyalpha"});
+    EXPECT_EQ(app().status, "Refazer");
+  }
+  app().status = "none left";
+  press(app(), {ctrl(U'y')});
+  EXPECT_EQ(app().status, "none left");
+}
+
+TEST_F(AppKeys, ShortcutsMatchOnlyTheLowerCaseLetter) {
+  press(app(), {ch(U'B', CTRL), ch(U'Q', CTRL), ch(U'S', CTRL)});
+  EXPECT_TRUE(app().show_explorer);
+  EXPECT_FALSE(app().should_quit);
+  EXPECT_EQ(lines_of(buf()), std::vector<std::string>{"BQSalpha"});
+  EXPECT_EQ(app().status, "a.txt");
+}
+
+// --- editor keys ------------------------------------------------------------
+
+struct EditorCase {
+  const char* name;
+  std::string text;
+  std::size_t row, col;
+  std::vector<KeyPress> keys;
+  std::vector<std::string> lines;
+  std::size_t to_row, to_col;
+};
+
+class AppEditorKeys : public ::testing::TestWithParam<EditorCase> {};
+
+TEST_P(AppEditorKeys, Apply) {
+  const EditorCase& c = GetParam();
+  TempDir dir;
+  App app(dir.write("t.txt", c.text).string());
+  app.page_height = 20;
+  app.tabs[0].cursor_row = c.row;
+  app.tabs[0].cursor_col = c.col;
+  for (const auto& k : c.keys) app::handle_key(app, k);
+  EXPECT_EQ(lines_of(app.tabs[0]), c.lines);
+  EXPECT_EQ(app.tabs[0].cursor_row, c.to_row);
+  EXPECT_EQ(app.tabs[0].cursor_col, c.to_col);
+  EXPECT_EQ(app.focus, Focus::Editor);
+  EXPECT_TRUE(app.popup.is_none());
+}
+
+std::string hundred_lines() {
+  std::string s;
+  for (int i = 0; i < 100; ++i) s += "line " + std::to_string(i) + "\n";
+  s += "end";
+  return s;
+}
+const std::vector<std::string> HUNDRED = [] {
+  std::vector<std::string> v;
+  for (int i = 0; i < 100; ++i) v.push_back("line " + std::to_string(i));
+  v.push_back("end");
+  return v;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppEditorKeys,
+    ::testing::Values(
+        EditorCase{"Typing", "ab\n", 0, 1, {ch(U'é'), ch(U'x', ALT)}, {"aéxb"}, 0, 3},
+        EditorCase{"CtrlLetterNotBoundInserts", "\n", 0, 0, {ctrl(U'a'), ctrl(U'c'), ctrl(U'1')}, {"ac1"}, 0, 3},
+        EditorCase{"TabAndCtrlTabInsertFourSpaces", "ab\n", 0, 1, {key(Key::Tab), key(Key::Tab, CTRL)},
+                   {"a        b"}, 0, 9},
+        EditorCase{"BackTabInsertFunctionNullDoNothing", "ab\n", 0, 1,
+                   {key(Key::BackTab, SHIFT), key(Key::Insert), {app::KeyCode::function(5), {}}, key(Key::Null)},
+                   {"ab"}, 0, 1},
+        EditorCase{"EnterBackspaceDelete", "ab\ncd\n", 0, 1,
+                   {key(Key::Enter), key(Key::Backspace), key(Key::Delete), key(Key::Backspace, CTRL)},
+                   {"", "cd"}, 0, 0},
+        EditorCase{"DeleteJoinsNextLine", "ab\ncd\n", 0, 2, {key(Key::Delete)}, {"abcd"}, 0, 2},
+        EditorCase{"ArrowsWithShiftOrCtrlStillMove", "abc\nde\n", 0, 3,
+                   {key(Key::Left, SHIFT), key(Key::Down, CTRL), key(Key::Right), key(Key::Up)}, {"abc", "de"}, 0, 2},
+        EditorCase{"HomeTogglesIndentAndStart", "  abcdefgh\n", 0, 7, {key(Key::Home)}, {"  abcdefgh"}, 0, 2},
+        EditorCase{"HomeTwice", "  abcdefgh\n", 0, 7, {key(Key::Home), key(Key::Home)}, {"  abcdefgh"}, 0, 0},
+        EditorCase{"HomeThrice", "  abcdefgh\n", 0, 7, {key(Key::Home), key(Key::Home), key(Key::Home)},
+                   {"  abcdefgh"}, 0, 2},
+        EditorCase{"HomeTabIndentCountsCharacters", "\t abc\n", 0, 4, {key(Key::Home)}, {"\t abc"}, 0, 2},
+        EditorCase{"HomeWithoutIndentGoesToStart", "abc\n", 0, 2, {key(Key::Home), key(Key::Home)}, {"abc"}, 0, 0},
+        EditorCase{"CtrlHome", "ab\n  cd\n", 1, 3, {key(Key::Home, CTRL)}, {"ab", "  cd"}, 0, 0},
+        EditorCase{"EndAndCtrlEnd", "ab\nxyz\nlast\n", 1, 0, {key(Key::End)}, {"ab", "xyz", "last"}, 1, 3},
+        EditorCase{"CtrlEnd", "ab\nxyz\nlast\n", 0, 0, {key(Key::End, CTRL)}, {"ab", "xyz", "last"}, 2, 4},
+        EditorCase{"PageDownByPageHeightClamps", hundred_lines(), 95, 0, {key(Key::PageDown)}, HUNDRED, 100, 0},
+        EditorCase{"PageDownThenUp", hundred_lines(), 5, 6, {key(Key::PageDown), key(Key::PageDown),
+                   key(Key::PageUp)}, HUNDRED, 25, 6}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppKeys, PageKeysMoveOneRowWhenPageHeightIsZero) {
+  App app(dir.write("p.txt", "1\n2\n3\n4\n").string());
+  app.page_height = 0;
+  press(app, {key(Key::PageDown), key(Key::PageDown), key(Key::PageUp)});
+  EXPECT_EQ(app.tabs[0].cursor_row, 1u);
+}
+
+// Home and End place the cursor without ending the typing run, so one undo
+// removes everything typed around them; an arrow key does end it.
+TEST_F(AppKeys, HomeAndEndKeepTheTypingRun) {
+  type(app(), U"ab");
+  press(app(), {key(Key::End), ch(U'c'), key(Key::Home), ch(U'd'), ctrl(U'z')});
+  EXPECT_EQ(lines_of(buf()), std::vector<std::string>{"alpha"});
+  type(app(), U"ab");
+  press(app(), {key(Key::Right), ch(U'c'), ctrl(U'z')});
+  EXPECT_EQ(lines_of(buf()), std::vector<std::string>{"abalpha"});
+}
+
+TEST_F(AppKeys, EscapeGivesTheExplorerTheFocusEvenWhenHidden) {
+  press(app(), {ctrl(U'b')});
+  ASSERT_FALSE(app().show_explorer);
+  press(app(), {key(Key::Escape)});
+  EXPECT_EQ(app().focus, Focus::Explorer);
+  // The hidden selection moves and Enter on a file row opens it: rows are
+  // src, src/main.rs, a.txt, b.txt.
+  press(app(), {key(Key::Down), key(Key::Enter)});
+  EXPECT_EQ(app().tabs.size(), 2u);
+  EXPECT_EQ(*buf().path, main_rs);
+  EXPECT_EQ(app().focus, Focus::Editor);
+  EXPECT_EQ(app().status, "src/main.rs");
+}
+
+TEST(AppEditorWithoutTab, OnlyPAndEscapeDoAnything) {
+  TempDir dir;
+  dir.write("a.txt", "");
+  App app(dir.path().string());
+  press(app, {ch(U'x'), key(Key::Enter), key(Key::Tab), key(Key::Home), ctrl(U'a')});
+  EXPECT_TRUE(app.tabs.empty());
+  EXPECT_TRUE(app.popup.is_none());
+  EXPECT_EQ(app.focus, Focus::Editor);
+  press(app, {ch(U'p', ALT)});
+  EXPECT_TRUE(app.popup.as_quick_open());
+  press(app, {key(Key::Escape), key(Key::Escape)});
+  EXPECT_TRUE(app.popup.is_none());
+  EXPECT_EQ(app.focus, Focus::Explorer);
+}
+
+// --- explorer keys ----------------------------------------------------------
+
+TEST_F(AppKeys, ExplorerKeys) {
+  App& s = app();
+  files::FileTree& tree = *s.tree;
+  press(s, {ctrl(U'e')});
+  ASSERT_EQ(s.focus, Focus::Explorer);
+  ASSERT_EQ(tree.visible_rows().size(), 4u);  // src, src/main.rs, a.txt, b.txt
+
+  press(s, {key(Key::Enter)});
+  EXPECT_EQ(tree.visible_rows().size(), 3u);
+  press(s, {key(Key::Right)});
+  EXPECT_EQ(tree.visible_rows().size(), 4u);
+  press(s, {key(Key::Left)});
+  EXPECT_EQ(tree.visible_rows().size(), 3u);
+  press(s, {key(Key::Left, CTRL)});
+  EXPECT_EQ(tree.visible_rows().size(), 4u);
+
+  press(s, {key(Key::Up), ch(U'j'), ch(U'j', CTRL), key(Key::Down), key(Key::Down), key(Key::Down)});
+  EXPECT_EQ(tree.selected, 3u);
+  press(s, {ch(U'k'), key(Key::Left), ch(U'x'), key(Key::Backspace)});  // Left on a file does nothing
+  EXPECT_EQ(tree.selected, 2u);
+  EXPECT_EQ(s.tabs.size(), 1u);
+  EXPECT_EQ(lines_of(buf()), std::vector<std::string>{"alpha"});
+
+  press(s, {key(Key::Right)});  // a.txt is already open: its tab is activated
+  EXPECT_EQ(s.tabs.size(), 1u);
+  EXPECT_EQ(s.focus, Focus::Editor);
+  EXPECT_EQ(s.status, a.string());
+
+  for (const KeyPress back : {key(Key::Tab), key(Key::Escape), key(Key::Tab, CTRL)}) {
+    s.focus = Focus::Explorer;
+    press(s, {back});
+    EXPECT_EQ(s.focus, Focus::Editor);
+  }
+}
+
+TEST(AppExplorerWithoutWorkspace, KeysDoNothingButReturnTheFocus) {
+  App app(std::string("/nonexistent-tessary-path"));
+  app.focus = Focus::Explorer;
+  press(app, {key(Key::Down), key(Key::Enter), key(Key::Left), ch(U'j')});
+  EXPECT_EQ(app.focus, Focus::Explorer);
+  EXPECT_TRUE(app.tabs.empty());
+  press(app, {key(Key::Tab)});
+  EXPECT_EQ(app.focus, Focus::Editor);
+}
+
+// --- find bar ---------------------------------------------------------------
+
+TEST(AppFindBar, TypingSearchesOnFromTheCursor) {
+  TempDir dir;
+  App app(dir.write("t.txt", "one two\ntwo three\nthree\n").string());
+  press(app, {ctrl(U'f')});
+  type(app, U"t");
+  EXPECT_EQ(app.tabs[0].cursor_col, 4u);  // "two" on row 0
+  type(app, U"h");
+  EXPECT_EQ(app.tabs[0].cursor_row, 1u);  // "th" starts after the cursor
+  EXPECT_EQ(app.tabs[0].cursor_col, 4u);
+  press(app, {key(Key::Enter)});
+  EXPECT_EQ(app.tabs[0].cursor_row, 2u);
+  press(app, {key(Key::Enter, SHIFT)});
+  EXPECT_EQ(app.tabs[0].cursor_row, 1u);
+  EXPECT_EQ(app.popup.as_find()->query, "th");
+
+  // Backspace searches again with the shorter query; emptying it does not search.
+  press(app, {key(Key::Backspace)});
+  EXPECT_EQ(app.tabs[0].cursor_row, 2u);  // the next "t" after (1,4)
+  EXPECT_EQ(app.tabs[0].cursor_col, 0u);
+  press(app, {key(Key::Backspace), key(Key::Backspace)});
+  EXPECT_EQ(app.popup.as_find()->query, "");
+  EXPECT_EQ(app.tabs[0].cursor_row, 2u);
+
+  type(app, U"zz");
+  EXPECT_EQ(app.status, "Nenhuma ocorrência encontrada");
+  press(app, {key(Key::Escape)});
+  EXPECT_TRUE(app.popup.is_none());
+  EXPECT_EQ(app.tabs[0].cursor_row, 2u);
+  EXPECT_EQ(app.tabs[0].cursor_col, 0u);
+}
+
+TEST(AppFindBar, RemovesWholeCharacters) {
+  TempDir dir;
+  App app(dir.write("t.txt", "x\n").string());
+  press(app, {ctrl(U'f')});
+  type(app, U"aé€😀");
+  press(app, {key(Key::Backspace), key(Key::Backspace)});
+  EXPECT_EQ(app.popup.as_find()->query, "aé");
+}
+
+// --- quick open -------------------------------------------------------------
+
+TEST_F(AppKeys, QuickOpenSelectionIsClamped) {
+  App& s = app();
+  press(s, {ctrl(U'p')});
+  auto sel = [&] { return s.popup.as_quick_open()->selected; };
+  press(s, {key(Key::Up)});
+  EXPECT_EQ(sel(), 0u);
+  press(s, {key(Key::Down), key(Key::Down), key(Key::Down), key(Key::Down)});
+  EXPECT_EQ(sel(), 2u);  // three files
+  press(s, {key(Key::PageDown), key(Key::Home)});
+  EXPECT_EQ(sel(), 2u);
+  type(s, U"b");  // b.txt only
+  EXPECT_EQ(s.popup.as_quick_open()->query, "b");
+  EXPECT_EQ(sel(), 0u);
+  press(s, {key(Key::Down), key(Key::Backspace)});
+  EXPECT_EQ(sel(), 0u);
+  press(s, {key(Key::Down), key(Key::Down), key(Key::Up)});
+  EXPECT_EQ(sel(), 1u);
+  type(s, U"zzz");
+  EXPECT_EQ(sel(), 0u);
+  press(s, {key(Key::Enter)});
+  EXPECT_TRUE(s.popup.is_none());
+  EXPECT_EQ(s.tabs.size(), 1u);
+}
+
+TEST_F(AppKeys, QuickOpenEnterOpensTheSelectedResult) {
+  App& s = app();
+  s.focus = Focus::Explorer;
+  press(s, {ctrl(U'p'), ch(U'.'), key(Key::Down), key(Key::Enter)});  // src/main.rs, a.txt, b.txt
+  EXPECT_TRUE(s.popup.is_none());
+  ASSERT_EQ(s.tabs.size(), 1u);  // a.txt was already open
+  EXPECT_EQ(s.status, a.string());
+  press(s, {ctrl(U'p'), ch(U'm'), key(Key::Enter)});
+  ASSERT_EQ(s.tabs.size(), 2u);
+  EXPECT_EQ(*buf().path, main_rs);
+  EXPECT_EQ(s.focus, Focus::Editor);
+  EXPECT_EQ(s.status, "src/main.rs");
+
+  press(s, {ctrl(U'p'), ch(U'b'), key(Key::Escape)});
+  EXPECT_TRUE(s.popup.is_none());
+  EXPECT_EQ(s.tabs.size(), 2u);
+}
+
+TEST(AppQuickOpenWithoutWorkspace, HasNoResults) {
+  App app(std::string("/nonexistent-tessary-path"));
+  press(app, {ctrl(U'p'), ch(U'a'), key(Key::Down)});
+  EXPECT_EQ(app.popup.as_quick_open()->selected, 0u);
+  press(app, {key(Key::Enter)});
+  EXPECT_TRUE(app.popup.is_none());
+  EXPECT_TRUE(app.tabs.empty());
+}
+
+// --- overlays take every key ------------------------------------------------
+
+TEST_F(AppKeys, OverlaysTypeCtrlLettersIntoTheQuery) {
+  type(app(), U"!");
+  ASSERT_TRUE(buf().modified());
+  for (const KeyPress open : {ctrl(U'f'), ctrl(U'p')}) {
+    press(app(), {open, ctrl(U'q'), ctrl(U'q'), ctrl(U's'), ctrl(U'w'), ctrl(U'f'), ctrl(U'p'),
+                  key(Key::PageDown, CTRL), ctrl(U'b'), ctrl(U'e')});
+    const std::string query =
+        app().popup.as_find() ? app().popup.as_find()->query : app().popup.as_quick_open()->query;
+    EXPECT_EQ(query, "qqswfpbe");
+    EXPECT_FALSE(app().should_quit);
+    EXPECT_FALSE(app().quit_armed);
+    EXPECT_EQ(app().tabs.size(), 1u);
+    EXPECT_TRUE(buf().modified());
+    EXPECT_EQ(read_file(a), "alpha\n");
+    EXPECT_TRUE(app().show_explorer);
+    EXPECT_EQ(app().focus, Focus::Editor);
+    press(app(), {key(Key::Escape)});
+    EXPECT_TRUE(app().popup.is_none());
+  }
+}
+
+}  // namespace

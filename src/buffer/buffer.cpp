@@ -195,7 +195,7 @@ void Buffer::delete_forward() {
 void Buffer::move_cursor(std::ptrdiff_t dr, std::ptrdiff_t dc) {
   cursor_row = step_clamped(std::min(cursor_row, line_count() - 1), dr, line_count() - 1);
   const std::size_t len = line_len(cursor_row);
-  cursor_col = dc == 0 ? std::min(cursor_col, len) : step_clamped(std::min(cursor_col, len), dc, len);
+  cursor_col = dc == 0 ? std::min(cursor_col, len) : step_clamped(cursor_col, dc, len);
   typing_run = false;
 }
 

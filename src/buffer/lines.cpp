@@ -12,17 +12,20 @@ Lines::Lines() {
   first_rows_ = {0, 1};
 }
 
-Lines Lines::from_text(std::string_view text) {
+Lines Lines::from_text(std::string_view text) { return from_text(text, Limits{}); }
+
+Lines Lines::from_text(std::string_view text, Limits limits) {
   Lines out;
+  out.limits_ = limits;
   out.chunks_.clear();
   // Pieces of one chunk are found first so its text is allocated once, exactly.
   std::vector<std::pair<std::size_t, std::size_t>> pieces;
-  pieces.reserve(CHUNK_LINES);
+  pieces.reserve(limits.fill_lines);
   std::size_t pos = 0;
   while (pos < text.size()) {
     pieces.clear();
     std::size_t bytes = 0;
-    while (pos < text.size() && pieces.size() < CHUNK_LINES && bytes < MAX_CHUNK_BYTES / 2) {
+    while (pos < text.size() && pieces.size() < limits.fill_lines && bytes < limits.max_bytes / 2) {
       const void* nl = std::memchr(text.data() + pos, '\n', text.size() - pos);
       std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text.data())
                            : text.size();
@@ -42,7 +45,11 @@ Lines Lines::from_text(std::string_view text) {
     }
     out.chunks_.push_back(std::move(chunk));
   }
-  if (out.chunks_.empty()) return Lines();
+  if (out.chunks_.empty()) {
+    auto c = std::make_shared<Chunk>();
+    c->starts = {0, 0};
+    out.chunks_.push_back(std::move(c));
+  }
   out.renumber_from(0);
   return out;
 }
@@ -134,21 +141,13 @@ void Lines::join_with_next(std::size_t row) {
 }
 
 void Lines::rebalance(std::size_t k) {
-  Chunk& c = *chunks_[k];
-  const std::size_t n = c.lines();
-  if (n == 0) {
-    // Only a join empties a chunk, and the document keeps at least one line.
-    chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(k));
-    first_rows_.erase(first_rows_.begin() + static_cast<std::ptrdiff_t>(k));
-    renumber_from(k == 0 ? 0 : k - 1);
-    return;
-  }
-  if (n > MAX_CHUNK_LINES || (n > 1 && c.text.size() > MAX_CHUNK_BYTES)) {
-    // Cut at the line boundary nearest the middle by bytes (or by lines when
-    // lines are short), so both halves shrink below the limits that
-    // triggered the split.
+  const std::size_t n = chunks_[k]->lines();
+  if (n > limits_.max_lines || (n > 1 && chunks_[k]->text.size() > limits_.max_bytes)) {
+    // Cut at the middle line, or at the line boundary nearest the middle
+    // byte when the chunk is too large in bytes.
+    Chunk& c = writable(k);
     std::size_t mid = n / 2;
-    if (c.text.size() > MAX_CHUNK_BYTES) {
+    if (c.text.size() > limits_.max_bytes) {
       const auto half = c.text.size() / 2;
       mid = static_cast<std::size_t>(
           std::upper_bound(c.starts.begin() + 1, c.starts.end() - 1, half) - c.starts.begin());
@@ -165,9 +164,12 @@ void Lines::rebalance(std::size_t k) {
     chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(k) + 1, std::move(tail));
     first_rows_.insert(first_rows_.begin() + static_cast<std::ptrdiff_t>(k) + 1, 0);
     renumber_from(k);
+    // A half can still be over a limit (one huge line among many short ones).
+    rebalance(k + 1);
+    rebalance(k);
     return;
   }
-  if (n < MIN_CHUNK_LINES && chunks_.size() > 1) {
+  if (n < limits_.min_lines && chunks_.size() > 1) {
     // Merge with the smaller neighbour when the result stays well inside the
     // split limits, so a merge never triggers a split back.
     std::size_t other = k + 1;
@@ -178,8 +180,8 @@ void Lines::rebalance(std::size_t k) {
     const std::size_t a = std::min(k, other);
     const Chunk& left = *chunks_[a];
     const Chunk& right = *chunks_[a + 1];
-    if (left.lines() + right.lines() <= MAX_CHUNK_LINES * 3 / 4 &&
-        left.text.size() + right.text.size() <= MAX_CHUNK_BYTES / 2) {
+    if (left.lines() + right.lines() <= limits_.max_lines * 3 / 4 &&
+        left.text.size() + right.text.size() <= limits_.max_bytes / 2) {
       Chunk& dst = writable(a);
       const Chunk& src = *chunks_[a + 1];
       const std::size_t base = dst.text.size();

@@ -4,9 +4,9 @@
 // copies only the chunk index, and an edit clones only the chunk it touches.
 //
 // Row lookup uses a cumulative first-row table (binary search, O(log chunks)).
-// Chunks are kept near-uniform: split when they grow past MAX_CHUNK_LINES
-// lines or MAX_CHUNK_BYTES bytes, merged with a neighbour when they shrink
-// below MIN_CHUNK_LINES, so a 200 000-line file has about 1 600 chunks.
+// Chunks are kept near-uniform: split when they grow past `max_lines` lines
+// or `max_bytes` bytes, merged with a neighbour when they shrink below
+// `min_lines`, so a 200 000-line file has about 1 600 chunks.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -17,10 +17,14 @@ namespace buffer {
 
 class Lines {
  public:
-  static constexpr std::size_t CHUNK_LINES = 128;       // fill target when loading
-  static constexpr std::size_t MAX_CHUNK_LINES = 256;
-  static constexpr std::size_t MIN_CHUNK_LINES = 32;
-  static constexpr std::size_t MAX_CHUNK_BYTES = 64 * 1024;
+  // Chunk sizes. The defaults suit documents up to the 8 MiB file limit;
+  // tests use tiny ones to exercise splits and merges on small texts.
+  struct Limits {
+    std::size_t fill_lines = 128;       // lines per chunk when loading
+    std::size_t max_lines = 256;        // split above this
+    std::size_t min_lines = 32;         // try to merge below this
+    std::size_t max_bytes = 64 * 1024;  // split above this (unless one line)
+  };
 
   // One empty line.
   Lines();
@@ -29,6 +33,7 @@ class Lines {
   // right before it; a final piece without "\n" is a line only when not
   // empty; no lines at all gives one empty line.
   static Lines from_text(std::string_view text);
+  static Lines from_text(std::string_view text, Limits limits);
 
   std::size_t line_count() const { return first_rows_.back(); }
   // Row must be < line_count(). Valid until the next change of this object.
@@ -73,6 +78,7 @@ class Lines {
   void rebalance(std::size_t k);
   void renumber_from(std::size_t k);
 
+  Limits limits_;
   std::vector<std::shared_ptr<Chunk>> chunks_;
   std::vector<std::size_t> first_rows_;  // first_rows_[k] = row of chunk k's first line; back() = total
 };

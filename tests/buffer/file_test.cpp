@@ -1,0 +1,306 @@
+// Loading and saving real files: line splitting round trips, errors, the
+// save point behind `modified`, and the crash-safe write.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <vector>
+
+#include "buffer/buffer.hpp"
+#include "buffer/file_write.hpp"
+#include "helpers.hpp"
+
+namespace {
+
+using buffer::Buffer;
+using buffer_test::play;
+using buffer_test::read_file;
+using buffer_test::TempDir;
+using buffer_test::write_file;
+
+struct RoundTrip {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+  std::string saved;
+};
+
+const RoundTrip kRoundTrips[] = {
+    {"empty", "", {""}, "\n"},
+    {"single newline", "\n", {""}, "\n"},
+    {"crlf", "a\r\nb", {"a", "b"}, "a\nb\n"},
+    {"trailing empty line", "a\n\n", {"a", ""}, "a\n\n"},
+    {"lone cr stays", "x\ry", {"x\ry"}, "x\ry\n"},
+    {"cr before crlf stays", "a\r\r\n", {"a\r"}, "a\r\n"},
+    {"bom and tabs stay", "\xEF\xBB\xBFhi\tthere\n", {"\xEF\xBB\xBFhi\tthere"}, "\xEF\xBB\xBFhi\tthere\n"},
+    {"no final newline", "a\nb", {"a", "b"}, "a\nb\n"},
+};
+
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
+
+class OpenSave : public testing::TestWithParam<RoundTrip> {};
+
+TEST_P(OpenSave, SplitsLinesAndWritesThemBack) {
+  const RoundTrip& c = GetParam();
+  TempDir dir;
+  const auto file = dir / "f.txt";
+  write_file(file, c.bytes);
+  auto b = Buffer::open(file);
+  ASSERT_TRUE(b.has_value()) << b.error();
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < b->line_count(); ++i) lines.emplace_back(b->line(i));
+  EXPECT_EQ(lines, c.lines);
+  EXPECT_FALSE(b->modified());
+  EXPECT_EQ(b->undo_depth(), 0u);
+  EXPECT_EQ(b->path, file);
+  ASSERT_TRUE(b->save().has_value());
+  EXPECT_EQ(read_file(file), c.saved);
+  EXPECT_FALSE(b->modified());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OpenSave, testing::ValuesIn(kRoundTrips),
+                         [](const testing::TestParamInfo<RoundTrip>& info) {
+                           std::string n = info.param.name;
+                           for (char& ch : n) {
+                             if (ch == ' ') ch = '_';
+                           }
+                           return n;
+                         });
+
+TEST(Open, LoadsAFileSpanningManyChunks) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "line " + std::to_string(i) + (i % 7 ? "\n" : "\r\n");
+  write_file(dir / "big.txt", text);
+  auto b = Buffer::open(dir / "big.txt");
+  ASSERT_TRUE(b.has_value());
+  ASSERT_EQ(b->line_count(), 5000u);
+  for (std::size_t i : {0u, 127u, 128u, 129u, 2500u, 4999u}) {
+    EXPECT_EQ(b->line(i), "line " + std::to_string(i));
+  }
+}
+
+TEST(Open, ReportsTheOperatingSystemsErrors) {
+  TempDir dir;
+  write_file(dir / "bad1", "ok\n\xff\n");
+  write_file(dir / "bad2", "\xC0\x80");          // overlong NUL
+  write_file(dir / "bad3", "\xED\xA0\x80");      // a surrogate
+  write_file(dir / "bad4", "abc\xE2\x82");       // cut short at the end
+  for (const char* name : {"bad1", "bad2", "bad3", "bad4"}) {
+    auto b = Buffer::open(dir / name);
+    ASSERT_FALSE(b.has_value()) << name;
+    EXPECT_EQ(b.error(), "stream did not contain valid UTF-8");
+  }
+  auto missing = Buffer::open(dir / "missing.txt");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), "No such file or directory");
+  auto folder = Buffer::open(dir.path());
+  ASSERT_FALSE(folder.has_value());
+  EXPECT_EQ(folder.error(), "Is a directory");
+}
+
+TEST(Save, WithoutPathFailsAndKeepsModified) {
+  Buffer b;
+  play(b, "x");
+  auto r = b.save();
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "arquivo sem caminho");
+  EXPECT_TRUE(b.modified());
+}
+
+TEST(Save, FailureKeepsModifiedAndText) {
+  TempDir dir;
+  Buffer b = Buffer::from_text("a\n", dir / "no-such-folder" / "f.txt");
+  play(b, "x");
+  auto r = b.save();
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "No such file or directory");
+  EXPECT_TRUE(b.modified());
+  EXPECT_EQ(b.contents(), "xa\n");
+}
+
+TEST(Save, CreatesAMissingFileAndWritesEvenWhenUnmodified) {
+  TempDir dir;
+  Buffer b = Buffer::from_text("a\n", dir / "new.txt");
+  ASSERT_TRUE(b.save().has_value());
+  EXPECT_EQ(read_file(dir / "new.txt"), "a\n");
+  write_file(dir / "new.txt", "changed elsewhere\n");
+  ASSERT_TRUE(b.save().has_value());
+  EXPECT_EQ(read_file(dir / "new.txt"), "a\n");
+}
+
+TEST(Buffer, NamesComeFromThePath) {
+  Buffer none;
+  EXPECT_EQ(none.display_name(), "Sem título");
+  EXPECT_EQ(none.path_display(), "Sem título");
+  EXPECT_EQ(none.extension_lower(), "");
+  Buffer b = Buffer::from_text("", std::filesystem::path("src/Main.RS"));
+  EXPECT_EQ(b.display_name(), "Main.RS");
+  EXPECT_EQ(b.path_display(), "src/Main.RS");
+  EXPECT_EQ(b.extension_lower(), "rs");
+  b.path = ".bashrc";
+  EXPECT_EQ(b.extension_lower(), "");
+}
+
+// `modified` means "differs from what was last saved (or opened)", also
+// when undo and redo travel back and forth across the save.
+struct SavePointCase {
+  const char* keys;
+  bool modified;
+};
+
+const SavePointCase kSavePoints[] = {
+    {"x<Undo>", false},
+    {"x<Undo><Redo>", true},
+    {"x<Save><Undo>", true},
+    {"x<Save><Undo><Redo>", false},
+    {"x<Save>y<Undo>", true},            // the run began before the save: undo goes past it
+    {"x<Save>y<Undo><Redo>", true},
+    {"x<Save><BS><Undo>", false},
+    {"x<Save><BS>", true},
+    {"<Save><BS>", true},                // an edit that changes nothing still counts
+    {"<Save><BS><Undo>", false},
+    {"x<Undo><Save><Redo>", true},
+    {"x<Undo><Save><Redo><Undo>", false},
+    {"x<Save><Undo>y", true},
+    {"x<Save><Undo>y<Undo><Undo>", true},  // the saved state left the redo stack for good
+};
+
+TEST(Save, ModifiedFollowsTheSavePointThroughUndoAndRedo) {
+  for (const SavePointCase& c : kSavePoints) {
+    TempDir dir;
+    write_file(dir / "f.txt", "abc\n");
+    auto b = Buffer::open(dir / "f.txt");
+    ASSERT_TRUE(b.has_value());
+    b->cursor_col = 3;
+    play(*b, c.keys);
+    EXPECT_EQ(b->modified(), c.modified) << c.keys;
+    if (!b->modified()) {
+      EXPECT_EQ(b->contents(), read_file(dir / "f.txt")) << c.keys;
+    }
+  }
+}
+
+// Runs `body` in a child process and returns its exit status (or -1 when
+// it did not exit normally). Used where the test must change process-wide
+// limits or identity.
+template <typename F>
+int in_child(F body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(CrashSafeSave, AWriteFailingHalfWayLeavesTheOldFile) {
+  TempDir dir;
+  const auto file = dir / "f.txt";
+  const std::string original = "original content\n";
+  write_file(file, original);
+  const int status = in_child([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    auto b = Buffer::open(file);
+    if (!b) return 10;
+    b->insert_text(std::string(20000, 'x'));
+    auto r = b->save();
+    if (r.has_value()) return 11;
+    if (r.error() != "File too large") return 12;
+    return b->modified() ? 0 : 13;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read_file(file), original);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"f.txt"});  // no temporary left
+}
+
+TEST(CrashSafeSave, KeepsPermissionBits) {
+  TempDir dir;
+  const auto file = dir / "script.sh";
+  write_file(file, "old\n");
+  ASSERT_EQ(::chmod(file.c_str(), 0741), 0);
+  ASSERT_TRUE(buffer::write_file_atomically(file, "new\n").has_value());
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0741u);
+  EXPECT_EQ(read_file(file), "new\n");
+}
+
+TEST(CrashSafeSave, NewFileGetsTheDefaultMode) {
+  TempDir dir;
+  const mode_t mask = ::umask(022);
+  auto r = buffer::write_file_atomically(dir / "fresh", "x\n");
+  ::umask(mask);
+  ASSERT_TRUE(r.has_value());
+  struct stat st;
+  ASSERT_EQ(::stat((dir / "fresh").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST(CrashSafeSave, WritesThroughSymbolicLinks) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "real");
+  write_file(dir / "real" / "target.txt", "old\n");
+  std::filesystem::create_symlink("real/target.txt", dir / "link.txt");
+  std::filesystem::create_symlink("link.txt", dir / "link2.txt");  // a chain
+  std::filesystem::create_symlink("real/absent.txt", dir / "dangling.txt");
+
+  ASSERT_TRUE(buffer::write_file_atomically(dir / "link2.txt", "new\n").has_value());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.txt"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link2.txt"));
+  EXPECT_EQ(read_file(dir / "real" / "target.txt"), "new\n");
+
+  ASSERT_TRUE(buffer::write_file_atomically(dir / "dangling.txt", "made\n").has_value());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "dangling.txt"));
+  EXPECT_EQ(read_file(dir / "real" / "absent.txt"), "made\n");
+}
+
+TEST(CrashSafeSave, HardLinkedFileIsRewrittenInPlace) {
+  TempDir dir;
+  write_file(dir / "a", "old old old\n");
+  std::filesystem::create_hard_link(dir / "a", dir / "b");
+  ASSERT_TRUE(buffer::write_file_atomically(dir / "a", "new\n").has_value());
+  EXPECT_EQ(read_file(dir / "a"), "new\n");
+  EXPECT_EQ(read_file(dir / "b"), "new\n");
+  EXPECT_EQ(std::filesystem::hard_link_count(dir / "a"), 2u);
+}
+
+TEST(CrashSafeSave, ReadOnlyFolderFallsBackToRewritingInPlace) {
+  TempDir dir;
+  const auto folder = dir / "locked";
+  std::filesystem::create_directory(folder);
+  const auto file = folder / "f.txt";
+  write_file(file, "a much longer old content\n");
+  // Root may create files anywhere, so the save runs as an unprivileged user
+  // who may write the file but not the folder.
+  const bool root = ::geteuid() == 0;
+  const uid_t nobody = 65534;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  if (root) {
+    ASSERT_EQ(::chown(file.c_str(), nobody, nobody), 0);
+  }
+  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  const int status = in_child([&] {
+    if (root && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) return 20;
+    auto r = buffer::write_file_atomically(file, "new\n");
+    return r.has_value() ? 0 : 21;
+  });
+  ::chmod(folder.c_str(), 0755);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read_file(file), "new\n");
+  EXPECT_EQ(names_in(folder), std::vector<std::string>{"f.txt"});
+}
+
+}  // namespace

@@ -98,13 +98,11 @@ FileTree::Derived FileTree::Derived::of(const FileTree& tree) {
   Derived d;
   d.root_native = tree.root.native();
   const std::string root_key = component_key(tree.root);
-  d.sources.reserve(tree.entries.size());
-  d.lowered.reserve(tree.entries.size());
   d.row_parent.reserve(tree.entries.size());
 
   for (const auto& entry : tree.entries) {
-    d.sources.push_back(entry.path.native());
-    d.lowered.push_back(text::to_lower(tree.display_path(entry.path)));
+    d.sources.add(entry.path.native());
+    d.lowered.add(text::to_lower(tree.display_path(entry.path)));
 
     // Ancestors by component prefix; a relative path's walk ends at the empty
     // path, an absolute one's at "/" (mirroring text::parent).

@@ -3,6 +3,7 @@
 // operations (visible_rows, quick_open_matches) stay cheap.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -16,12 +17,30 @@ struct Ancestor {
   bool is_root = false;  // equal to the tree's root, where the upward walk stops
 };
 
+// Texts packed end to end: walked once per frame, so they should sit together.
+class TextList {
+ public:
+  void add(std::string_view s) {
+    chars_ += s;
+    ends_.push_back(chars_.size());
+  }
+  std::size_t size() const { return ends_.size(); }
+  std::string_view operator[](std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(chars_).substr(begin, ends_[i] - begin);
+  }
+
+ private:
+  std::string chars_;
+  std::vector<std::size_t> ends_;
+};
+
 struct FileTree::Derived {
   // What the facts below were made from; compared on use.
   std::string root_native;
-  std::vector<std::string> sources;
+  TextList sources;
   // Lower-cased display_path of each row.
-  std::vector<std::string> lowered;
+  TextList lowered;
   // Parents are interned before their children, so one forward pass settles them.
   std::vector<Ancestor> ancestors;
   std::unordered_map<std::string, std::int32_t> ancestor_by_key;

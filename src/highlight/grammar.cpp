@@ -1,0 +1,307 @@
+#include "highlight/grammar.hpp"
+
+#include <algorithm>
+
+#include "highlight/registry.hpp"
+
+namespace highlight {
+
+Grammar::Grammar(Registry& registry, std::shared_ptr<const RawGrammar> raw) : registry_(registry) {
+  instances_.push_back(Instance{std::move(raw)});
+  rules_.emplace_back();  // id 0 is no rule
+}
+
+RuleId Grammar::root_rule() {
+  if (root_ == NO_RULE) root_ = compile(NodeRef{0, &instances_[0].raw->self}, Context{0, {}});
+  return root_;
+}
+
+ScopeStackPtr Grammar::root_scopes() {
+  if (!root_scopes_) {
+    std::optional<std::string> name = rule(root_rule()).name.plain();
+    const TokenStyle& defaults = registry_.theme().defaults();
+    root_scopes_ = name ? ScopeStack::root(registry_.intern(*name), defaults, true)
+                        : ScopeStack::root(registry_.intern("unknown"), defaults, false);
+  }
+  return root_scopes_;
+}
+
+const std::vector<Injection>& Grammar::injections() {
+  if (injections_collected_) return injections_;
+  injections_collected_ = true;
+  root_rule();
+  for (const auto& [selector, node] : instances_[0].raw->injections) {
+    std::vector<SelectorMatcher> matchers = parse_selector(selector);
+    RuleId id = compile(NodeRef{0, node}, Context{0, {}});
+    for (SelectorMatcher& m : matchers) injections_.push_back(Injection{std::move(m), id});
+  }
+  std::stable_sort(injections_.begin(), injections_.end(),
+                   [](const Injection& a, const Injection& b) { return a.selector.priority < b.selector.priority; });
+  return injections_;
+}
+
+Grammar::NodeRef Grammar::lookup(const Context& context, const std::string& name) const {
+  for (auto it = context.nested.rbegin(); it != context.nested.rend(); ++it) {
+    auto found = (*it)->find(name);
+    if (found != (*it)->end()) return NodeRef{context.instance, found->second};
+  }
+  const RawGrammar& raw = *instances_[static_cast<std::size_t>(context.instance)].raw;
+  if (name == "$self") return NodeRef{context.instance, &raw.self};
+  if (name == "$base") return NodeRef{0, &instances_[0].raw->self};
+  auto found = raw.repository->find(name);
+  if (found != raw.repository->end()) return NodeRef{context.instance, found->second};
+  return {};
+}
+
+int Grammar::external_instance(const std::string& scope, bool decode) {
+  auto it = instance_by_scope_.find(scope);
+  if (it != instance_by_scope_.end()) return it->second;
+  if (!decode) return -1;
+  std::shared_ptr<const RawGrammar> raw = registry_.raw(scope);
+  int index = -1;
+  if (raw) {
+    index = static_cast<int>(instances_.size());
+    instances_.push_back(Instance{std::move(raw)});
+  }
+  instance_by_scope_.emplace(scope, index);
+  return index;
+}
+
+RuleId Grammar::compile(NodeRef ref, const Context& context) {
+  auto key = std::make_pair(ref.instance, ref.node);
+  if (auto it = ids_.find(key); it != ids_.end()) return it->second;
+  auto id = static_cast<RuleId>(rules_.size());
+  // The id is known before the rule is built, so rules that include
+  // themselves refer to it while it is still in the making (a null slot).
+  ids_.emplace(key, id);
+  rules_.emplace_back();
+
+  const RawRule& node = *ref.node;
+  auto rule = std::make_unique<Rule>();
+  rule->id = id;
+  if (node.match && !node.match->empty()) {
+    rule->kind = RuleKind::Match;
+    rule->name = NameTemplate(node.name);
+    rule->begin = std::make_unique<RegExpSource>(node.match, id);
+    rule->captures = compile_captures(node.captures, ref.instance, context);
+  } else if (!node.begin) {
+    rule->kind = RuleKind::IncludeOnly;
+    rule->name = NameTemplate(node.name);
+    rule->content_name = NameTemplate(node.content_name);
+    Context inner = context;
+    if (node.repository) inner.nested.push_back(node.repository);
+    PatternList list;
+    if (node.has_patterns)
+      list = compile_patterns(node.patterns, ref.instance, inner);
+    else if (node.include)
+      list = compile_patterns({&node}, ref.instance, inner);  // a bare include acts as a one-pattern list
+    rule->patterns = std::move(list.ids);
+    rule->has_missing_patterns = list.has_missing;
+  } else {
+    bool is_while = node.while_ && !node.while_->empty();
+    rule->kind = is_while ? RuleKind::BeginWhile : RuleKind::BeginEnd;
+    rule->name = NameTemplate(node.name);
+    rule->content_name = NameTemplate(node.content_name);
+    rule->begin = std::make_unique<RegExpSource>(node.begin, id);
+    rule->captures = compile_captures(node.begin_captures.present ? node.begin_captures : node.captures, ref.instance, context);
+    if (is_while) {
+      rule->end = std::make_unique<RegExpSource>(node.while_, WHILE_RULE_ID);
+      rule->end_captures =
+          compile_captures(node.while_captures.present ? node.while_captures : node.captures, ref.instance, context);
+    } else {
+      rule->end = std::make_unique<RegExpSource>(node.end, END_RULE_ID);
+      rule->end_captures =
+          compile_captures(node.end_captures.present ? node.end_captures : node.captures, ref.instance, context);
+      rule->apply_end_pattern_last = node.apply_end_pattern_last;
+    }
+    static const std::vector<const RawRule*> none;
+    PatternList list = compile_patterns(node.has_patterns ? node.patterns : none, ref.instance, context);
+    rule->patterns = std::move(list.ids);
+    rule->has_missing_patterns = list.has_missing;
+  }
+  rules_[static_cast<std::size_t>(id)] = std::move(rule);
+  return id;
+}
+
+std::vector<RuleId> Grammar::compile_captures(const RawCaptures& captures, int owner, const Context& context) {
+  std::vector<RuleId> result;
+  if (!captures.present) return result;
+  int max_index = 0;
+  for (const auto& [index, node] : captures.entries) max_index = std::max(max_index, index);
+  result.assign(static_cast<std::size_t>(max_index) + 1, NO_RULE);
+  // Numbered keys come in numeric order, as the grammar's object iterates.
+  auto entries = captures.entries;
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [index, node] : entries) {
+    RuleId retokenize = node->has_patterns ? compile(NodeRef{owner, node}, context) : NO_RULE;
+    auto capture = std::make_unique<Rule>();
+    capture->kind = RuleKind::Capture;
+    capture->id = static_cast<RuleId>(rules_.size());
+    capture->name = NameTemplate(node->name);
+    capture->content_name = NameTemplate(node->content_name);
+    capture->retokenize = retokenize;
+    result[static_cast<std::size_t>(index)] = capture->id;
+    rules_.push_back(std::move(capture));
+  }
+  return result;
+}
+
+RuleId Grammar::compile_include(const std::string& include, const Context& context) {
+  if (include == "$base" || include == "$self") {
+    NodeRef target = lookup(context, include);
+    return target.node ? compile(target, context) : NO_RULE;
+  }
+  std::size_t hash = include.find('#');
+  if (hash == 0) {
+    NodeRef target = lookup(context, include.substr(1));
+    return target.node ? compile(target, context) : NO_RULE;
+  }
+  std::string scope = include.substr(0, hash);
+  if (hash == std::string::npos) {
+    // A whole grammar is decoded when the tokenizer first reaches it; until
+    // then only its existence counts.
+    int instance = external_instance(scope, false);
+    if (instance < 0) {
+      if (instance_by_scope_.count(scope) || !registry_.has(scope)) return NO_RULE;
+      auto [it, added] = deferred_by_scope_.emplace(scope, NO_RULE);
+      if (added) {
+        auto rule = std::make_unique<Rule>();
+        rule->kind = RuleKind::Deferred;
+        rule->id = static_cast<RuleId>(rules_.size());
+        rule->deferred_scope = scope;
+        it->second = rule->id;
+        rules_.push_back(std::move(rule));
+      }
+      return it->second;
+    }
+    return compile(NodeRef{instance, &instances_[static_cast<std::size_t>(instance)].raw->self}, Context{instance, {}});
+  }
+  if (!registry_.has(scope)) return NO_RULE;
+  int instance = external_instance(scope, true);
+  if (instance < 0) return NO_RULE;
+  Context top{instance, {}};
+  NodeRef target = lookup(top, include.substr(hash + 1));
+  return target.node ? compile(target, top) : NO_RULE;
+}
+
+Grammar::PatternList Grammar::compile_patterns(const std::vector<const RawRule*>& items, int owner,
+                                               const Context& context) {
+  PatternList list;
+  for (const RawRule* item : items) {
+    RuleId id = item->include ? compile_include(*item->include, context) : compile(NodeRef{owner, item}, context);
+    if (id == NO_RULE) continue;
+    const Rule* rule = rules_[static_cast<std::size_t>(id)].get();
+    // A container whose every pattern went missing is dropped entirely; one
+    // still being built (a self reference) is kept.
+    bool skip = rule &&
+                (rule->kind == RuleKind::IncludeOnly || rule->kind == RuleKind::BeginEnd ||
+                 rule->kind == RuleKind::BeginWhile) &&
+                rule->has_missing_patterns && rule->patterns.empty();
+    if (!skip) list.ids.push_back(id);
+  }
+  list.has_missing = items.size() != list.ids.size();
+  return list;
+}
+
+RuleId Grammar::resolve_deferred(Rule& rule) {
+  if (rule.resolved != NO_RULE || rule.resolving) return rule.resolved;
+  rule.resolving = true;
+  std::string scope = rule.deferred_scope;
+  int instance = external_instance(scope, true);
+  RuleId target = END_RULE_ID;  // nothing to include
+  if (instance >= 0)
+    target = compile(NodeRef{instance, &instances_[static_cast<std::size_t>(instance)].raw->self}, Context{instance, {}});
+  rule.resolved = target;
+  rule.resolving = false;
+  return target;
+}
+
+bool Grammar::collect(RuleId id, RegExpSourceList& list, std::vector<RuleId>& path, std::string* error) {
+  Rule* rule = rules_[static_cast<std::size_t>(id)].get();
+  switch (rule->kind) {
+    case RuleKind::Match:
+    case RuleKind::BeginEnd:
+    case RuleKind::BeginWhile:
+      list.push(rule->begin.get());
+      return true;
+    case RuleKind::Capture:
+      return true;
+    case RuleKind::Deferred: {
+      RuleId target = resolve_deferred(*rule);
+      return target <= NO_RULE || collect(target, list, path, error);
+    }
+    case RuleKind::IncludeOnly:
+      break;
+  }
+  // Include-only rules that include each other would never finish.
+  if (std::find(path.begin(), path.end(), id) != path.end()) {
+    if (error) *error = "include cycle in grammar " + scope_name();
+    return false;
+  }
+  path.push_back(id);
+  std::vector<RuleId> patterns = rule->patterns;  // compiling may grow rules_
+  for (RuleId p : patterns)
+    if (!collect(p, list, path, error)) return false;
+  path.pop_back();
+  return true;
+}
+
+bool Grammar::fill_list(Rule& rule, RegExpSourceList& list, std::string* error) {
+  std::vector<RuleId> path{rule.id};
+  std::vector<RuleId> patterns = rule.patterns;
+  for (RuleId p : patterns)
+    if (!collect(p, list, path, error)) return false;
+  return true;
+}
+
+CompiledScanner* Grammar::scanner(Rule& rule_ref, const std::string* end_source, bool allow_a, bool allow_g,
+                                  std::string* error) {
+  RuleId id = rule_ref.id;
+  if (!rules_[static_cast<std::size_t>(id)]->list) {
+    auto list = std::make_unique<RegExpSourceList>();
+    Rule& r = rule(id);
+    switch (r.kind) {
+      case RuleKind::Match:
+        list->push(r.begin.get());
+        break;
+      case RuleKind::IncludeOnly:
+      case RuleKind::BeginWhile:
+        if (!fill_list(rule(id), *list, error)) return nullptr;
+        break;
+      case RuleKind::BeginEnd: {
+        if (!fill_list(rule(id), *list, error)) return nullptr;
+        Rule& be = rule(id);
+        if (be.end->has_back_references())
+          list->add_own(*be.end, be.apply_end_pattern_last);
+        else if (be.apply_end_pattern_last)
+          list->push(be.end.get());
+        else
+          list->unshift(be.end.get());
+        break;
+      }
+      case RuleKind::Capture:
+      case RuleKind::Deferred:
+        if (error) *error = "rule cannot scan";
+        return nullptr;
+    }
+    rule(id).list = std::move(list);
+  }
+  Rule& r = rule(id);
+  if (r.kind == RuleKind::BeginEnd && r.end->has_back_references() && end_source) r.list->set_own_source(*end_source);
+  return r.list->compile(registry_.pool(), allow_a, allow_g, error);
+}
+
+CompiledScanner* Grammar::while_scanner(Rule& rule, const std::string* while_source, bool allow_a, bool allow_g,
+                                        std::string* error) {
+  if (!rule.while_list) {
+    rule.while_list = std::make_unique<RegExpSourceList>();
+    if (rule.end->has_back_references())
+      rule.while_list->add_own(*rule.end, true);
+    else
+      rule.while_list->push(rule.end.get());
+  }
+  if (rule.end->has_back_references()) rule.while_list->set_own_source(while_source ? *while_source : std::string());
+  return rule.while_list->compile(registry_.pool(), allow_a, allow_g, error);
+}
+
+}  // namespace highlight

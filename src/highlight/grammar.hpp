@@ -1,0 +1,92 @@
+#pragma once
+// One root grammar compiled into rules, with the grammars it includes. Like
+// the reference, every root keeps its own rules (so "$base" means the root),
+// while decoded grammars and compiled patterns are shared through the registry.
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "highlight/raw_grammar.hpp"
+#include "highlight/rule.hpp"
+#include "highlight/scope_stack.hpp"
+#include "highlight/selector.hpp"
+
+namespace highlight {
+
+class Registry;
+
+struct Injection {
+  SelectorMatcher selector;
+  RuleId rule = NO_RULE;
+};
+
+class Grammar {
+ public:
+  Grammar(Registry& registry, std::shared_ptr<const RawGrammar> raw);
+  Grammar(const Grammar&) = delete;
+  Grammar& operator=(const Grammar&) = delete;
+
+  Registry& registry() { return registry_; }
+  const std::string& scope_name() const { return instances_[0].raw->scope_name; }
+
+  // The rule of the grammar's top-level patterns; compiles on first call.
+  RuleId root_rule();
+  // Injections written in the root grammar, by priority (L: first).
+  const std::vector<Injection>& injections();
+  Rule& rule(RuleId id) { return *rules_[static_cast<std::size_t>(id)]; }
+
+  // The scanner of a rule's patterns (for BeginEnd, with its end pattern, whose
+  // source `end_source` replaces when the end has back-references).
+  CompiledScanner* scanner(Rule& rule, const std::string* end_source, bool allow_a, bool allow_g, std::string* error);
+  CompiledScanner* while_scanner(Rule& rule, const std::string* while_source, bool allow_a, bool allow_g,
+                                 std::string* error);
+
+  // The root scope with its theme style, the bottom of every scope stack.
+  ScopeStackPtr root_scopes();
+
+ private:
+  struct Instance {
+    std::shared_ptr<const RawGrammar> raw;
+  };
+  struct NodeRef {
+    int instance = -1;
+    const RawRule* node = nullptr;
+  };
+  // Where names resolve while compiling: an instance's repository, overlaid by
+  // the repositories of enclosing include-only rules (innermost last).
+  struct Context {
+    int instance = 0;
+    std::vector<const RawRepository*> nested;
+  };
+  struct PatternList {
+    std::vector<RuleId> ids;
+    bool has_missing = false;
+  };
+
+  RuleId compile(NodeRef ref, const Context& context);
+  // `owner`: the instance the listed nodes belong to.
+  std::vector<RuleId> compile_captures(const RawCaptures& captures, int owner, const Context& context);
+  PatternList compile_patterns(const std::vector<const RawRule*>& items, int owner, const Context& context);
+  RuleId compile_include(const std::string& include, const Context& context);
+  NodeRef lookup(const Context& context, const std::string& name) const;
+  int external_instance(const std::string& scope, bool decode);
+  RuleId resolve_deferred(Rule& rule);
+  bool collect(RuleId id, RegExpSourceList& list, std::vector<RuleId>& path, std::string* error);
+  bool fill_list(Rule& rule, RegExpSourceList& list, std::string* error);
+
+  Registry& registry_;
+  std::vector<Instance> instances_;  // [0] is the root
+  std::unordered_map<std::string, int> instance_by_scope_;
+  std::map<std::pair<int, const RawRule*>, RuleId> ids_;
+  std::unordered_map<std::string, RuleId> deferred_by_scope_;
+  std::vector<std::unique_ptr<Rule>> rules_;  // index = id; [0] unused
+  RuleId root_ = NO_RULE;
+  bool injections_collected_ = false;
+  std::vector<Injection> injections_;
+  ScopeStackPtr root_scopes_;
+};
+
+}  // namespace highlight

@@ -1,0 +1,177 @@
+#include "highlight/highlighter.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <unordered_set>
+
+#include "highlight/builtin_data.hpp"
+#include "highlight/grammar_set.hpp"
+#include "highlight/registry.hpp"
+#include "highlight/tokenizer.hpp"
+
+namespace highlight {
+
+namespace {
+
+[[noreturn]] void fatal(const char* message) {
+  std::fputs(message, stderr);
+  std::fputc('\n', stderr);
+  std::exit(1);
+}
+
+std::uint8_t font_flags(std::uint8_t tm_style) {
+  std::uint8_t flags = 0;
+  if (tm_style & TM_BOLD) flags |= FONT_BOLD;
+  if (tm_style & TM_UNDERLINE) flags |= FONT_UNDERLINE;
+  if (tm_style & TM_ITALIC) flags |= FONT_ITALIC;
+  return flags;
+}
+
+Rgba opaque(Rgba c) {
+  c.a = 255;
+  return c;
+}
+
+}  // namespace
+
+struct Highlighter::Engine {
+  explicit Engine(Theme theme)
+      : registry(GrammarSource{[](std::string_view scope) { return builtin_grammar_json(scope); },
+                               [this](std::string_view scope) { return builtin_scopes.contains(std::string(scope)); }},
+                 std::move(theme)) {
+    for (std::string_view scope : builtin_grammar_scopes()) builtin_scopes.emplace(scope);
+  }
+
+  std::unordered_set<std::string> builtin_scopes;
+  Registry registry;
+
+  // Under the registry's lock: the compiled grammar of a set entry, null for plain text.
+  Grammar* grammar(std::size_t index) {
+    const auto& set = grammar_set();
+    if (index >= set.size() || set[index].scope.empty()) return nullptr;
+    return registry.grammar(set[index].scope);
+  }
+
+  SpanStyle style_of(const TokenStyle& s) const {
+    const Theme& theme = registry.theme();
+    return SpanStyle{opaque(theme.color(s.foreground)), opaque(theme.color(s.background)), font_flags(s.font_style)};
+  }
+
+  SpanStyle plain_style() const { return style_of(registry.theme().defaults()); }
+
+  HighlightedLine line(const LineState& state, std::string_view text) {
+    HighlightedLine out;
+    out.next = state;
+    Grammar* g = grammar(state.grammar_);
+    if (!g) {
+      out.runs.emplace();
+      if (!text.empty()) out.runs->push_back(StyledRun{0, text.size(), plain_style()});
+      return out;
+    }
+    auto tokenized = tokenize_line(*g, state.stack_, text);
+    if (!tokenized) return out;
+    std::vector<StyledRun>& runs = out.runs.emplace();
+    runs.reserve(tokenized->tokens.size());
+    for (const Token& t : tokenized->tokens) {
+      SpanStyle style = style_of(t.scopes->style());
+      if (!runs.empty() && runs.back().style == style && runs.back().end == t.start)
+        runs.back().end = t.end;
+      else
+        runs.push_back(StyledRun{t.start, t.end, style});
+    }
+    out.next.stack_ = std::move(tokenized->state);
+    return out;
+  }
+};
+
+bool operator==(const LineState& a, const LineState& b) {
+  return a.grammar_ == b.grammar_ && StateFrame::equal(a.stack_.get(), b.stack_.get());
+}
+
+std::size_t LineState::depth() const { return stack_ ? stack_->depth() : 0; }
+
+const Highlighter& highlighter() {
+  static const Highlighter instance = [] {
+    bool has_plain = false;
+    for (const GrammarEntry& entry : grammar_set()) has_plain = has_plain || entry.name == "Plain Text";
+    if (!has_plain) fatal("All syntax sets ought to have a plain text syntax");
+    std::optional<std::string> json = builtin_theme_json();
+    if (!json) fatal("tema base16-ocean.dark não encontrado");
+    auto theme = Theme::from_json(*json);
+    if (!theme) fatal("tema base16-ocean.dark não encontrado");
+
+    Highlighter h;
+    h.default_foreground = theme->has_global_foreground() ? opaque(theme->color(theme->defaults().foreground))
+                                                          : Rgba{192, 197, 206, 255};
+    h.default_background = theme->has_global_background() ? opaque(theme->color(theme->defaults().background))
+                                                          : Rgba{43, 48, 59, 255};
+    h.engine_ = std::make_shared<Highlighter::Engine>(std::move(*theme));
+    return h;
+  }();
+  return instance;
+}
+
+std::size_t Highlighter::find_grammar(std::string_view lowered_ext) const { return find_grammar_index(lowered_ext); }
+
+std::string_view Highlighter::syntax_name(std::string_view lowered_ext) const {
+  return grammar_set()[find_grammar(lowered_ext)].name;
+}
+
+LineState Highlighter::initial_state(std::string_view lowered_ext) const {
+  LineState state;
+  state.grammar_ = find_grammar(lowered_ext);
+  return state;
+}
+
+HighlightedLine Highlighter::highlight_line(const LineState& state, std::string_view line) const {
+  std::lock_guard lock(engine_->registry.mutex());
+  return engine_->line(state, line);
+}
+
+namespace {
+
+void append_spans(std::vector<StyledSpan>& out, std::string_view text, const std::vector<StyledRun>& runs) {
+  for (const StyledRun& run : runs) out.push_back(StyledSpan{run.style, std::string(text.substr(run.start, run.end - run.start))});
+}
+
+}  // namespace
+
+std::vector<std::vector<StyledSpan>> Highlighter::highlight_lines(std::string_view lowered_ext,
+                                                                  std::span<const std::string> lines,
+                                                                  std::size_t n) const {
+  std::vector<std::vector<StyledSpan>> result;
+  const std::size_t count = std::min(n, lines.size());
+  result.reserve(count);
+  LineState state = initial_state(lowered_ext);
+  std::string line;
+  std::lock_guard lock(engine_->registry.mutex());
+  for (std::size_t i = 0; i < count; ++i) {
+    line.assign(lines[i]);
+    line.push_back('\n');
+    HighlightedLine h = engine_->line(state, line);
+    std::vector<StyledSpan>& spans = result.emplace_back();
+    if (h.runs) append_spans(spans, line, *h.runs);
+    state = std::move(h.next);
+  }
+  return result;
+}
+
+std::vector<StyledSpan> Highlighter::highlight_text(std::string_view lowered_ext, std::string_view text) const {
+  std::vector<StyledSpan> result;
+  LineState state = initial_state(lowered_ext);
+  std::lock_guard lock(engine_->registry.mutex());
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t lf = text.find('\n', from);
+    std::size_t to = lf == std::string_view::npos ? text.size() : lf + 1;
+    std::string_view piece = text.substr(from, to - from);
+    HighlightedLine h = engine_->line(state, piece);
+    if (h.runs) append_spans(result, piece, *h.runs);
+    state = std::move(h.next);
+    from = to;
+  }
+  return result;
+}
+
+}  // namespace highlight

@@ -1,0 +1,93 @@
+#pragma once
+// The process-wide highlighter: the built-in grammar set and the theme
+// base16-ocean.dark, grammar choice by extension, and styled runs for lines
+// or whole texts.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "highlight/theme.hpp"
+
+namespace highlight {
+
+struct SpanStyle {
+  Rgba foreground;
+  Rgba background;
+  std::uint8_t font = 0;  // FONT_BOLD | FONT_UNDERLINE | FONT_ITALIC
+  friend bool operator==(const SpanStyle&, const SpanStyle&) = default;
+};
+
+struct StyledSpan {
+  SpanStyle style;
+  std::string text;
+};
+
+// A run of one line as byte offsets into the text given.
+struct StyledRun {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  SpanStyle style;
+};
+
+class StateFrame;
+
+// The parsing state between two lines: immutable, cheap to copy (a shared
+// pointer), and equal for two lines exactly when the next line would
+// tokenize alike from either, so front ends may keep one per line.
+class LineState {
+ public:
+  LineState() = default;
+  friend bool operator==(const LineState& a, const LineState& b);
+  // Rules open at the end of the line (0 before the first line).
+  std::size_t depth() const;
+
+ private:
+  friend class Highlighter;
+  std::size_t grammar_ = 0;  // index into grammar_set()
+  std::shared_ptr<const StateFrame> stack_;
+};
+
+struct HighlightedLine {
+  std::optional<std::vector<StyledRun>> runs;  // nullopt: highlighting failed on this line
+  LineState next;                              // unchanged after a failed line
+};
+
+class Highlighter {
+ public:
+  Rgba default_foreground;
+  Rgba default_background;
+
+  // The grammar for a lower-cased extension, as an index into grammar_set().
+  std::size_t find_grammar(std::string_view lowered_ext) const;
+  std::string_view syntax_name(std::string_view lowered_ext) const;
+
+  // One span list per line for the first n lines; an empty list marks a line
+  // on which highlighting failed.
+  std::vector<std::vector<StyledSpan>> highlight_lines(std::string_view lowered_ext, std::span<const std::string> lines,
+                                                       std::size_t n) const;
+  // One span list for the whole text, cut after each "\n".
+  std::vector<StyledSpan> highlight_text(std::string_view lowered_ext, std::string_view text) const;
+
+  // The line tokenizer for front ends that cache per line: the state before the
+  // first line of a file, then one line at a time (with its "\n"; one is
+  // assumed when missing). Runs cover the given text.
+  LineState initial_state(std::string_view lowered_ext) const;
+  HighlightedLine highlight_line(const LineState& state, std::string_view line) const;
+
+  struct Engine;
+
+ private:
+  friend const Highlighter& highlighter();
+  Highlighter() = default;
+  std::shared_ptr<Engine> engine_;
+};
+
+// Built on the first call, once even when several threads ask at once.
+const Highlighter& highlighter();
+
+}  // namespace highlight

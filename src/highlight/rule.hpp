@@ -1,0 +1,126 @@
+#pragma once
+// Compiled grammar rules and their pattern lists. A rule's scanner (all
+// patterns it searches for, in one Oniguruma set) is built on first use,
+// in up to four variants for the \A and \G anchors.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "highlight/regex.hpp"
+
+namespace highlight {
+
+using RuleId = std::int32_t;
+inline constexpr RuleId NO_RULE = 0;
+inline constexpr RuleId END_RULE_ID = -1;
+inline constexpr RuleId WHILE_RULE_ID = -2;
+
+// A scope name that may refer to captures: $1, ${1:/downcase}, ${1:/upcase}.
+class NameTemplate {
+ public:
+  NameTemplate() = default;
+  explicit NameTemplate(const std::optional<std::string>& text);
+  bool empty() const { return !text_; }
+  // nullopt when the rule has no name.
+  std::optional<std::string> resolve(std::string_view line, std::span<const Capture> captures) const;
+  std::optional<std::string> plain() const { return text_; }
+
+ private:
+  std::optional<std::string> text_;
+  bool capturing_ = false;
+};
+
+// One pattern's source, with \z rewritten and \A/\G variants prepared.
+class RegExpSource {
+ public:
+  RegExpSource(const std::optional<std::string>& source, RuleId rule_id);
+
+  const std::string& source() const { return source_; }
+  RuleId rule_id() const { return rule_id_; }
+  bool has_anchor() const { return has_anchor_; }
+  bool has_back_references() const { return has_back_references_; }
+
+  // The source with \A and \G disabled where they cannot match.
+  const std::string& resolve_anchors(bool allow_a, bool allow_g) const;
+  // The source with each \N replaced by the escaped text of capture N.
+  std::string resolve_back_references(std::string_view line, std::span<const Capture> captures) const;
+  void set_source(std::string source);
+
+ private:
+  void build_anchor_cache();
+
+  std::string source_;
+  RuleId rule_id_;
+  bool has_anchor_ = false;
+  bool has_back_references_ = false;
+  std::array<std::string, 4> anchor_cache_;  // index: allow_a * 2 + allow_g
+};
+
+struct CompiledScanner {
+  std::unique_ptr<Scanner> scanner;
+  std::vector<RuleId> rules;  // per pattern of the scanner
+};
+
+// The patterns one rule searches for. Items are borrowed from the rules they
+// came from, except an end/while pattern with back-references, which is a
+// copy whose source changes with each begin match.
+class RegExpSourceList {
+ public:
+  void push(const RegExpSource* source);
+  void unshift(const RegExpSource* source);
+  // Adds an own copy of `source` (first or last), whose source set_source may change.
+  void add_own(const RegExpSource& source, bool at_end);
+  std::size_t size() const { return items_.size(); }
+  // Changes the own copy's source, dropping compiled scanners when it differs.
+  void set_own_source(const std::string& source);
+
+  // The scanner for the given anchor situation, compiled on first use;
+  // nullptr with `error` set when a pattern does not compile.
+  CompiledScanner* compile(RegexPool& pool, bool allow_a, bool allow_g, std::string* error);
+
+ private:
+  std::vector<const RegExpSource*> items_;
+  std::unique_ptr<RegExpSource> own_;
+  bool has_anchors_ = false;
+  std::unique_ptr<CompiledScanner> plain_;
+  std::array<std::unique_ptr<CompiledScanner>, 4> variants_;
+};
+
+enum class RuleKind : std::uint8_t { Capture, Match, IncludeOnly, BeginEnd, BeginWhile, Deferred };
+
+struct Rule {
+  RuleKind kind = RuleKind::IncludeOnly;
+  RuleId id = NO_RULE;
+  NameTemplate name;
+  NameTemplate content_name;
+
+  // Capture: the rule that re-tokenizes the captured text, if any.
+  RuleId retokenize = NO_RULE;
+
+  // Match: `begin` holds the match pattern.
+  std::unique_ptr<RegExpSource> begin;
+  std::unique_ptr<RegExpSource> end;  // BeginEnd: end; BeginWhile: while
+  bool apply_end_pattern_last = false;
+  // Match: captures; BeginEnd/BeginWhile: begin captures. Index = group, NO_RULE = none.
+  std::vector<RuleId> captures;
+  std::vector<RuleId> end_captures;  // end or while captures
+
+  // IncludeOnly, BeginEnd, BeginWhile
+  std::vector<RuleId> patterns;
+  bool has_missing_patterns = false;
+
+  std::unique_ptr<RegExpSourceList> list;
+  std::unique_ptr<RegExpSourceList> while_list;
+
+  // Deferred: an include of a whole grammar not yet decoded.
+  std::string deferred_scope;
+  RuleId resolved = NO_RULE;
+  bool resolving = false;
+};
+
+}  // namespace highlight

@@ -1,0 +1,408 @@
+#include "highlight/tokenizer.hpp"
+
+#include <climits>
+
+#include "highlight/registry.hpp"
+#include "text/utf8.hpp"
+
+namespace highlight {
+
+StateFrame::StateFrame(Ptr parent, RuleId rule, int enter_pos, int anchor_pos, std::uint64_t pass,
+                       bool begin_captured_eol, std::shared_ptr<const std::string> end_rule,
+                       ScopeStackPtr name_scopes, ScopeStackPtr content_scopes)
+    : parent_(std::move(parent)),
+      rule_(rule),
+      depth_(parent_ ? parent_->depth_ + 1 : 1),
+      enter_pos_(enter_pos),
+      anchor_pos_(anchor_pos),
+      pass_(pass),
+      begin_captured_eol_(begin_captured_eol),
+      end_rule_(std::move(end_rule)),
+      name_scopes_(std::move(name_scopes)),
+      content_scopes_(std::move(content_scopes)) {}
+
+StateFrame::~StateFrame() {
+  // A stack thousands of frames deep must not be released recursively.
+  Ptr p = std::move(parent_);
+  while (p && p.use_count() == 1) p = std::move(p->parent_);
+}
+
+bool StateFrame::equal(const StateFrame* a, const StateFrame* b) {
+  while (true) {
+    if (a == b) return true;
+    if (!a || !b) return false;
+    if (a->depth_ != b->depth_ || a->rule_ != b->rule_ || a->begin_captured_eol_ != b->begin_captured_eol_)
+      return false;
+    if (a->end_rule_ != b->end_rule_ && (!a->end_rule_ || !b->end_rule_ || *a->end_rule_ != *b->end_rule_))
+      return false;
+    if (!ScopeStack::equal(a->content_scopes_.get(), b->content_scopes_.get()) ||
+        !ScopeStack::equal(a->name_scopes_.get(), b->name_scopes_.get()))
+      return false;
+    a = a->parent_.get();
+    b = b->parent_.get();
+  }
+}
+
+namespace {
+
+using FramePtr = StateFrame::Ptr;
+
+struct Found {
+  RuleId rule = NO_RULE;
+  std::vector<Capture> captures;
+};
+
+enum class Scan { Found, None, Failed };
+
+// One line's tokenization, including the nested passes over captured text.
+class Pass {
+ public:
+  Pass(Grammar& grammar, std::vector<Token>& tokens)
+      : grammar_(grammar), registry_(grammar.registry()), tokens_(tokens), serial_(SearchText::fresh_id()) {}
+
+  std::string error;
+
+  bool run(const SearchText& text, bool is_first_line, int line_pos, FramePtr& stack, bool check_while) {
+    int anchor_position = -1;
+    if (check_while && !check_while_conditions(text, is_first_line, line_pos, stack, anchor_position)) return false;
+    const int line_length = static_cast<int>(text.bytes.size());
+    while (true) {
+      Found found;
+      Scan scan = match_rule_or_injections(text, is_first_line, line_pos, *stack, anchor_position, found);
+      if (scan == Scan::Failed) return false;
+      if (scan == Scan::None) {
+        produce(stack->content_scopes(), line_length);
+        return true;
+      }
+      const std::vector<Capture>& caps = found.captures;
+      const bool has_advanced = !caps.empty() && caps[0].end > line_pos;
+
+      if (found.rule == END_RULE_ID) {
+        Rule& popped_rule = grammar_.rule(stack->rule());
+        produce(stack->content_scopes(), caps[0].start);
+        stack = with_content_scopes(stack, stack->name_scopes());
+        if (!handle_captures(text, is_first_line, stack, popped_rule.end_captures, caps)) return false;
+        produce(stack->content_scopes(), caps[0].end);
+        FramePtr popped = stack;
+        stack = stack->parent();
+        anchor_position = popped->anchor_pos(serial_);
+        if (!has_advanced && popped->enter_pos(serial_) == line_pos) {
+          // The rule was pushed and popped without advancing: stop the line
+          // here rather than loop for ever.
+          stack = popped;
+          produce(stack->content_scopes(), line_length);
+          return true;
+        }
+      } else {
+        Rule& rule = grammar_.rule(found.rule);
+        produce(stack->content_scopes(), caps[0].start);
+        FramePtr before = stack;
+        ScopeStackPtr name_scopes =
+            ScopeStack::push(stack->content_scopes(), rule.name.resolve(text.bytes, caps), registry_);
+        stack = std::make_shared<const StateFrame>(stack, found.rule, line_pos, anchor_position,
+                                                   serial_, caps[0].end == line_length, nullptr, name_scopes,
+                                                   name_scopes);
+        if (rule.kind == RuleKind::BeginEnd || rule.kind == RuleKind::BeginWhile) {
+          if (!handle_captures(text, is_first_line, stack, rule.captures, caps)) return false;
+          produce(stack->content_scopes(), caps[0].end);
+          anchor_position = caps[0].end;
+          ScopeStackPtr content =
+              ScopeStack::push(name_scopes, rule.content_name.resolve(text.bytes, caps), registry_);
+          stack = with_content_scopes(stack, content);
+          if (rule.end->has_back_references())
+            stack = with_end_rule(stack, rule.end->resolve_back_references(text.bytes, caps));
+          if (!has_advanced && has_same_rule(before.get(), *stack)) {
+            // The same rule entered again at the same place: drop it and stop the line.
+            stack = stack->parent();
+            produce(stack->content_scopes(), line_length);
+            return true;
+          }
+        } else {
+          if (!handle_captures(text, is_first_line, stack, rule.captures, caps)) return false;
+          produce(stack->content_scopes(), caps[0].end);
+          stack = stack->parent();
+          if (!has_advanced) {
+            // A match that consumes nothing and changes nothing: leave the
+            // enclosing rule (not the root) and stop the line.
+            if (stack->parent()) stack = stack->parent();
+            produce(stack->content_scopes(), line_length);
+            return true;
+          }
+        }
+      }
+      if (caps[0].end > line_pos) {
+        line_pos = caps[0].end;
+        is_first_line = false;
+      }
+    }
+  }
+
+ private:
+  void produce(const ScopeStackPtr& scopes, int end) {
+    auto e = static_cast<std::size_t>(end);
+    if (last_end_ >= e) return;
+    tokens_.push_back(Token{last_end_, e, scopes});
+    last_end_ = e;
+  }
+
+  FramePtr with_content_scopes(const FramePtr& f, const ScopeStackPtr& content) {
+    if (f->content_scopes() == content) return f;
+    return std::make_shared<const StateFrame>(f->parent(), f->rule(), f->enter_pos(serial_), f->anchor_pos(serial_),
+                                              serial_, f->begin_captured_eol(), f->end_rule(), f->name_scopes(),
+                                              content);
+  }
+
+  FramePtr with_end_rule(const FramePtr& f, std::string end_rule) {
+    if (f->end_rule() && *f->end_rule() == end_rule) return f;
+    return std::make_shared<const StateFrame>(f->parent(), f->rule(), f->enter_pos(serial_), f->anchor_pos(serial_),
+                                              serial_, f->begin_captured_eol(),
+                                              std::make_shared<const std::string>(std::move(end_rule)),
+                                              f->name_scopes(), f->content_scopes());
+  }
+
+  // Whether `pushed` repeats a rule entered at the same position on the stack below it.
+  bool has_same_rule(const StateFrame* below, const StateFrame& pushed) const {
+    int enter = pushed.enter_pos(serial_);
+    for (const StateFrame* f = below; f && f->enter_pos(serial_) == enter; f = f->parent().get()) {
+      if (f->rule() == pushed.rule()) return true;
+    }
+    return false;
+  }
+
+  Scan search(CompiledScanner* scanner, const SearchText& text, int line_pos, Found& found) {
+    if (!scanner) return Scan::Failed;
+    switch (scanner->scanner->search(text, line_pos)) {
+      case SearchOutcome::NotFound:
+        return Scan::None;
+      case SearchOutcome::Failed:
+        error = "the pattern search gave up on this line";
+        return Scan::Failed;
+      case SearchOutcome::Found:
+        break;
+    }
+    const Match& m = scanner->scanner->match();
+    found.rule = scanner->rules[static_cast<std::size_t>(m.pattern)];
+    found.captures = m.captures;
+    return Scan::Found;
+  }
+
+  Scan match_rule_or_injections(const SearchText& text, bool is_first_line, int line_pos, const StateFrame& stack,
+                                int anchor_position, Found& found) {
+    bool allow_g = line_pos == anchor_position;
+    Rule& rule = grammar_.rule(stack.rule());
+    Scan normal = search(grammar_.scanner(rule, stack.end_rule().get(), is_first_line, allow_g, &error), text,
+                         line_pos, found);
+    if (normal == Scan::Failed) return normal;
+    const std::vector<Injection>& injections = grammar_.injections();
+    if (injections.empty()) return normal;
+
+    std::vector<std::string_view> scopes = stack.content_scopes()->names();
+    Found best;
+    int best_start = INT_MAX;
+    bool priority_match = false;
+    for (const Injection& injection : injections) {
+      if (!injection.selector.matches(scopes)) continue;
+      Found candidate;
+      Scan s = search(grammar_.scanner(grammar_.rule(injection.rule), nullptr, is_first_line, allow_g, &error), text,
+                      line_pos, candidate);
+      if (s == Scan::Failed) return s;
+      if (s == Scan::None) continue;
+      int start = candidate.captures[0].start;
+      if (start >= best_start) continue;
+      best = std::move(candidate);
+      best_start = start;
+      priority_match = injection.selector.priority == -1;
+      if (start == line_pos) break;
+    }
+    if (best_start == INT_MAX) return normal;
+    if (normal == Scan::None || best_start < found.captures[0].start ||
+        (priority_match && best_start == found.captures[0].start)) {
+      found = std::move(best);
+    }
+    return Scan::Found;
+  }
+
+  bool check_while_conditions(const SearchText& text, bool& is_first_line, int& line_pos, FramePtr& stack,
+                              int& anchor_position) {
+    anchor_position = stack->begin_captured_eol() ? 0 : -1;
+    std::vector<FramePtr> while_frames;  // innermost first
+    for (FramePtr f = stack; f; f = f->parent()) {
+      if (grammar_.rule(f->rule()).kind == RuleKind::BeginWhile) while_frames.push_back(f);
+    }
+    for (auto it = while_frames.rbegin(); it != while_frames.rend(); ++it) {
+      const FramePtr& frame = *it;
+      Rule& rule = grammar_.rule(frame->rule());
+      Found found;
+      Scan s = search(grammar_.while_scanner(rule, frame->end_rule().get(), is_first_line,
+                                             line_pos == anchor_position, &error),
+                      text, line_pos, found);
+      if (s == Scan::Failed) return false;
+      if (s == Scan::None || found.rule != WHILE_RULE_ID) {
+        // The condition no longer holds: this rule and everything above it end.
+        stack = frame->parent();
+        break;
+      }
+      const std::vector<Capture>& caps = found.captures;
+      if (!caps.empty()) {
+        produce(frame->content_scopes(), caps[0].start);
+        if (!handle_captures(text, is_first_line, frame, rule.end_captures, caps)) return false;
+        produce(frame->content_scopes(), caps[0].end);
+        anchor_position = caps[0].end;
+        if (caps[0].end > line_pos) {
+          line_pos = caps[0].end;
+          is_first_line = false;
+        }
+      }
+    }
+    return true;
+  }
+
+  struct LocalScope {
+    ScopeStackPtr scopes;
+    int end;
+  };
+
+  bool handle_captures(const SearchText& text, bool is_first_line, const FramePtr& stack,
+                       const std::vector<RuleId>& capture_rules, const std::vector<Capture>& caps) {
+    if (capture_rules.empty()) return true;
+    const std::size_t n = std::min(capture_rules.size(), caps.size());
+    std::vector<LocalScope> local;
+    const int match_end = caps[0].end;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (capture_rules[i] == NO_RULE) continue;
+      const Capture& c = caps[i];
+      if (c.length() == 0) continue;
+      if (c.start > match_end) break;
+      while (!local.empty() && local.back().end <= c.start) {
+        produce(local.back().scopes, local.back().end);
+        local.pop_back();
+      }
+      produce(local.empty() ? stack->content_scopes() : local.back().scopes, c.start);
+      Rule& capture = grammar_.rule(capture_rules[i]);
+      if (capture.retokenize != NO_RULE) {
+        // The captured text is tokenized again with the capture's own patterns,
+        // as a line that ends where the capture ends.
+        ScopeStackPtr name_scopes =
+            ScopeStack::push(stack->content_scopes(), capture.name.resolve(text.bytes, caps), registry_);
+        ScopeStackPtr content_scopes =
+            ScopeStack::push(name_scopes, capture.content_name.resolve(text.bytes, caps), registry_);
+        FramePtr nested = std::make_shared<const StateFrame>(stack, capture.retokenize, c.start, -1, serial_, false,
+                                                             nullptr, name_scopes, content_scopes);
+        SearchText prefix{text.bytes.substr(0, static_cast<std::size_t>(c.end)), SearchText::fresh_id()};
+        if (!run(prefix, is_first_line && c.start == 0, c.start, nested, false)) return false;
+        continue;
+      }
+      std::optional<std::string> name = capture.name.resolve(text.bytes, caps);
+      if (name) {
+        const ScopeStackPtr& base = local.empty() ? stack->content_scopes() : local.back().scopes;
+        local.push_back(LocalScope{ScopeStack::push(base, name, registry_), c.end});
+      }
+    }
+    while (!local.empty()) {
+      produce(local.back().scopes, local.back().end);
+      local.pop_back();
+    }
+    return true;
+  }
+
+  Grammar& grammar_;
+  Registry& registry_;
+  std::vector<Token>& tokens_;
+  std::uint64_t serial_;
+  std::size_t last_end_ = 0;
+};
+
+// Text the patterns can search: valid UTF-8 ending in "\n". Invalid bytes
+// become U+FFFD each; `offsets` maps the copy's byte offsets back to the line's.
+struct PreparedLine {
+  std::string storage;
+  std::string_view text;
+  std::vector<std::size_t> offsets;  // empty when the copy matches the line byte for byte
+  std::size_t original_length = 0;
+};
+
+PreparedLine prepare(std::string_view line) {
+  PreparedLine p;
+  p.original_length = line.size();
+  bool valid = text::is_valid_utf8(line);
+  bool has_lf = !line.empty() && line.back() == '\n';
+  if (valid && has_lf) {
+    p.text = line;
+    return p;
+  }
+  if (valid) {
+    p.storage.reserve(line.size() + 1);
+    p.storage.append(line);
+  } else {
+    for (std::size_t i = 0; i < line.size();) {
+      std::size_t len = 1;
+      auto lead = static_cast<unsigned char>(line[i]);
+      if (lead >= 0xF0) len = 4;
+      else if (lead >= 0xE0) len = 3;
+      else if (lead >= 0xC0) len = 2;
+      if (i + len <= line.size() && text::is_valid_utf8(line.substr(i, len))) {
+        for (std::size_t k = 0; k < len; ++k) p.offsets.push_back(i + k);
+        p.storage.append(line.substr(i, len));
+        i += len;
+      } else {
+        for (int k = 0; k < 3; ++k) p.offsets.push_back(i);
+        p.storage.append("\xEF\xBF\xBD");
+        i += 1;
+      }
+    }
+    p.offsets.push_back(line.size());
+  }
+  if (!has_lf) p.storage.push_back('\n');
+  p.text = p.storage;
+  return p;
+}
+
+}  // namespace
+
+std::expected<TokenizedLine, std::string> tokenize_line(Grammar& grammar, const StateFrame::Ptr& state,
+                                                        std::string_view line) {
+  PreparedLine prepared = prepare(line);
+  TokenizedLine result;
+  Pass pass(grammar, result.tokens);
+
+  FramePtr stack = state;
+  bool is_first_line = !stack;
+  if (!stack) {
+    RuleId root = grammar.root_rule();
+    ScopeStackPtr scopes = grammar.root_scopes();
+    stack = std::make_shared<const StateFrame>(nullptr, root, -1, -1, 0, false, nullptr, scopes, scopes);
+  }
+  SearchText text{prepared.text, SearchText::fresh_id()};
+  if (!pass.run(text, is_first_line, 0, stack, true)) return std::unexpected(std::move(pass.error));
+
+  std::vector<Token>& tokens = result.tokens;
+  const std::size_t length = prepared.text.size();
+  // The line feed's own token gives way to the token before it; a line with
+  // no other token is one token in the scopes the line ends with.
+  if (!tokens.empty() && tokens.back().start == length - 1) tokens.pop_back();
+  if (tokens.empty())
+    tokens.push_back(Token{0, length, stack->content_scopes()});
+  else
+    tokens.back().end = length;
+
+  if (!prepared.offsets.empty()) {
+    for (Token& t : tokens) {
+      t.start = t.start < prepared.offsets.size() ? prepared.offsets[t.start] : prepared.original_length;
+      t.end = t.end < prepared.offsets.size() ? prepared.offsets[t.end] : prepared.original_length;
+    }
+  }
+  if (prepared.text.size() != line.size() || !prepared.offsets.empty()) {
+    // Drop what lies past the text given (the line feed added for the patterns).
+    std::size_t keep = 0;
+    for (Token& t : tokens) {
+      if (t.start >= line.size()) break;
+      t.end = std::min(t.end, line.size());
+      ++keep;
+    }
+    tokens.resize(keep);
+  }
+  result.state = std::move(stack);
+  return result;
+}
+
+}  // namespace highlight

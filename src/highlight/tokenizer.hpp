@@ -1,0 +1,74 @@
+#pragma once
+// The line tokenizer: walks one line with the rule stack left by the line
+// before it and yields scope tokens and the stack for the next line. It knows
+// scopes only; their styles come with them from the scope stacks.
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "highlight/grammar.hpp"
+#include "highlight/rule.hpp"
+#include "highlight/scope_stack.hpp"
+
+namespace highlight {
+
+// One frame of the rule stack. Frames are never changed once made, so a stack
+// is shared freely between lines; equal stacks mean the next line tokenizes alike.
+class StateFrame {
+ public:
+  using Ptr = std::shared_ptr<const StateFrame>;
+  StateFrame(Ptr parent, RuleId rule, int enter_pos, int anchor_pos, std::uint64_t pass, bool begin_captured_eol,
+             std::shared_ptr<const std::string> end_rule, ScopeStackPtr name_scopes, ScopeStackPtr content_scopes);
+  ~StateFrame();
+  StateFrame(const StateFrame&) = delete;
+  StateFrame& operator=(const StateFrame&) = delete;
+
+  const Ptr& parent() const { return parent_; }
+  RuleId rule() const { return rule_; }
+  std::uint32_t depth() const { return depth_; }
+  bool begin_captured_eol() const { return begin_captured_eol_; }
+  const std::shared_ptr<const std::string>& end_rule() const { return end_rule_; }
+  const ScopeStackPtr& name_scopes() const { return name_scopes_; }
+  const ScopeStackPtr& content_scopes() const { return content_scopes_; }
+  // Positions on the line being tokenized; a frame from an earlier line has none (-1).
+  int enter_pos(std::uint64_t pass) const { return pass == pass_ ? enter_pos_ : -1; }
+  int anchor_pos(std::uint64_t pass) const { return pass == pass_ ? anchor_pos_ : -1; }
+
+  static bool equal(const StateFrame* a, const StateFrame* b);
+
+ private:
+  mutable Ptr parent_;  // mutable only for the destructor's unlinking
+  RuleId rule_;
+  std::uint32_t depth_;
+  int enter_pos_;
+  int anchor_pos_;
+  std::uint64_t pass_;
+  bool begin_captured_eol_;
+  std::shared_ptr<const std::string> end_rule_;  // end/while source with back-references resolved
+  ScopeStackPtr name_scopes_;
+  ScopeStackPtr content_scopes_;
+};
+
+struct Token {
+  std::size_t start = 0;  // bytes
+  std::size_t end = 0;
+  ScopeStackPtr scopes;
+};
+
+struct TokenizedLine {
+  std::vector<Token> tokens;  // cover the line, in order
+  StateFrame::Ptr state;      // for the next line
+};
+
+// Tokenizes `line`, which should end with "\n" (one is assumed when it does not:
+// tokens then cover only the text given). `state` null means the grammar's first
+// line. Fails (with a message) when a pattern does not compile or Oniguruma
+// gives up on the line.
+std::expected<TokenizedLine, std::string> tokenize_line(Grammar& grammar, const StateFrame::Ptr& state,
+                                                        std::string_view line);
+
+}  // namespace highlight

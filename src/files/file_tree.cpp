@@ -69,7 +69,7 @@ void scan_folder(const fs::path& folder, std::size_t depth, std::vector<TreeEntr
   }
 }
 
-// The upward walk exactly as stated: stop at a collapsed ancestor (hidden) or
+// The plain upward walk: stop at a collapsed ancestor (hidden), or
 // at the root or the top of the path (visible).
 bool hidden_by_walk(const FileTree& tree, const fs::path& path) {
   auto folder = text::parent(path);

@@ -41,7 +41,7 @@ struct Case {
   std::vector<Event> expected;
 };
 
-TEST(Decoder, Table) {
+TEST(TermDecoder, Table) {
   const std::vector<Case> cases = {
       // Text
       {"ascii", "aZ ~", {k(ch('a')), k(ch('Z')), k(ch(' ')), k(ch('~'))}},
@@ -121,7 +121,7 @@ TEST(Decoder, Table) {
 }
 
 // Every split of a byte string into two reads decodes to the same events.
-TEST(Decoder, SplitReadsGiveTheSameEvents) {
+TEST(TermDecoder, SplitReadsGiveTheSameEvents) {
   const std::vector<std::string> inputs = {
       "\x1b[6;5~", "\x1b[122;6:1u", "€😀", "\x1b[27;2;13~", "\x1bOP", "\x1b[<0;10;5M",
       "\x1b[200~pasted\x1b[201~", "\x1b\x1b[A", "a\x1b[1;5Hb",
@@ -141,7 +141,7 @@ TEST(Decoder, SplitReadsGiveTheSameEvents) {
   }
 }
 
-TEST(Decoder, IncompleteSequencesWaitAndOnlyALoneEscapeTimesOut) {
+TEST(TermDecoder, IncompleteSequencesWaitAndOnlyALoneEscapeTimesOut) {
   Decoder d;
   d.feed("\x1b[1;");
   EXPECT_FALSE(d.has_event());
@@ -171,7 +171,7 @@ TEST(Decoder, IncompleteSequencesWaitAndOnlyALoneEscapeTimesOut) {
   EXPECT_EQ(d.take_event(), Event(k(ch('q'))));
 }
 
-TEST(Decoder, EndlessSequenceIsDroppedInsteadOfGrowing) {
+TEST(TermDecoder, EndlessSequenceIsDroppedInsteadOfGrowing) {
   Decoder d;
   d.feed("\x1b[");
   d.feed(std::string(1000, '1'));

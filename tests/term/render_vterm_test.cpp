@@ -143,7 +143,7 @@ void editor_like(Frame& f) {
   f.set_cursor({18, 4});
 }
 
-TEST(RenderVterm, ColoursAttributesWideCharactersAndCursor) {
+TEST(TermRenderVterm, ColoursAttributesWideCharactersAndCursor) {
   Harness h(40, 8);
   const std::string bytes = h.draw(editor_like);
   EXPECT_TRUE(bytes.starts_with(BEGIN_SYNC));
@@ -156,7 +156,7 @@ TEST(RenderVterm, ColoursAttributesWideCharactersAndCursor) {
   EXPECT_EQ(h.draw(editor_like), "");
 }
 
-TEST(RenderVterm, OneChangedCellCostsAFewBytes) {
+TEST(TermRenderVterm, OneChangedCellCostsAFewBytes) {
   Harness h(80, 24);
   auto frame = [](char c) {
     return [c](Frame& f) {
@@ -172,7 +172,7 @@ TEST(RenderVterm, OneChangedCellCostsAFewBytes) {
   EXPECT_FALSE(h.emu.cursor_visible());
 }
 
-TEST(RenderVterm, ResizeAndClearRepaintEverything) {
+TEST(TermRenderVterm, ResizeAndClearRepaintEverything) {
   Harness h(30, 6);
   h.draw(editor_like);
   h.size = {36, 9};
@@ -191,7 +191,7 @@ TEST(RenderVterm, ResizeAndClearRepaintEverything) {
 // Many frames of overlapping text, wide characters, marks, blanks and
 // styles: the pen and cursor the renderer remembers between frames must
 // never drift from the emulator's.
-TEST(RenderVterm, RandomFramesStayInStep) {
+TEST(TermRenderVterm, RandomFramesStayInStep) {
   Harness h(24, 8);
   std::uint32_t seed = 12345;
   auto next = [&](std::uint32_t n) {

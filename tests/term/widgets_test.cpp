@@ -13,7 +13,7 @@ namespace {
 const Color RED = Color::rgb(200, 0, 0);
 const Color BLUE = Color::rgb(0, 0, 200);
 
-TEST(CellGrid, WideAndZeroWidthCharactersAndCutting) {
+TEST(TermCellGrid, WideAndZeroWidthCharactersAndCutting) {
   struct Case {
     const char* name;
     std::string text;
@@ -39,7 +39,7 @@ TEST(CellGrid, WideAndZeroWidthCharactersAndCutting) {
   }
 }
 
-TEST(CellGrid, ZeroWidthCharacterJoinsTheLastCellOfThePreviousSpan) {
+TEST(TermCellGrid, ZeroWidthCharacterJoinsTheLastCellOfThePreviousSpan) {
   CellGrid g(6, 1);
   const Span spans[] = {{"ab", Style{}.with_fg(RED)}, {"\u0301c", Style{}.with_fg(BLUE)}};
   EXPECT_EQ(draw_text_line(g, {0, 0, 6, 1}, spans), 3);
@@ -48,7 +48,7 @@ TEST(CellGrid, ZeroWidthCharacterJoinsTheLastCellOfThePreviousSpan) {
   EXPECT_EQ(g.style(2, 0).fg, BLUE);
 }
 
-TEST(CellGrid, OverwritingHalfAWideCharacterBlanksTheOtherHalf) {
+TEST(TermCellGrid, OverwritingHalfAWideCharacterBlanksTheOtherHalf) {
   CellGrid g(6, 1);
   draw_text_line(g, g.area(), "中文x", {});
   draw_text_line(g, {1, 0, 1, 1}, "a", {});  // over the right half of 中
@@ -62,7 +62,7 @@ TEST(CellGrid, OverwritingHalfAWideCharacterBlanksTheOtherHalf) {
   EXPECT_EQ(g.row_text(0), "    x ");
 }
 
-TEST(CellGrid, StylesDrawAsPatches) {
+TEST(TermCellGrid, StylesDrawAsPatches) {
   CellGrid g(3, 1);
   fill(g, g.area(), Style{}.with_bg(BLUE));
   draw_text_line(g, g.area(), "ab", Style{}.with_fg(RED).with_bold());
@@ -78,7 +78,7 @@ TEST(CellGrid, StylesDrawAsPatches) {
   EXPECT_EQ(g.row_text(0), "   ");
 }
 
-TEST(Widgets, DrawingIsClippedToTheGrid) {
+TEST(TermWidgets, DrawingIsClippedToTheGrid) {
   CellGrid g(4, 2);
   fill(g, {-2, -2, 100, 100}, Style{}.with_bg(RED));
   draw_text_line(g, {2, 1, 100, 1}, "abcdef", {});
@@ -90,7 +90,7 @@ TEST(Widgets, DrawingIsClippedToTheGrid) {
   EXPECT_EQ(g.style(3, 0).bg, RED);
 }
 
-TEST(Widgets, BlockBordersAndTitles) {
+TEST(TermWidgets, BlockBordersAndTitles) {
   struct Case {
     const char* name;
     Borders borders;
@@ -116,7 +116,7 @@ TEST(Widgets, BlockBordersAndTitles) {
   }
 }
 
-TEST(Widgets, BlockStyles) {
+TEST(TermWidgets, BlockStyles) {
   CellGrid g(8, 3);
   const Style border = Style{}.with_fg(BLUE);
   draw_block(g, g.area(), Block{Borders::All, border, "ab", Style{}.with_fg(RED)});
@@ -126,7 +126,7 @@ TEST(Widgets, BlockStyles) {
   EXPECT_EQ(g.style(4, 1), Style{});  // the inside is left alone
 }
 
-TEST(Widgets, ListScrollsOnlyAsFarAsTheSelectionNeeds) {
+TEST(TermWidgets, ListScrollsOnlyAsFarAsTheSelectionNeeds) {
   struct Case {
     const char* name;
     std::size_t items;
@@ -162,7 +162,7 @@ TEST(Widgets, ListScrollsOnlyAsFarAsTheSelectionNeeds) {
   }
 }
 
-TEST(Layout, DistributesLengthsThenSharesTheRestAmongMinimums) {
+TEST(TermLayout, DistributesLengthsThenSharesTheRestAmongMinimums) {
   struct Case {
     const char* name;
     int total;

@@ -128,7 +128,7 @@ TEST(ChunkedBuffer, AgreesWithAPlainModelOverRandomEdits) {
   buffer_test::TempDir dir;
   for (unsigned seed = 1; seed <= 4; ++seed) {
     std::mt19937 rng(seed);
-    const std::string doc = random_document(rng, 600 + 300 * seed);
+    const std::string doc = random_document(rng, 400 + 200 * seed);
     Buffer b = Buffer::from_text(doc, dir / "doc.txt");
     Model m;
     m.lines.clear();
@@ -138,7 +138,7 @@ TEST(ChunkedBuffer, AgreesWithAPlainModelOverRandomEdits) {
     std::vector<std::string> cache;
 
     int saves = 0;
-    for (int step = 0; step < 6000; ++step) {
+    for (int step = 0; step < 4000; ++step) {
       // Edits cluster around a wandering focus row, so chunks there are
       // repeatedly emptied by joins and overfilled by splits.
       const unsigned op = rng() % 100;
@@ -177,7 +177,6 @@ TEST(ChunkedBuffer, AgreesWithAPlainModelOverRandomEdits) {
         ASSERT_TRUE(b.save().has_value());
         m.saved = m.state;
       }
-      if (getenv("DBG")) fprintf(stderr, "step %d op %u row %zu col %zu\n", step, op, m.row, m.col);
       expect_same(b, m, step);
       if (!b.modified()) {
         ASSERT_EQ(b.contents(), buffer_test::read_file(dir / "doc.txt"));

@@ -129,7 +129,9 @@ TEST(ChunkedBuffer, AgreesWithAPlainModelOverRandomEdits) {
   for (unsigned seed = 1; seed <= 4; ++seed) {
     std::mt19937 rng(seed);
     const std::string doc = random_document(rng, 400 + 200 * seed);
-    Buffer b = Buffer::from_text(doc, dir / "doc.txt");
+    const auto file = dir / ("doc" + std::to_string(seed) + ".txt");
+    buffer_test::write_file(file, doc);
+    Buffer b = *Buffer::open(file);
     Model m;
     m.lines.clear();
     for (std::size_t i = 0; i < b.line_count(); ++i) m.lines.emplace_back(b.line(i));
@@ -179,7 +181,7 @@ TEST(ChunkedBuffer, AgreesWithAPlainModelOverRandomEdits) {
       }
       expect_same(b, m, step);
       if (!b.modified()) {
-        ASSERT_EQ(b.contents(), buffer_test::read_file(dir / "doc.txt"));
+        ASSERT_EQ(b.contents(), buffer_test::read_file(file));
       }
 
       const std::size_t dirty = b.take_first_dirty_row();

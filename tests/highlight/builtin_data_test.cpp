@@ -52,12 +52,15 @@ TEST(BuiltinData, UnknownScopesAreAbsent) {
 }
 
 TEST(BuiltinData, ThemeIsBase16OceanDark) {
-  std::optional<std::string> text = highlight::builtin_theme_json();
-  if (!text) GTEST_SKIP() << "theme file not written yet";
-  nlohmann::json theme = parsed(text);
+  nlohmann::json theme = parsed(highlight::builtin_theme_json());
   ASSERT_TRUE(theme.is_object());
-  ASSERT_TRUE(theme.contains("settings"));
-  EXPECT_TRUE(theme["settings"].is_array());
+  EXPECT_EQ(theme.value("name", ""), "base16-ocean.dark");
+  ASSERT_TRUE(theme.contains("settings") && theme["settings"].is_array() && !theme["settings"].empty());
+  // The global colours come first, without a scope.
+  const nlohmann::json& global = theme["settings"][0];
+  EXPECT_FALSE(global.contains("scope"));
+  EXPECT_EQ(global["settings"].value("foreground", ""), "#c0c5ce");
+  EXPECT_EQ(global["settings"].value("background", ""), "#2b303b");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "term/decoder.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -233,11 +234,14 @@ Mouse mouse_of(std::uint32_t b, bool release, int x, int y) {
 // `s` starts with ESC [.
 Decoded decode_csi(std::string_view s) {
   auto byte_at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  // Scanning stops at MAX_SEQUENCE whether or not more bytes have arrived,
+  // so the outcome does not depend on how the bytes were split into reads.
+  const std::size_t limit = std::min(s.size(), MAX_SEQUENCE);
   std::size_t i = 2;
-  while (i < s.size() && byte_at(i) >= 0x30 && byte_at(i) <= 0x3F) ++i;
+  while (i < limit && byte_at(i) >= 0x30 && byte_at(i) <= 0x3F) ++i;
   const std::size_t params_end = i;
-  while (i < s.size() && byte_at(i) >= 0x20 && byte_at(i) <= 0x2F) ++i;
-  if (i >= s.size()) return s.size() > MAX_SEQUENCE ? dropped(s.size()) : incomplete();
+  while (i < limit && byte_at(i) >= 0x20 && byte_at(i) <= 0x2F) ++i;
+  if (i >= limit) return i >= MAX_SEQUENCE ? dropped(MAX_SEQUENCE) : incomplete();
   // A byte that cannot be part of the sequence ends it: drop what came
   // before and decode that byte afresh (it may be the next key).
   if (byte_at(i) < 0x40 || byte_at(i) > 0x7E) return dropped(i);

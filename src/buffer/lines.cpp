@@ -203,14 +203,30 @@ void Lines::renumber_from(std::size_t k) {
 }
 
 std::size_t Lines::first_difference(const Lines& other) const {
-  std::size_t k = 0;
-  const std::size_t common = std::min(chunks_.size(), other.chunks_.size());
-  while (k < common && chunks_[k] == other.chunks_[k]) ++k;
-  // Everything before chunk k is shared, so both sides start chunk k at the same row.
-  std::size_t row = k < chunks_.size() ? first_rows_[k] : line_count();
+  // Walk both line lists together; where both sit at the start of the same
+  // shared chunk, skip it whole. Chunk boundaries realign after an edit's
+  // split or merge, so only the edited region is compared line by line.
   const std::size_t end = std::min(line_count(), other.line_count());
-  for (; row < end; ++row) {
-    if (line(row) != other.line(row)) return row;
+  std::size_t row = 0, i = 0, a = 0, j = 0, b = 0;
+  while (row < end) {
+    const Chunk& x = *chunks_[i];
+    const Chunk& y = *other.chunks_[j];
+    if (a == 0 && b == 0 && &x == &y) {
+      row += x.lines();
+      ++i;
+      ++j;
+      continue;
+    }
+    if (x.line(a) != y.line(b)) return row;
+    ++row;
+    if (++a == x.lines()) {
+      ++i;
+      a = 0;
+    }
+    if (++b == y.lines()) {
+      ++j;
+      b = 0;
+    }
   }
   return line_count() == other.line_count() ? static_cast<std::size_t>(-1) : end;
 }

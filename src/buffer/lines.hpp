@@ -52,7 +52,7 @@ class Lines {
   void join_with_next(std::size_t row);
 
   // The lowest row whose text differs between the two, or npos when equal.
-  // Identical chunks are skipped by pointer, so this is cheap after an edit.
+  // Shared chunks are skipped whole, so this costs about one chunk after an edit.
   std::size_t first_difference(const Lines& other) const;
 
   std::size_t chunk_count() const { return chunks_.size(); }

@@ -213,13 +213,12 @@ TEST(CrashSafeSave, AWriteFailingHalfWayLeavesTheOldFile) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{4096, 4096};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    auto b = Buffer::open(file);
-    if (!b) return 10;
-    b->insert_text(std::string(20000, 'x'));
-    auto r = b->save();
+    Buffer b = Buffer::from_text(std::string(20000, 'x'), file);
+    b.insert_char(U'y');
+    auto r = b.save();
     if (r.has_value()) return 11;
     if (r.error() != "File too large") return 12;
-    return b->modified() ? 0 : 13;
+    return b.modified() ? 0 : 13;
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(read_file(file), original);

@@ -1,8 +1,16 @@
 // Entry point of the terminal program: command line first, then the terminal.
+#include <csignal>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
+
+#include "app/app.hpp"
+#include "app/handle_key.hpp"
+#include "term/terminal.hpp"
+#include "ui/draw.hpp"
 
 namespace {
 
@@ -28,9 +36,86 @@ constexpr std::string_view HELP =
 
 constexpr std::string_view VERSION = "tessary 0.1.0\n";
 
+// A separate benchmark build highlights from line 0 on every frame, to
+// show what the highlighting cache saves; the shipped program never does.
+#ifdef TESSARY_HIGHLIGHT_FROM_LINE_ZERO
+constexpr auto HIGHLIGHTING = ui::HighlightCache::Mode::FromLineZero;
+#else
+constexpr auto HIGHLIGHTING = ui::HighlightCache::Mode::Cached;
+#endif
+
 void write_stdout(std::string_view s) {
   std::fwrite(s.data(), 1, s.size(), stdout);
   std::fflush(stdout);
+}
+
+app::KeyPress to_key_press(const term::KeyEvent& event) {
+  using term::KeyName;
+  app::KeyCode code;
+  switch (event.code.name) {
+    case KeyName::Char: code = app::KeyCode::character(event.code.ch); break;
+    case KeyName::Enter: code = app::Key::Enter; break;
+    case KeyName::Tab: code = app::Key::Tab; break;
+    case KeyName::BackTab: code = app::Key::BackTab; break;
+    case KeyName::Backspace: code = app::Key::Backspace; break;
+    case KeyName::Escape: code = app::Key::Escape; break;
+    case KeyName::Left: code = app::Key::Left; break;
+    case KeyName::Right: code = app::Key::Right; break;
+    case KeyName::Up: code = app::Key::Up; break;
+    case KeyName::Down: code = app::Key::Down; break;
+    case KeyName::Home: code = app::Key::Home; break;
+    case KeyName::End: code = app::Key::End; break;
+    case KeyName::PageUp: code = app::Key::PageUp; break;
+    case KeyName::PageDown: code = app::Key::PageDown; break;
+    case KeyName::Insert: code = app::Key::Insert; break;
+    case KeyName::Delete: code = app::Key::Delete; break;
+    case KeyName::F: code = app::KeyCode::function(event.code.number); break;
+  }
+  app::Modifiers mods;
+  mods.ctrl = term::has(event.mods, term::Modifiers::Ctrl);
+  mods.shift = term::has(event.mods, term::Modifiers::Shift);
+  mods.alt = term::has(event.mods, term::Modifiers::Alt);
+  return {code, mods};
+}
+
+// The main loop: one frame per event, blocked in the event wait between them.
+term::Result<void> run_loop(term::Terminal& terminal, app::App& app) {
+  ui::HighlightCache cache(HIGHLIGHTING);
+  const auto paint = [&](term::Frame& frame) { ui::draw(frame, app, cache); };
+  while (!app.should_quit) {
+    if (auto drawn = terminal.draw(paint); !drawn) return drawn;
+    auto event = terminal.read_event();
+    if (!event) return std::unexpected(event.error());
+    if (const auto* key = std::get_if<term::KeyEvent>(&*event)) {
+      // Releases and repeats would count twice for the quit guard.
+      if (key->kind == term::KeyKind::Press) app::handle_key(app, to_key_press(*key));
+    } else if (std::holds_alternative<term::Resize>(*event)) {
+      if (auto cleared = terminal.clear(); !cleared) return cleared;
+    }
+  }
+  return {};
+}
+
+int fail(std::string_view error) {
+  std::fprintf(stderr, "Error: %.*s\n", static_cast<int>(error.size()), error.data());
+  return 1;
+}
+
+int run(std::optional<std::string> path) {
+  auto terminal = term::Terminal::enter();
+  if (!terminal) return fail(terminal.error());
+  term::Result<void> outcome;
+  {
+    // Built after the terminal is set up, so its messages go to the status bar.
+    app::App app(std::move(path));
+    outcome = run_loop(*terminal, app);
+  }
+  // The terminal is given back before any error is reported, so the report
+  // lands on the normal screen.
+  auto left = terminal->leave();
+  if (!outcome) return fail(outcome.error());
+  if (!left) return fail(left.error());
+  return 0;
 }
 
 }  // namespace
@@ -41,13 +126,15 @@ int main(int argc, char** argv) {
     if (a == "-h" || a == "--help") return write_stdout(HELP), 0;
   for (auto a : args)
     if (a == "-V" || a == "--version") return write_stdout(VERSION), 0;
-  std::optional<std::string_view> path;
+  std::optional<std::string> path;
   for (auto a : args) {
     if (a.empty() || a[0] != '-') {
-      path = a;
+      path = std::string(a);
       break;
     }
   }
-  (void)path;  // the editor itself arrives with the terminal program
-  return 0;
+  // A save past the file-size limit then fails with EFBIG and becomes a
+  // status message instead of killing the program.
+  std::signal(SIGXFSZ, SIG_IGN);
+  return run(std::move(path));
 }

@@ -1,0 +1,86 @@
+#pragma once
+// Highlighting of the rows the editor view shows, without re-tokenizing the
+// file from its first line on every frame.
+//
+// Per buffer it keeps the highlighter's state at the start of every row up
+// to the deepest row drawn so far, the hash of the text each row was
+// tokenized from, and the runs of the rows near the view. On each frame it
+// takes the buffer's first changed row, shifts the rows after it by the
+// change in line count, and re-tokenizes from there only until a row ends
+// in the state the cache already had for the row after it, provided that
+// row's text is the one cached. The output is the same as highlighting
+// from line 0 on every frame; only the work differs.
+//
+// The cache must be the only caller of Buffer::take_first_dirty_row.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "buffer/buffer.hpp"
+#include "highlight/highlighter.hpp"
+
+namespace ui {
+
+// The styled runs of one line as byte offsets into the line's text followed
+// by "\n"; nullopt where the highlighter failed on that line.
+using LineRuns = std::optional<std::vector<highlight::StyledRun>>;
+
+class HighlightCache {
+ public:
+  enum class Mode {
+    Cached,
+    // Every frame highlights from line 0, as if nothing were kept; for
+    // measuring and for checking that the cache changes nothing.
+    FromLineZero,
+  };
+
+  explicit HighlightCache(Mode mode = Mode::Cached) : mode_(mode) {}
+
+  // The runs of rows [first, last) of `buffer`, one entry per row; valid
+  // until the next call.
+  const std::vector<LineRuns>& rows(buffer::Buffer& buffer, std::size_t first, std::size_t last);
+
+  // Drops what is kept for buffers no longer open.
+  void keep_only(const std::vector<buffer::Buffer>& open);
+
+  // Lines handed to the tokenizer since construction (for tests and benchmarks).
+  std::size_t tokenized_lines() const { return tokenized_; }
+
+ private:
+  struct RowRuns {
+    std::uint64_t hash = 0;
+    highlight::LineState start;
+    LineRuns runs;
+  };
+  struct Document {
+    std::string extension;
+    std::size_t line_count = 0;  // of the buffer when last synchronised
+    // starts[i]: the state at the start of row i, for i <= hashes.size();
+    // hashes[i]: the hash of the text row i had when starts[i + 1] was made.
+    std::vector<highlight::LineState> starts;
+    std::vector<std::uint64_t> hashes;
+    // starts[0 .. good] hold for the buffer's current text.
+    std::size_t good = 0;
+    // starts[good] was just changed, so row `good` must be tokenized again
+    // even when its text is the cached one.
+    bool start_changed = false;
+    std::unordered_map<std::size_t, RowRuns> window;  // runs of rows near the view
+  };
+
+  static std::string key_of(const buffer::Buffer& buffer);
+  void synchronise(Document& doc, buffer::Buffer& buffer);
+  void extend(Document& doc, const buffer::Buffer& buffer, std::size_t upto, std::size_t first, std::size_t last);
+  highlight::HighlightedLine tokenize(const highlight::LineState& start, std::string_view line);
+  const std::vector<LineRuns>& rows_from_line_zero(const buffer::Buffer& buffer, std::size_t first, std::size_t last);
+
+  Mode mode_;
+  std::unordered_map<std::string, Document> documents_;
+  std::vector<LineRuns> out_;
+  std::string scratch_;
+  std::size_t tokenized_ = 0;
+};
+
+}  // namespace ui

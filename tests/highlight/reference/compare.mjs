@@ -26,6 +26,25 @@ if (!dump) {
 
 // corpus.txt: "<extension> <path> [max lines] [known-failure]" per line; relative
 // paths are from the repository top; # starts a comment.
+// Small files made here for what real files rarely hold: line ends of every
+// kind, a byte-order mark, characters outside the BMP (two UTF-16 units in the
+// reference, one scalar in our offsets), an empty file.
+const EDGE_CASES = [
+  ['crlf-bom.py', '\ufeff# comment\r\nx = "caf\u00e9"\r\n\r\ny = 1 # lone \r inside\r\n'],
+  ['astral.md', '# T\u{1F600}tle\n\n*em \u{1D11E}* and `c\u{1F680}de`\n> quote \u{10348}\n'],
+  ['no-final-lf.js', 'let s = "\u{1F600}";\n// end'],
+  ['empty.c', ''],
+  ['blank-lines.sh', '\n\n\necho "$HOME"\n\n'],
+];
+
+function edge_case_entries(dir) {
+  return EDGE_CASES.map(([name, text]) => {
+    const file = path.join(dir, name);
+    fs.writeFileSync(file, text);
+    return { extension: path.extname(name).slice(1), file, max_lines: Infinity, known_failure: false };
+  });
+}
+
 function read_corpus() {
   const entries = [];
   for (const raw of fs.readFileSync(corpus_file, 'utf8').split('\n')) {
@@ -61,7 +80,8 @@ const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'hl-reference-'));
 let failed = false;
 let total_chars = 0, total_agree = 0;
 
-for (const entry of read_corpus()) {
+const edge_dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hl-edge-'));
+for (const entry of [...read_corpus(), ...edge_case_entries(edge_dir)]) {
   if (only && !entry.file.includes(only)) continue;
   const name = path.relative(top, entry.file).startsWith('..') ? entry.file : path.relative(top, entry.file);
   if (!fs.existsSync(entry.file)) {
@@ -69,13 +89,15 @@ for (const entry of read_corpus()) {
     failed = true;
     continue;
   }
-  // Both sides read the same capped copy, so the cap cannot change what either sees.
-  const text = fs.readFileSync(entry.file, 'utf8');
-  let lines = split_lines(text);
-  if (lines.length > entry.max_lines) lines = lines.slice(0, entry.max_lines);
-  const copy = path.join(tmp, `sample.${entry.extension}`);
-  fs.writeFileSync(copy, lines.join('\n') + '\n');
-  lines = split_lines(fs.readFileSync(copy, 'utf8'));
+  // The dump reads the file itself, so its own line splitting is under test; a
+  // capped file is first cut into a copy that both sides read.
+  let input = entry.file;
+  let lines = split_lines(fs.readFileSync(input, 'utf8'));
+  if (lines.length > entry.max_lines) {
+    input = path.join(tmp, `sample.${entry.extension}`);
+    fs.writeFileSync(input, lines.slice(0, entry.max_lines).join('\n') + '\n');
+    lines = split_lines(fs.readFileSync(input, 'utf8'));
+  }
 
   const row = find_grammar(rows, entry.extension);
   const grammar = row.scope ? await registry.loadGrammar(row.scope) : null;
@@ -89,7 +111,7 @@ for (const entry of read_corpus()) {
   }
 
   const started = process.hrtime.bigint();
-  const run = spawnSync(dump, [entry.extension, copy], { encoding: 'utf8', maxBuffer: 1 << 30 });
+  const run = spawnSync(dump, [entry.extension, input], { encoding: 'utf8', maxBuffer: 1 << 30 });
   const dump_ms = Number(process.hrtime.bigint() - started) / 1e6;
   if (run.status !== 0) {
     console.log(`FAIL ${name}: highlight-dump exited ${run.status}: ${run.stderr.trim()}`);
@@ -133,6 +155,7 @@ for (const entry of read_corpus()) {
   if (!ok && !entry.known_failure) failed = true;
 }
 fs.rmSync(tmp, { recursive: true, force: true });
+fs.rmSync(edge_dir, { recursive: true, force: true });
 const overall = total_chars === 0 ? 100 : (100 * total_agree) / total_chars;
 console.log(`overall: ${overall.toFixed(3)} % of ${total_chars} characters agree`);
 process.exit(failed ? 1 : 0);

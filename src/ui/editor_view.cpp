@@ -122,10 +122,21 @@ std::size_t digits(std::size_t n) {
   return d;
 }
 
-// Moves `scroll` just enough for `pos` to lie in [scroll, scroll + size).
-void follow(std::size_t& scroll, std::size_t pos, std::size_t size) {
+// Moves `scroll` just enough for [pos, pos + extent) to lie in
+// [scroll, scroll + size), keeping `pos` itself in view when both cannot.
+void follow(std::size_t& scroll, std::size_t pos, std::size_t size, std::size_t extent = 1) {
   if (pos < scroll) scroll = pos;
-  else if (pos >= scroll + size) scroll = pos - size + 1;
+  else if (pos + extent > scroll + size) scroll = std::min(pos, pos + extent - size);
+}
+
+// Cells of the character at `char_col`, 1 past the end of the line, so that
+// a wide character under the cursor scrolls into view whole.
+std::size_t cursor_extent(std::string_view line, std::size_t char_col) {
+  std::size_t chars = 0;
+  for (char32_t c : text::scalars(line)) {
+    if (chars++ == char_col) return static_cast<std::size_t>(std::max(view_cell_width(c), 1));
+  }
+  return 1;
 }
 
 }  // namespace
@@ -160,12 +171,13 @@ void draw_editor_view(term::Frame& frame, term::Rect area, app::App& app, Highli
   const std::size_t cursor_row = std::min(b.cursor_row, n - 1);
   follow(b.scroll_row, cursor_row, H);
   const std::size_t cursor_cell = cell_column(b.line(cursor_row), b.cursor_col);
-  follow(b.scroll_col, cursor_cell, scroll_width);
+  follow(b.scroll_col, cursor_cell, scroll_width, cursor_extent(b.line(cursor_row), b.cursor_col));
   app.page_height = H;
 
   std::u32string needle;
   if (const app::Popup::Find* find = app.popup.as_find(); find && !find->query.empty()) {
-    for (char32_t c : text::scalars(text::to_lower(find->query))) needle.push_back(c);
+    const std::string lowered = text::to_lower(find->query);
+    for (char32_t c : text::scalars(lowered)) needle.push_back(c);
   }
 
   const term::Style plain = term::Style{}.with_fg(palette::theme_foreground()).with_bg(palette::theme_background());

@@ -8,8 +8,10 @@
 namespace ui {
 namespace {
 
-// Real hashes have the low bit set, so 0 marks a row whose cached end state
-// was not made from its cached start state and text: it is always re-tokenized.
+// Every cached row r holds a fact: tokenizing text with hash hashes[r] from
+// starts[r] ends in starts[r + 1]. Real hashes have the low bit set, so 0
+// marks a row where that fact is broken (a changed row, an inserted one, or
+// one whose start was just replaced): it is always re-tokenized.
 constexpr std::uint64_t UNKNOWN = 0;
 
 std::uint64_t hash_of(std::string_view line) { return std::hash<std::string_view>{}(line) | 1; }
@@ -79,11 +81,7 @@ void HighlightCache::synchronise(Document& doc, buffer::Buffer& buffer) {
     hashes.resize(n);
     starts.resize(n + 1);
   }
-  if (dirty < doc.good) {
-    doc.good = dirty;
-    doc.start_changed = false;
-  }
-  doc.good = std::min(doc.good, hashes.size());
+  doc.good = std::min({doc.good, dirty, hashes.size()});
 
   std::unordered_map<std::size_t, RowRuns> moved;
   for (auto& [row, runs] : doc.window) {
@@ -104,20 +102,23 @@ void HighlightCache::extend(Document& doc, const buffer::Buffer& buffer, std::si
     const std::string_view line = buffer.line(r);
     const std::uint64_t h = hash_of(line);
     const bool cached = r < doc.hashes.size();
-    if (cached && !doc.start_changed && doc.hashes[r] == h) {
+    // Same start, same text: the cached end state holds.
+    if (cached && doc.hashes[r] == h) {
       ++doc.good;
       continue;
     }
     highlight::HighlightedLine out = tokenize(doc.starts[r], line);
     if (cached) {
       doc.hashes[r] = h;
-      // The first row that ends where it ended before stops the re-tokenizing.
-      doc.start_changed = !(doc.starts[r + 1] == out.next);
-      doc.starts[r + 1] = std::move(out.next);
+      // The first row that ends where it ended before stops the re-tokenizing;
+      // otherwise the next row's cached end no longer follows from its start.
+      if (!(doc.starts[r + 1] == out.next)) {
+        doc.starts[r + 1] = std::move(out.next);
+        if (r + 1 < doc.hashes.size()) doc.hashes[r + 1] = UNKNOWN;
+      }
     } else {
       doc.hashes.push_back(h);
       doc.starts.push_back(std::move(out.next));
-      doc.start_changed = false;
     }
     if (r >= first && r < last) doc.window[r] = RowRuns{h, doc.starts[r], std::move(out.runs)};
     ++doc.good;

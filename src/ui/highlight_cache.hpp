@@ -64,9 +64,6 @@ class HighlightCache {
     std::vector<std::uint64_t> hashes;
     // starts[0 .. good] hold for the buffer's current text.
     std::size_t good = 0;
-    // starts[good] was just changed, so row `good` must be tokenized again
-    // even when its text is the cached one.
-    bool start_changed = false;
     std::unordered_map<std::size_t, RowRuns> window;  // runs of rows near the view
   };
 

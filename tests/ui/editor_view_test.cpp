@@ -1,0 +1,208 @@
+// The editor view: gutter, scrolling, cursor and find marks on the cells
+// where characters are drawn, and colours from the highlighter.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
+
+#include "fixture.hpp"
+#include "highlight/highlighter.hpp"
+#include "ui/editor_view.hpp"
+#include "ui/palette.hpp"
+
+namespace {
+
+using namespace ui_test;
+using term::Style;
+namespace palette = ui::palette;
+
+const Style GUTTER = Style{}.with_fg(palette::DIM_TEXT).with_bg(palette::GUTTER_BG);
+const Style MATCH = Style{}.with_fg(palette::MATCH_TEXT).with_bg(palette::MATCH_BG);
+
+// An App with `text` open as the only tab and the explorer hidden, so the
+// editor column is the whole width, rows 1 to height - 2.
+struct Editor {
+  TempDir dir;
+  app::App app;
+  explicit Editor(std::string_view text, std::string_view name = "f.txt")
+      : app(dir.path().string()) {
+    app.open_file(dir.write(name, text));
+    app.show_explorer = false;
+  }
+  buffer::Buffer& buffer() { return app.tabs[0]; }
+};
+
+std::string lines(int n, std::string_view each = "x") {
+  std::string s;
+  for (int i = 0; i < n; ++i) s.append(each).push_back('\n');
+  return s;
+}
+
+TEST(EditorView, GutterWidthFollowsTheLineCount) {
+  struct Case {
+    int lines;
+    int row;  // screen row to look at
+    std::string shown;
+  } cases[] = {
+      {9, 1, " 1 x"}, {9, 9, " 9 x"}, {10, 1, "  1 x"}, {10, 10, " 10 x"}, {100, 1, "   1 x"},
+  };
+  for (const Case& c : cases) {
+    Editor e(lines(c.lines));
+    const Screen s = draw(e.app);
+    EXPECT_EQ(s.text(0, c.row, static_cast<int>(c.shown.size())), c.shown) << c.lines;
+    EXPECT_EQ(s.style(0, c.row), GUTTER);
+    EXPECT_EQ(s.style(static_cast<int>(c.shown.size()) - 2, c.row), GUTTER);
+  }
+}
+
+TEST(EditorView, EmptyFileShowsLineOneAndTheCursorAfterTheGutter) {
+  Editor e("");
+  const Screen s = draw(e.app);
+  EXPECT_EQ(s.row(1), " 1" + spaces(78));
+  EXPECT_EQ(s.row(2), spaces(80));  // below the last line: background only
+  EXPECT_EQ(s.style(5, 2), Style{}.with_fg(palette::theme_foreground()).with_bg(palette::theme_background()));
+  EXPECT_EQ(s.cursor, (term::Position{3, 1}));
+  EXPECT_EQ(e.app.page_height, 22u);
+}
+
+TEST(EditorView, VerticalScrollFollowsTheCursorWithoutMargin) {
+  Editor e(lines(99));
+  buffer::Buffer& b = e.buffer();
+  struct Step {
+    std::size_t cursor_row;
+    std::size_t scroll_row;
+  } steps[] = {{21, 0}, {22, 1}, {43, 22}, {30, 22}, {10, 10}, {98, 77}};
+  for (const Step& st : steps) {
+    b.cursor_row = st.cursor_row;
+    const Screen s = draw(e.app);
+    EXPECT_EQ(b.scroll_row, st.scroll_row) << st.cursor_row;
+    EXPECT_EQ(s.text(0, 1, 4), (st.scroll_row + 1 < 10 ? "  " : st.scroll_row + 1 < 100 ? " " : "") +
+                                   std::to_string(st.scroll_row + 1) + " ");
+    EXPECT_EQ(s.cursor, (term::Position{4, 1 + static_cast<int>(st.cursor_row - st.scroll_row)}));
+  }
+}
+
+TEST(EditorView, HorizontalScrollKeepsTheCursorCellInView) {
+  // Width 23 with a 3-column gutter leaves a 20-column text area.
+  struct Case {
+    std::string line;
+    std::size_t cursor_col;
+    std::size_t scroll_col;  // in cells
+    int cursor_x;
+    std::string shown;  // the text area
+  } cases[] = {
+      {"0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", 45, 26, 22, "qrstuvwxyzABCDEFGHIJ"},
+      {"0123456789", 10, 0, 13, "0123456789" + spaces(10)},
+      // After a tab the cursor stands on the character it names.
+      {"\tx", 1, 0, 7, "    x" + spaces(15)},
+      {"\t\tx", 2, 0, 11, "        x" + spaces(11)},
+      {"日本x", 2, 0, 7, "日本x" + spaces(15)},
+      // 12 tabs are 48 cells: scrolled by cells, not characters.
+      {std::string(12, '\t') + "end", 13, 30, 22, spaces(18) + "en"},
+      // A wide character under the cursor at the edge scrolls in whole.
+      {"0123456789012345678日", 19, 1, 21, "123456789012345678日"},
+  };
+  for (const Case& c : cases) {
+    Editor e(c.line + "\n");
+    e.buffer().cursor_col = c.cursor_col;
+    const Screen s = draw(e.app, 23);
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(e.buffer().scroll_col, c.scroll_col);
+    EXPECT_EQ(s.cursor, (term::Position{c.cursor_x, 1}));
+    EXPECT_EQ(s.text(3, 1, 20), c.shown);
+  }
+}
+
+TEST(EditorView, WideCharacterCutByTheLeftEdgeLeavesABlankCell) {
+  Editor e("日本語テキスト\n");  // 7 wide characters, 14 cells
+  buffer::Buffer& b = e.buffer();
+  b.cursor_col = 7;
+  b.scroll_col = 3;
+  const Screen s = draw(e.app, 13);  // a 10-column text area
+  EXPECT_EQ(b.scroll_col, 5u);  // the end-of-line cursor at cell 14 pulls the view right
+  EXPECT_EQ(s.text(3, 1, 10), " テキスト ");
+  EXPECT_EQ(s.cursor, (term::Position{12, 1}));
+}
+
+TEST(EditorView, FindMarksLandOnTheCellsOfTheMatches) {
+  struct Case {
+    std::string line, query;
+    std::string marked;  // one flag per text cell: '^' marked
+  } cases[] = {
+      {"abab", "ab", "^^^^"},
+      {"aaa", "aa", "^^ "},
+      {"xAbCx", "abc", " ^^^ "},
+      {"\tab", "ab", "    ^^"},
+      {"\tab\tab", "b", "     ^     ^"},
+      {"日ab", "ab", "  ^^"},
+      {"abc", "", "   "},
+  };
+  for (const Case& c : cases) {
+    Editor e(c.line + "\n");
+    e.app.popup.state = app::Popup::Find{c.query};
+    const Screen s = draw(e.app);
+    SCOPED_TRACE(c.line + " / " + c.query);
+    std::string marked;
+    for (int x = 3; x < 3 + static_cast<int>(c.marked.size()); ++x) {
+      const Style st = s.style(x, 1);
+      marked += (st.fg == MATCH.fg && st.bg == MATCH.bg) ? '^' : ' ';
+    }
+    EXPECT_EQ(marked, c.marked);
+    EXPECT_NE(s.cursor, (term::Position{3, 1}));  // the find bar holds the cursor
+  }
+}
+
+TEST(EditorView, CursorOnlyWhenTheEditorHasTheKeys) {
+  Editor e("abc\n");
+  EXPECT_TRUE(draw(e.app).cursor);
+  e.app.focus = app::Focus::Explorer;
+  EXPECT_FALSE(draw(e.app).cursor);
+  e.app.focus = app::Focus::Editor;
+  e.app.popup.state = app::Popup::QuickOpen{};
+  EXPECT_NE(draw(e.app).cursor, (term::Position{3, 1}));
+}
+
+TEST(EditorView, TextTakesTheHighlighterColoursOverTheThemeBackground) {
+  const std::string line = "int main(void) { return 0; } /* c */";
+  Editor e(line + "\n", "m.c");
+  const Screen s = draw(e.app);
+  const auto spans = highlight::highlighter().highlight_lines("c", std::vector<std::string>{line}, 1);
+  ASSERT_EQ(spans.size(), 1u);
+  int x = 3;
+  std::set<std::tuple<int, int, int>> colours;
+  for (const highlight::StyledSpan& span : spans[0]) {
+    for (std::size_t i = 0; i < span.text.size() && span.text[i] != '\n'; ++i, ++x) {
+      const Style st = s.style(x, 1);
+      EXPECT_EQ(st.fg, palette::from_rgba(span.style.foreground)) << x;
+      EXPECT_EQ(st.bg, palette::theme_background()) << x;
+      EXPECT_EQ(st.italic, (span.style.font & highlight::FONT_ITALIC) != 0) << x;
+      colours.insert({st.fg.r(), st.fg.g(), st.fg.b()});
+    }
+  }
+  EXPECT_EQ(x, 3 + static_cast<int>(line.size()));
+  EXPECT_GE(colours.size(), 3u);
+}
+
+TEST(EditorView, NarrowColumnIsAllGutter) {
+  Editor e(lines(10));
+  term::CellGrid grid(20, 5);
+  term::Frame frame(grid);
+  ui::HighlightCache cache;
+  ui::draw_editor_view(frame, {2, 1, 3, 3}, e.app, cache);
+  EXPECT_EQ(grid.row_text(1, 2, 3), " 1 ");
+  EXPECT_EQ(grid.row_text(3, 2, 3), " 3 ");
+  EXPECT_EQ(frame.cursor(), std::nullopt);
+  EXPECT_EQ(e.app.page_height, 3u);
+}
+
+TEST(EditorView, CellColumnCountsTabsWideAndZeroWidthCharacters) {
+  struct Case {
+    std::string line;
+    std::size_t char_col, cell;
+  } cases[] = {
+      {"abc", 2, 2}, {"\tx", 1, 4}, {"日本x", 2, 4}, {"e\u0301x", 2, 1}, {"a\rb", 2, 1}, {"ab", 5, 2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ui::cell_column(c.line, c.char_col), c.cell) << c.line;
+}
+
+}  // namespace

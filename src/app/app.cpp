@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/syntax_name.hpp"
+#include "highlight/highlighter.hpp"
 #include "text/case.hpp"
 #include "text/path.hpp"
 #include "text/utf8.hpp"
@@ -212,7 +212,7 @@ void App::find(Direction direction) {
 
 std::string App::active_syntax_name() const {
   const buffer::Buffer* b = active_buffer();
-  return syntax_name(b ? b->extension_lower() : std::string());
+  return std::string(highlight::highlighter().syntax_name(b ? b->extension_lower() : std::string()));
 }
 
 }  // namespace app

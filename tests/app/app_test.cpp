@@ -485,4 +485,18 @@ TEST(AppFindGuard, DoesNothingWithoutQueryBarOrTab) {
   EXPECT_EQ(app.tabs[0].cursor_col, 0u);
 }
 
+// --- grammar name -----------------------------------------------------------
+
+TEST(AppSyntaxName, FollowsTheActiveTabsExtension) {
+  TempDir dir;
+  App app(dir.path().string());
+  const std::pair<const char*, const char*> cases[] = {
+      {"main.rs", "Rust"}, {"SCRIPT.PY", "Python"}, {"Makefile", "Plain Text"}, {".bashrc", "Plain Text"}};
+  for (const auto& [name, grammar] : cases) {
+    SCOPED_TRACE(name);
+    app.open_file(dir.write(name, ""));
+    EXPECT_EQ(app.active_syntax_name(), grammar);
+  }
+}
+
 }  // namespace

@@ -1,5 +1,14 @@
 #pragma once
 // The terminal handle: full-screen mode, double-buffered frames and events.
+//
+//   auto terminal = term::Terminal::enter();          // raw mode, alternate screen
+//   if (!terminal) return fail(terminal.error());
+//   while (!done) {
+//     if (auto d = terminal->draw([&](term::Frame& f) { paint(f); }); !d) return fail(d.error());
+//     auto event = terminal->read_event();             // blocks; no polling
+//     ...                                              // on Resize: terminal->clear()
+//   }
+//   terminal->leave();                                 // or just drop the handle
 #include <expected>
 #include <functional>
 #include <memory>
@@ -37,6 +46,8 @@ class Frame {
   CellGrid& grid() { return grid_; }
   Rect area() const { return grid_.area(); }
   // Shows the cursor at `at` after this frame; without a call it is hidden.
+  // A position off the screen is moved to the nearest cell on it, as the
+  // terminal itself would.
   void set_cursor(Position at) { cursor_ = at; }
   std::optional<Position> cursor() const { return cursor_; }
 

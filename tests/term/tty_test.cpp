@@ -1,6 +1,7 @@
 // The real terminal code on a pseudo-terminal: the child process takes the
 // terminal, then ends in some way; the parent reads everything it wrote and
 // checks that the terminal was given back first.
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -10,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
@@ -142,8 +143,10 @@ TEST(TermTty, ReadEventDeliversKeysEscapeAndResize) {
         auto t = Terminal::enter();
         if (!t) std::_Exit(90);
         std::string log;
-        for (;;) {
-          draw_something(*t);  // tells the parent the child is waiting
+        for (int handled = 0;; ++handled) {
+          // One more '@' on the screen tells the parent that every event so
+          // far was read (the frame diff writes only the new one).
+          (void)t->draw([&](Frame& f) { draw_text_line(f.grid(), f.area(), std::string(handled + 1, '@'), {}); });
           auto e = t->read_event();
           if (!e) std::_Exit(91);
           if (const auto* r = std::get_if<Resize>(&*e)) {
@@ -160,15 +163,29 @@ TEST(TermTty, ReadEventDeliversKeysEscapeAndResize) {
       },
       [&](int master) {
         close(report[1]);
+        // Each step waits until the child has read everything before it,
+        // so a lone ESC is never merged with the next key by a slow machine.
+        std::size_t marks = 0, events = 0;
+        auto wait_for_child = [&] {
+          ++events;
+          char buf[1024];
+          while (marks < events) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 5000) != 1) return;  // the child is stuck: let the checks below fail
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) return;
+            marks += static_cast<std::size_t>(std::count(buf, buf + n, '@'));
+          }
+        };
         auto send = [&](std::string_view bytes) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(150));
+          wait_for_child();
           [[maybe_unused]] auto n = write(master, bytes.data(), bytes.size());
         };
         send("a");
         send("\x1b");       // alone: Escape once the short wait is over
         send("x");          // not Alt+x
         send("\x1b[1;5A");  // Ctrl+Up
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        wait_for_child();
         winsize ws{};
         ws.ws_col = 50;
         ws.ws_row = 12;

@@ -1,0 +1,247 @@
+#!/usr/bin/env python3
+"""Runs the real terminal program in a private tmux server at 80x24 and drives
+it with keys, reading the screen back: a whole editing session, the quit guard,
+and the terminal given back afterwards.
+
+usage: session_test.py PATH_TO_TESSARY
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+TESSARY = None
+WIDTH, HEIGHT = 80, 24
+# The raw bytes of Shift+Enter as tmux 3.3a passes extended keys on (xterm's
+# modifyOtherKeys form, CSI 27;2;13~). Its send-keys has no name for that key:
+# "S-Enter" is typed as text, so the bytes are sent as they would come in.
+SHIFT_ENTER = "1b 5b 32 37 3b 32 3b 31 33 7e"
+
+
+class Tmux:
+    """One tmux server of our own with one window running `command`."""
+
+    def __init__(self, command, cwd):
+        self.base = ["tmux", "-L", f"tessary-e2e-{os.getpid()}-{id(self)}", "-f", "/dev/null"]
+        self.run("new-session", "-d", "-x", str(WIDTH), "-y", str(HEIGHT), "-c", cwd, command,
+                 ";", "set", "-g", "extended-keys", "always",
+                 ";", "set", "-s", "escape-time", "0",
+                 ";", "set", "-g", "status", "off",
+                 ";", "set", "-g", "remain-on-exit", "on")
+
+    def run(self, *args):
+        return subprocess.run(self.base + list(args), check=True, capture_output=True, text=True).stdout
+
+    def keys(self, *keys):
+        for k in keys:
+            self.run("send-keys", k)
+
+    def type(self, text):
+        self.run("send-keys", "-l", text)
+
+    def raw(self, hex_bytes):
+        self.run("send-keys", "-H", *hex_bytes.split())
+
+    def screen(self, colours=False):
+        args = ["capture-pane", "-p", "-N"] + (["-e"] if colours else [])
+        return self.run(*args).split("\n")[:HEIGHT]
+
+    def display(self, fmt):
+        return self.run("display", "-p", fmt).strip()
+
+    def kill(self):
+        subprocess.run(self.base + ["kill-server"], capture_output=True)
+
+
+class Session(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="tessary-e2e-")
+        self.proj = os.path.join(self.dir, "proj")
+        self.write("src/main.c", "int alpha;\nint beta = alpha;\n/* alpha */\n")
+        self.write("notes.md", "# Notas\n")
+        self.write("zeta.txt", "z\n")
+        self.status_file = os.path.join(self.dir, "exit-status")
+        self.tmux = None
+
+    def tearDown(self):
+        if self.tmux:
+            self.tmux.kill()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def write(self, rel, text):
+        path = os.path.join(self.proj, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+
+    def read(self, rel):
+        with open(os.path.join(self.proj, rel), encoding="utf-8") as f:
+            return f.read()
+
+    def start(self, arg):
+        # A shell prints a marker first, so the test can tell the program's
+        # screen from the one it gives back, and keeps the exit status.
+        command = (f"printf 'shell-before\\n'; {TESSARY} {arg}; echo $? > {self.status_file}; "
+                   f"printf 'shell-after\\n'; sleep 60")
+        self.tmux = Tmux(command, self.dir)
+
+    def wait_for(self, what, row=None, colours=False, timeout=10.0):
+        """Polls the screen until `what` (text, or a predicate on the rows)
+        shows, on row `row` if given; returns the rows."""
+        deadline = time.monotonic() + timeout
+        while True:
+            rows = self.tmux.screen(colours)
+            if callable(what):
+                ok = what(rows)
+            else:
+                ok = any(what in r for r in (rows if row is None else [rows[row]]))
+            if ok:
+                return rows
+            if time.monotonic() > deadline:
+                self.fail(f"timed out waiting for {what!r}; screen:\n" + "\n".join(rows))
+            time.sleep(0.02)
+
+    def wait_exit(self):
+        deadline = time.monotonic() + 10
+        while True:
+            if os.path.exists(self.status_file):
+                with open(self.status_file) as f:
+                    text = f.read().strip()
+                if text:
+                    return int(text)
+            if time.monotonic() > deadline:
+                self.fail("the program did not quit; screen:\n" + "\n".join(self.tmux.screen()))
+            time.sleep(0.02)
+
+    def test_whole_session(self):
+        t = self.tmux_start_in_folder()
+        # The first frame: empty tab bar, explorer, welcome, status.
+        rows = self.wait_for("Pasta aberta: proj", row=23)
+        self.assertTrue(rows[0].startswith(" tessary "))
+        self.assertTrue(rows[1].startswith(" PROJ "))
+        self.assertIn("│tessary — editor de código no terminal", rows[1])
+        self.assertTrue(rows[23].endswith("Ctrl+P para abrir um arquivo"))
+
+        # Quick open narrows to one file; Enter opens it.
+        t.keys("C-p")
+        self.wait_for("Quick Open")
+        t.type("mai")
+        # One result: the popup is 4 rows high, a third of the free rows down.
+        self.wait_for(lambda r: "│ › mai " in r[7] and "│src/main.c " in r[8])
+        t.keys("Enter")
+        rows = self.wait_for(" main.c ", row=0)
+        self.assertIn("proj/src/main.c   —   src/main.c", rows[23])
+        self.assertTrue(rows[23].endswith("Ln 1, Col 1   C   UTF-8"))
+        self.assertIn(" 1 int alpha;", rows[1])
+
+        # Edit, undo, redo, undo: the tab's marker follows the saved state.
+        t.type("X")
+        self.wait_for(" ● main.c ", row=0)
+        self.assertIn(" 1 Xint alpha;", self.tmux.screen()[1])
+        t.keys("C-z")
+        rows = self.wait_for("—   Desfazer", row=23)
+        self.assertIn(" main.c ", rows[0])
+        self.assertNotIn("●", rows[0])
+        t.keys("C-y")
+        self.wait_for("—   Refazer", row=23)
+        self.wait_for(" ● main.c ", row=0)
+        t.keys("C-z")
+        self.wait_for("—   Desfazer", row=23)
+
+        # Find: typing searches forward from after the cursor, Enter goes on,
+        # Shift+Enter goes back; matches are painted in the match colours.
+        t.keys("C-f")
+        self.wait_for(" Buscar: ", row=21)
+        t.type("alpha")
+        rows = self.wait_for("Ln 2, Col 12", row=23)
+        self.assertIn(" Buscar: alpha", rows[21])
+        coloured = "\n".join(self.tmux.screen(colours=True))
+        self.assertIn("48;2;250;214;92", coloured)
+        t.keys("Enter")
+        self.wait_for("Ln 3, Col 4", row=23)
+        t.raw(SHIFT_ENTER)
+        self.wait_for("Ln 2, Col 12", row=23)
+        t.keys("Escape")
+        self.wait_for(lambda r: "Buscar" not in r[21])
+
+        # Type at the found place and save: the file on disk has the edit.
+        t.type("_v2")
+        self.wait_for(" ● main.c ", row=0)
+        t.keys("C-s")
+        self.wait_for("—   Salvo: main.c", row=23)
+        self.assertEqual(self.read("src/main.c"), "int alpha;\nint beta = _v2alpha;\n/* alpha */\n")
+        self.assertNotIn("●", self.tmux.screen()[0])
+
+        # The explorer: focus it, walk down to notes.md and open it.
+        t.keys("C-e")
+        t.keys("Down", "Down")
+        t.keys("Enter")
+        rows = self.wait_for(" notes.md ", row=0)
+        self.assertTrue(rows[0].startswith(" main.c  notes.md "))
+        self.wait_for("proj/notes.md   —   notes.md", row=23)
+
+        # Ctrl+PageDown cycles the tabs and wraps around.
+        t.keys("C-PageDown")
+        self.wait_for(lambda r: r[23].startswith("proj/src/main.c"))
+        t.keys("C-PageDown")
+        self.wait_for(lambda r: r[23].startswith("proj/notes.md"))
+
+        # Close the unmodified tab, then leave with no unsaved change.
+        t.keys("C-w")
+        rows = self.wait_for("—   Fechado: notes.md", row=23)
+        self.assertTrue(rows[0].startswith(" main.c "))
+        t.keys("C-q")
+        self.assertEqual(self.wait_exit(), 0)
+        self.assert_terminal_given_back()
+
+    def test_quit_guard_with_unsaved_changes(self):
+        t = self.tmux_start_in_folder("proj/zeta.txt")
+        self.wait_for(" zeta.txt ", row=0)
+        t.type("q")
+        self.wait_for(" ● zeta.txt ", row=0)
+        t.keys("C-q")
+        self.wait_for("proj/zeta.txt   —   Há arquivos não salvos —", row=23)
+        # Any key in between disarms the guard.
+        t.keys("Down")
+        t.keys("C-q")
+        time.sleep(0.2)
+        self.assertFalse(os.path.exists(self.status_file))
+        t.keys("C-q")
+        self.assertEqual(self.wait_exit(), 0)
+        self.assertEqual(self.read("zeta.txt"), "z\n")
+        self.assert_terminal_given_back()
+
+    def test_help_and_version_do_not_touch_the_terminal(self):
+        for args, check in ((["-V", "-h"], lambda o: o.startswith("tessary — editor de código") and o.endswith(".\n\n")),
+                            (["a.txt", "--version"], lambda o: o == "tessary 0.1.0\n")):
+            out = subprocess.run([TESSARY] + args, capture_output=True, text=True, stdin=subprocess.DEVNULL)
+            self.assertEqual(out.returncode, 0)
+            self.assertTrue(check(out.stdout), out.stdout)
+
+    def test_no_terminal_is_an_error(self):
+        out = subprocess.run([TESSARY, self.proj], capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                             start_new_session=True)
+        self.assertEqual(out.returncode, 1)
+        self.assertTrue(out.stderr.startswith("Error: "), out.stderr)
+
+    # -- helpers --------------------------------------------------------------
+
+    def tmux_start_in_folder(self, arg="proj"):
+        self.start(arg)
+        return self.tmux
+
+    def assert_terminal_given_back(self):
+        rows = self.wait_for("shell-after")
+        self.assertIn("shell-before", "\n".join(rows))
+        self.assertEqual(self.tmux.display("#{alternate_on}"), "0")
+        self.assertEqual(self.tmux.display("#{cursor_flag}"), "1")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2 or shutil.which("tmux") is None:
+        sys.exit("usage: session_test.py PATH_TO_TESSARY (and tmux on the PATH)")
+    TESSARY = os.path.abspath(sys.argv.pop())
+    unittest.main(verbosity=2)

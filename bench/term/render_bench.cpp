@@ -67,31 +67,39 @@ void BM_UnchangedFrame_Draw(benchmark::State& state) {
 BENCHMARK(BM_UnchangedFrame_Draw)->Unit(benchmark::kMicrosecond);
 
 // Bytes of a whole frame (synchronized-output marks included) that changes
-// one cell, alternating between two screens. Arg 0: the cell keeps its
-// style; 1: the same with the cursor shown elsewhere; 2: the cell also
-// changes colour, so a 24-bit SGR goes out too.
+// one cell: each frame types a character somewhere else on the screen, so
+// the renderer cannot reuse where the last frame left the cursor.
+// Arg 0: every typed character has the same colour, so the pen stays;
+// 1: the same with the cursor shown at a fixed place; 2: each character has
+// a colour of its own, so a 24-bit SGR goes out too.
 void BM_OneChangedCell(benchmark::State& state) {
-  term::CellGrid a = editor_screen(), b = editor_screen();
   const auto mode = state.range(0);
-  term::draw_text_line(b, {100, 30, 1, 1}, "#", mode == 2 ? term::Style{}.with_fg(term::Color::rgb(250, 214, 92)) : term::Style{});
-  const bool cursor = mode == 1;
-  std::size_t last = 0;
+  term::CellGrid screen = editor_screen();
+  std::size_t total = 0, frames = 0;
   auto t = term::Terminal::with_backend({[&](std::string_view bytes) -> term::Result<void> {
-                                           last = bytes.size();
+                                           total += bytes.size();
+                                           ++frames;
                                            return {};
                                          },
                                          []() -> term::Result<term::Size> { return term::Size{W, H}; }});
-  bool flip = false;
   auto paint = [&](term::Frame& f) {
-    f.grid() = flip ? b : a;
-    if (cursor) f.set_cursor({40, 12});
+    f.grid() = screen;
+    if (mode == 1) f.set_cursor({40, 12});
   };
   (void)t->draw(paint);
+  total = frames = 0;
+  std::uint32_t seed = 1, n = 0;
+  const term::Style same = term::Style{}.with_fg(term::Color::rgb(192, 197, 206));
   for (auto _ : state) {
-    flip = !flip;
+    seed = seed * 1103515245u + 12345u;
+    const int x = 33 + static_cast<int>((seed >> 8) % (W - 33)), y = 2 + static_cast<int>((seed >> 20) % (H - 3));
+    const char c = static_cast<char>('a' + (++n % 26));
+    if (screen.cell(x, y).scalar() == static_cast<char32_t>(c)) continue;
+    term::draw_text_line(screen, {x, y, 1, 1}, std::string(1, c),
+                         mode == 2 ? same.with_fg(term::Color::rgb(250, 214, static_cast<std::uint8_t>(n))) : same);
     (void)t->draw(paint);
   }
-  state.counters["bytes"] = static_cast<double>(last);
+  state.counters["bytes"] = frames ? static_cast<double>(total) / static_cast<double>(frames) : 0;
 }
 BENCHMARK(BM_OneChangedCell)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 

@@ -48,10 +48,12 @@ void Renderer::forget(bool cursor_visible) {
 
 void Renderer::move_to(int x, int y, std::string& out) {
   if (cur_y_ == y && cur_x_ == x) return;
-  if (cur_y_ == y && cur_x_ >= 0 && x > cur_x_) {
+  if (cur_y_ == y && cur_x_ >= 0) {
+    // Along the row a relative move is shorter than an absolute one.
+    const int n = x > cur_x_ ? x - cur_x_ : cur_x_ - x;
     out += "\x1b[";
-    if (x - cur_x_ > 1) append_number(out, static_cast<unsigned>(x - cur_x_));
-    out.push_back('C');
+    if (n > 1) append_number(out, static_cast<unsigned>(n));
+    out.push_back(x > cur_x_ ? 'C' : 'D');
   } else {
     out += "\x1b[";
     if (x != 0 || y != 0) {

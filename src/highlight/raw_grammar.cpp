@@ -6,23 +6,9 @@ namespace highlight {
 
 namespace {
 
-// Ordered, because the order of a grammar's injections decides between them.
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 
-std::optional<std::string> string_field(const Json& obj, const char* key) {
-  auto it = obj.find(key);
-  if (it == obj.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-bool truthy(const Json& v) {
-  if (v.is_boolean()) return v.get<bool>();
-  if (v.is_number()) return v.get<double>() != 0.0;
-  if (v.is_string()) return !v.get_ref<const std::string&>().empty();
-  return !v.is_null();
-}
-
-// parseInt of a capture key: leading digits (after optional spaces and "+"); -1 when none.
+// parseInt of a capture key: leading digits (after optional blanks and "+"); -1 when none.
 int capture_index(std::string_view key) {
   std::size_t i = 0;
   while (i < key.size() && (key[i] == ' ' || key[i] == '\t' || key[i] == '\n')) ++i;
@@ -35,90 +21,213 @@ int capture_index(std::string_view key) {
   return static_cast<int>(value);
 }
 
-class Decoder {
+// Builds the grammar straight from the parser's events: grammars are large
+// (hundreds of kilobytes) and a document tree in between would double the work.
+// Keys the rule compiler does not read are skipped whole.
+class GrammarBuilder : public nlohmann::json_sax<Json> {
  public:
-  explicit Decoder(RawGrammar& g) : g_(g) {}
+  explicit GrammarBuilder(RawGrammar& g) : g_(g) {}
 
-  const RawRule* rule(const Json& obj) {
-    RawRule& r = g_.rules.emplace_back();
-    fill(r, obj);
-    return &r;
+  bool null() override { return scalar(Scalar{}); }
+  bool boolean(bool v) override { return scalar(Scalar{nullptr, v}); }
+  bool number_integer(number_integer_t v) override { return scalar(Scalar{nullptr, v != 0}); }
+  bool number_unsigned(number_unsigned_t v) override { return scalar(Scalar{nullptr, v != 0}); }
+  bool number_float(number_float_t v, const string_t&) override { return scalar(Scalar{nullptr, v != 0.0}); }
+  bool string(string_t& v) override { return scalar(Scalar{&v, !v.empty()}); }
+  bool binary(binary_t&) override { return scalar(Scalar{}); }
+
+  bool key(string_t& k) override {
+    if (skip_ == 0) stack_.back().key = std::move(k);
+    return true;
   }
 
-  void fill(RawRule& r, const Json& obj) {
-    r.name = string_field(obj, "name");
-    r.content_name = string_field(obj, "contentName");
-    r.match = string_field(obj, "match");
-    r.begin = string_field(obj, "begin");
-    r.end = string_field(obj, "end");
-    r.while_ = string_field(obj, "while");
-    r.include = string_field(obj, "include");
-    if (auto it = obj.find("applyEndPatternLast"); it != obj.end()) r.apply_end_pattern_last = truthy(*it);
-    if (auto it = obj.find("patterns"); it != obj.end() && it->is_array()) {
-      r.has_patterns = true;
-      for (const Json& p : *it)
-        if (p.is_object()) r.patterns.push_back(rule(p));
-    }
-    r.captures = captures(obj, "captures");
-    r.begin_captures = captures(obj, "beginCaptures");
-    r.end_captures = captures(obj, "endCaptures");
-    r.while_captures = captures(obj, "whileCaptures");
-    if (auto it = obj.find("repository"); it != obj.end() && it->is_object()) r.repository = repository(*it);
+  bool start_object(std::size_t) override { return open(true); }
+  bool start_array(std::size_t) override { return open(false); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    error = e.what();
+    return false;
   }
 
-  const RawRepository* repository(const Json& obj) {
-    RawRepository& repo = g_.repositories.emplace_back();
-    for (auto it = obj.begin(); it != obj.end(); ++it)
-      if (it->is_object()) repo.emplace(it.key(), rule(*it));
-    return &repo;
-  }
+  std::string error;
 
  private:
-  RawCaptures captures(const Json& obj, const char* key) {
-    RawCaptures result;
-    auto it = obj.find(key);
-    if (it == obj.end() || !(it->is_object() || it->is_array())) return result;
-    result.present = true;
-    if (it->is_array()) {
-      for (std::size_t i = 0; i < it->size(); ++i)
-        if ((*it)[i].is_object()) result.entries.emplace_back(static_cast<int>(i), rule((*it)[i]));
-      return result;
+  enum class Kind { Grammar, Rule, Rules, Repository, Injections, CaptureMap, CaptureList };
+  struct Frame {
+    explicit Frame(Kind k) : kind(k) {}
+    Kind kind;
+    RawRule* rule = nullptr;                      // Rule
+    std::vector<const RawRule*>* rules = nullptr;  // Rules
+    RawRepository* repository = nullptr;          // Repository
+    RawCaptures* captures = nullptr;              // CaptureMap, CaptureList
+    std::string key;                              // the key whose value comes next
+    int index = 0;                                // CaptureList
+  };
+  struct Scalar {
+    std::string* text = nullptr;  // set for strings
+    bool truthy = false;
+  };
+
+  static std::optional<std::string> text_of(const Scalar& s) {
+    return s.text ? std::optional<std::string>(std::move(*s.text)) : std::nullopt;
+  }
+
+  bool scalar(const Scalar& s) {
+    if (skip_ > 0 || stack_.empty()) return true;
+    Frame& f = stack_.back();
+    if (f.kind == Kind::CaptureList) {
+      ++f.index;
+    } else if (f.kind == Kind::Grammar) {
+      if (f.key == "scopeName") g_.scope_name = s.text ? *s.text : std::string();
+      if (f.key == "injectionSelector") g_.injection_selector = text_of(s);
+    } else if (f.kind == Kind::Rule) {
+      set_field(*f.rule, f.key, s);
     }
-    for (auto c = it->begin(); c != it->end(); ++c) {
-      int index = capture_index(c.key());
-      if (index >= 0 && c->is_object()) result.entries.emplace_back(index, rule(*c));
+    return true;
+  }
+
+  static void set_field(RawRule& r, const std::string& key, const Scalar& s) {
+    if (key == "name") r.name = text_of(s);
+    else if (key == "contentName") r.content_name = text_of(s);
+    else if (key == "match") r.match = text_of(s);
+    else if (key == "begin") r.begin = text_of(s);
+    else if (key == "end") r.end = text_of(s);
+    else if (key == "while") r.while_ = text_of(s);
+    else if (key == "include") r.include = text_of(s);
+    else if (key == "applyEndPatternLast") r.apply_end_pattern_last = s.truthy;
+  }
+
+  RawRule* new_rule() { return &g_.rules.emplace_back(); }
+
+  bool open(bool is_object) {
+    if (skip_ > 0) {
+      ++skip_;
+      return true;
     }
-    return result;
+    if (stack_.empty()) {
+      if (!is_object) {
+        error = "a grammar is a JSON object";
+        return false;
+      }
+      stack_.emplace_back(Kind::Grammar);
+      return true;
+    }
+    Frame& f = stack_.back();
+    const std::string& key = f.key;
+    Frame next(Kind::Rule);
+    switch (f.kind) {
+      case Kind::Grammar:
+        if (key == "patterns" && !is_object) {
+          g_.self.has_patterns = true;
+          g_.self.patterns.clear();
+          next = Frame(Kind::Rules);
+          next.rules = &g_.self.patterns;
+        } else if (key == "repository" && is_object) {
+          RawRepository* repo = &g_.repositories.emplace_back();
+          g_.repository = repo;
+          next = Frame(Kind::Repository);
+          next.repository = repo;
+        } else if (key == "injections" && is_object) {
+          next = Frame(Kind::Injections);
+        } else {
+          return skip();
+        }
+        break;
+      case Kind::Rule: {
+        RawRule& r = *f.rule;
+        if (key == "patterns" && !is_object) {
+          r.has_patterns = true;
+          r.patterns.clear();
+          next = Frame(Kind::Rules);
+          next.rules = &r.patterns;
+        } else if (key == "repository" && is_object) {
+          RawRepository* repo = &g_.repositories.emplace_back();
+          r.repository = repo;
+          next = Frame(Kind::Repository);
+          next.repository = repo;
+        } else if (RawCaptures* c = captures_of(r, key)) {
+          *c = RawCaptures{true, {}};
+          next = Frame(is_object ? Kind::CaptureMap : Kind::CaptureList);
+          next.captures = c;
+        } else {
+          // An object or array counts as true, like any object in a script.
+          if (key == "applyEndPatternLast") r.apply_end_pattern_last = true;
+          return skip();
+        }
+        break;
+      }
+      case Kind::Rules:
+        if (!is_object) return skip();
+        next.rule = new_rule();
+        f.rules->push_back(next.rule);
+        break;
+      case Kind::Repository:
+        if (!is_object) return skip();
+        next.rule = new_rule();
+        (*f.repository)[key] = next.rule;
+        break;
+      case Kind::Injections:
+        if (!is_object) return skip();
+        next.rule = new_rule();
+        g_.injections.emplace_back(key, next.rule);
+        break;
+      case Kind::CaptureMap: {
+        int index = capture_index(key);
+        if (!is_object || index < 0) return skip();
+        next.rule = new_rule();
+        f.captures->entries.emplace_back(index, next.rule);
+        break;
+      }
+      case Kind::CaptureList: {
+        int index = f.index++;
+        if (!is_object) return skip();
+        next.rule = new_rule();
+        f.captures->entries.emplace_back(index, next.rule);
+        break;
+      }
+    }
+    stack_.push_back(std::move(next));
+    return true;
+  }
+
+  static RawCaptures* captures_of(RawRule& r, const std::string& key) {
+    if (key == "captures") return &r.captures;
+    if (key == "beginCaptures") return &r.begin_captures;
+    if (key == "endCaptures") return &r.end_captures;
+    if (key == "whileCaptures") return &r.while_captures;
+    return nullptr;
+  }
+
+  bool skip() {
+    skip_ = 1;
+    return true;
+  }
+
+  bool close() {
+    if (skip_ > 0) {
+      --skip_;
+      return true;
+    }
+    stack_.pop_back();
+    return true;
   }
 
   RawGrammar& g_;
+  std::vector<Frame> stack_;
+  int skip_ = 0;  // depth inside a value that is being skipped
 };
 
 }  // namespace
 
 std::expected<std::shared_ptr<const RawGrammar>, std::string> decode_grammar(std::string_view json) {
-  Json doc = Json::parse(json, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return std::unexpected("grammar is not a JSON object");
   auto g = std::make_shared<RawGrammar>();
-  Decoder decoder(*g);
-  if (auto s = string_field(doc, "scopeName")) g->scope_name = *s;
-  g->injection_selector = string_field(doc, "injectionSelector");
-
-  // $self: the top-level patterns under the grammar's scope name.
-  if (auto it = doc.find("patterns"); it != doc.end() && it->is_array()) {
-    g->self.has_patterns = true;
-    for (const Json& p : *it)
-      if (p.is_object()) g->self.patterns.push_back(decoder.rule(p));
-  }
+  GrammarBuilder builder(*g);
+  bool ok = Json::sax_parse(json.begin(), json.end(), &builder);
+  if (!ok) return std::unexpected(builder.error.empty() ? std::string("grammar is not valid JSON") : builder.error);
+  if (!g->repository) g->repository = &g->repositories.emplace_back();
   if (!g->scope_name.empty()) g->self.name = g->scope_name;
-
-  auto repo = doc.find("repository");
-  g->repository = repo != doc.end() && repo->is_object() ? decoder.repository(*repo) : &g->repositories.emplace_back();
-
-  if (auto it = doc.find("injections"); it != doc.end() && it->is_object()) {
-    for (auto inj = it->begin(); inj != it->end(); ++inj)
-      if (inj->is_object()) g->injections.emplace_back(inj.key(), decoder.rule(*inj));
-  }
   return std::shared_ptr<const RawGrammar>(std::move(g));
 }
 

@@ -1,11 +1,16 @@
 #include "term/grid.hpp"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "text/utf8.hpp"
 #include "text/width.hpp"
 
 namespace term {
+
+// Rows are compared with memcmp: no padding, and equal cells are equal bytes.
+static_assert(sizeof(Cell) == 12 && std::has_unique_object_representations_v<Color>);
+
 namespace {
 
 // Enough for a character with a few accents; more marks are dropped so that

@@ -1,0 +1,129 @@
+// Frames of the terminal program on an 8 MiB C file: the cost per key at
+// the end of the file (highlighting cache on, and highlighting from line 0
+// for comparison), per PageDown from the top, and from opening to the first
+// frame. Each frame includes the cell diff and its terminal bytes.
+//
+//   build/bench/ui_frame_bench [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/handle_key.hpp"
+#include "term/terminal.hpp"
+#include "ui/draw.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::size_t FILE_SIZE = 8 * 1024 * 1024;
+
+// C text with the constructs that carry state from line to line.
+const char* const SAMPLE = R"(/* Copyright block comment
+ * spanning lines */
+#include <stdint.h>
+#define LIMIT(x) ((x) > 10 ? 10 : (x))
+
+typedef struct node {
+	struct node *next;	/* tab-indented */
+	const char *name;
+	uint32_t flags;
+} node_t;
+
+static int count_nodes(const node_t *n) {
+	int c = 0;
+	for (; n != NULL; n = n->next) c++;  // walk the list
+	return c > 0 ? c : -1;
+}
+const char *greeting = "hello, \"world\"\n";
+
+)";
+
+// An 8 MiB C file in a temporary folder, made once per run.
+const fs::path& big_file() {
+  static const fs::path path = [] {
+    std::string tmpl = (fs::temp_directory_path() / "tessary-bench-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+    std::string text;
+    while (text.size() + std::char_traits<char>::length(SAMPLE) < FILE_SIZE) text += SAMPLE;
+    text.append(FILE_SIZE - text.size() - 1, ' ');
+    text += '\n';
+    const fs::path p = fs::path(tmpl) / "big.c";
+    std::ofstream(p, std::ios::binary) << text;
+    return p;
+  }();
+  return path;
+}
+
+term::Terminal make_terminal() {
+  term::Backend backend{[](std::string_view) -> term::Result<void> { return {}; },
+                        []() -> term::Result<term::Size> { return term::Size{120, 40}; }};
+  return std::move(*term::Terminal::with_backend(std::move(backend)));
+}
+
+app::KeyPress key(app::Key k, bool ctrl = false) {
+  app::KeyPress p{app::KeyCode(k), {}};
+  p.mods.ctrl = ctrl;
+  return p;
+}
+
+void frame(term::Terminal& t, app::App& a, ui::HighlightCache& cache) {
+  if (!t.draw([&](term::Frame& f) { ui::draw(f, a, cache); })) std::abort();
+}
+
+void typing_at_the_end(benchmark::State& state, ui::HighlightCache::Mode mode) {
+  app::App a(big_file().string());
+  ui::HighlightCache cache(mode);
+  term::Terminal t = make_terminal();
+  app::handle_key(a, key(app::Key::End, true));
+  frame(t, a, cache);
+  std::size_t n = 0;
+  for (auto _ : state) {
+    app::handle_key(a, {app::KeyCode::character(U"abcdefgh"[n++ % 8]), {}});
+    frame(t, a, cache);
+  }
+  state.counters["lines_tokenized_per_frame"] =
+      benchmark::Counter(static_cast<double>(cache.tokenized_lines()), benchmark::Counter::kAvgIterations);
+}
+
+void BM_KeyAtEndOf8MiB(benchmark::State& state) { typing_at_the_end(state, ui::HighlightCache::Mode::Cached); }
+void BM_KeyAtEndOf8MiB_FromLineZero(benchmark::State& state) {
+  typing_at_the_end(state, ui::HighlightCache::Mode::FromLineZero);
+}
+
+void BM_PageDownFromTop(benchmark::State& state) {
+  app::App a(big_file().string());
+  auto cache = std::make_unique<ui::HighlightCache>();
+  term::Terminal t = make_terminal();
+  frame(t, a, *cache);
+  for (auto _ : state) {
+    app::handle_key(a, key(app::Key::PageDown));
+    frame(t, a, *cache);
+    if (a.tabs[0].cursor_row + 1 >= a.tabs[0].line_count()) {
+      state.PauseTiming();
+      app::handle_key(a, key(app::Key::Home, true));
+      cache = std::make_unique<ui::HighlightCache>();
+      frame(t, a, *cache);
+      state.ResumeTiming();
+    }
+  }
+}
+
+void BM_OpenToFirstFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    app::App a(big_file().string());
+    ui::HighlightCache cache;
+    term::Terminal t = make_terminal();
+    frame(t, a, cache);
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_KeyAtEndOf8MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyAtEndOf8MiB_FromLineZero)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PageDownFromTop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenToFirstFrame)->Unit(benchmark::kMillisecond);

@@ -79,19 +79,33 @@ void typing_at_the_end(benchmark::State& state, ui::HighlightCache::Mode mode) {
   ui::HighlightCache cache(mode);
   term::Terminal t = make_terminal();
   app::handle_key(a, key(app::Key::End, true));
+  app::handle_key(a, key(app::Key::Enter));
   frame(t, a, cache);
+  const std::size_t warm = cache.tokenized_lines();
   std::size_t n = 0;
   for (auto _ : state) {
-    app::handle_key(a, {app::KeyCode::character(U"abcdefgh"[n++ % 8]), {}});
+    // Lines of 60 keys, as a person types, rather than one ever-growing line.
+    if (++n % 60 == 0) app::handle_key(a, key(app::Key::Enter));
+    else app::handle_key(a, {app::KeyCode::character(U"abcdefgh "[n % 9]), {}});
     frame(t, a, cache);
   }
   state.counters["lines_tokenized_per_frame"] =
-      benchmark::Counter(static_cast<double>(cache.tokenized_lines()), benchmark::Counter::kAvgIterations);
+      benchmark::Counter(static_cast<double>(cache.tokenized_lines() - warm), benchmark::Counter::kAvgIterations);
 }
 
 void BM_KeyAtEndOf8MiB(benchmark::State& state) { typing_at_the_end(state, ui::HighlightCache::Mode::Cached); }
 void BM_KeyAtEndOf8MiB_FromLineZero(benchmark::State& state) {
   typing_at_the_end(state, ui::HighlightCache::Mode::FromLineZero);
+}
+
+// A frame with nothing changed: the drawing and diffing alone.
+void BM_RedrawAtEndOf8MiB(benchmark::State& state) {
+  app::App a(big_file().string());
+  ui::HighlightCache cache;
+  term::Terminal t = make_terminal();
+  app::handle_key(a, key(app::Key::End, true));
+  frame(t, a, cache);
+  for (auto _ : state) frame(t, a, cache);
 }
 
 void BM_PageDownFromTop(benchmark::State& state) {
@@ -125,5 +139,6 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
 
 BENCHMARK(BM_KeyAtEndOf8MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyAtEndOf8MiB_FromLineZero)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RedrawAtEndOf8MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageDownFromTop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenToFirstFrame)->Unit(benchmark::kMillisecond);

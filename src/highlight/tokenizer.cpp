@@ -7,7 +7,7 @@
 
 namespace highlight {
 
-StateFrame::StateFrame(Ptr parent, RuleId rule, int enter_pos, int anchor_pos, std::uint64_t pass,
+StateFrame::StateFrame(Ptr parent, RuleId rule, bool is_while, int enter_pos, int anchor_pos, std::uint64_t pass,
                        bool begin_captured_eol, std::shared_ptr<const std::string> end_rule,
                        ScopeStackPtr name_scopes, ScopeStackPtr content_scopes)
     : parent_(std::move(parent)),
@@ -19,7 +19,8 @@ StateFrame::StateFrame(Ptr parent, RuleId rule, int enter_pos, int anchor_pos, s
       begin_captured_eol_(begin_captured_eol),
       end_rule_(std::move(end_rule)),
       name_scopes_(std::move(name_scopes)),
-      content_scopes_(std::move(content_scopes)) {}
+      content_scopes_(std::move(content_scopes)),
+      while_frame_(is_while ? this : parent_ ? parent_->while_frame_ : nullptr) {}
 
 StateFrame::~StateFrame() {
   // A stack thousands of frames deep must not be released recursively.
@@ -28,15 +29,20 @@ StateFrame::~StateFrame() {
 }
 
 bool StateFrame::equal(const StateFrame* a, const StateFrame* b) {
+  // Every frame's scopes extend those of the frame below it, so the top
+  // frames' scope lists stand for all of them; the frames below are compared
+  // by their rules alone (a deep stack compares in linear time).
+  if (a == b) return true;
+  if (!a || !b) return false;
+  if (!ScopeStack::equal(a->content_scopes_.get(), b->content_scopes_.get()) ||
+      !ScopeStack::equal(a->name_scopes_.get(), b->name_scopes_.get()))
+    return false;
   while (true) {
     if (a == b) return true;
     if (!a || !b) return false;
     if (a->depth_ != b->depth_ || a->rule_ != b->rule_ || a->begin_captured_eol_ != b->begin_captured_eol_)
       return false;
     if (a->end_rule_ != b->end_rule_ && (!a->end_rule_ || !b->end_rule_ || *a->end_rule_ != *b->end_rule_))
-      return false;
-    if (!ScopeStack::equal(a->content_scopes_.get(), b->content_scopes_.get()) ||
-        !ScopeStack::equal(a->name_scopes_.get(), b->name_scopes_.get()))
       return false;
     a = a->parent_.get();
     b = b->parent_.get();
@@ -99,9 +105,9 @@ class Pass {
         FramePtr before = stack;
         ScopeStackPtr name_scopes =
             ScopeStack::push(stack->content_scopes(), rule.name.resolve(text.bytes, caps), registry_);
-        stack = std::make_shared<const StateFrame>(stack, found.rule, line_pos, anchor_position,
-                                                   serial_, caps[0].end == line_length, nullptr, name_scopes,
-                                                   name_scopes);
+        stack = std::make_shared<const StateFrame>(stack, found.rule, rule.kind == RuleKind::BeginWhile, line_pos,
+                                                   anchor_position, serial_, caps[0].end == line_length, nullptr,
+                                                   name_scopes, name_scopes);
         if (rule.kind == RuleKind::BeginEnd || rule.kind == RuleKind::BeginWhile) {
           if (!handle_captures(text, is_first_line, stack, rule.captures, caps)) return false;
           produce(stack->content_scopes(), caps[0].end);
@@ -147,15 +153,16 @@ class Pass {
 
   FramePtr with_content_scopes(const FramePtr& f, const ScopeStackPtr& content) {
     if (f->content_scopes() == content) return f;
-    return std::make_shared<const StateFrame>(f->parent(), f->rule(), f->enter_pos(serial_), f->anchor_pos(serial_),
-                                              serial_, f->begin_captured_eol(), f->end_rule(), f->name_scopes(),
-                                              content);
+    return std::make_shared<const StateFrame>(f->parent(), f->rule(), f->while_frame() == f.get(),
+                                              f->enter_pos(serial_), f->anchor_pos(serial_), serial_,
+                                              f->begin_captured_eol(), f->end_rule(), f->name_scopes(), content);
   }
 
   FramePtr with_end_rule(const FramePtr& f, std::string end_rule) {
     if (f->end_rule() && *f->end_rule() == end_rule) return f;
-    return std::make_shared<const StateFrame>(f->parent(), f->rule(), f->enter_pos(serial_), f->anchor_pos(serial_),
-                                              serial_, f->begin_captured_eol(),
+    return std::make_shared<const StateFrame>(f->parent(), f->rule(), f->while_frame() == f.get(),
+                                              f->enter_pos(serial_), f->anchor_pos(serial_), serial_,
+                                              f->begin_captured_eol(),
                                               std::make_shared<const std::string>(std::move(end_rule)),
                                               f->name_scopes(), f->content_scopes());
   }
@@ -225,12 +232,11 @@ class Pass {
   bool check_while_conditions(const SearchText& text, bool& is_first_line, int& line_pos, FramePtr& stack,
                               int& anchor_position) {
     anchor_position = stack->begin_captured_eol() ? 0 : -1;
-    std::vector<FramePtr> while_frames;  // innermost first
-    for (FramePtr f = stack; f; f = f->parent()) {
-      if (grammar_.rule(f->rule()).kind == RuleKind::BeginWhile) while_frames.push_back(f);
-    }
+    std::vector<const StateFrame*> while_frames;  // innermost first
+    for (const StateFrame* f = stack->while_frame(); f; f = f->parent() ? f->parent()->while_frame() : nullptr)
+      while_frames.push_back(f);
     for (auto it = while_frames.rbegin(); it != while_frames.rend(); ++it) {
-      const FramePtr& frame = *it;
+      const StateFrame* frame = *it;
       Rule& rule = grammar_.rule(frame->rule());
       Found found;
       Scan s = search(grammar_.while_scanner(rule, frame->end_rule().get(), is_first_line,
@@ -245,7 +251,7 @@ class Pass {
       const std::vector<Capture>& caps = found.captures;
       if (!caps.empty()) {
         produce(frame->content_scopes(), caps[0].start);
-        if (!handle_captures(text, is_first_line, frame, rule.end_captures, caps)) return false;
+        if (!handle_captures(text, is_first_line, frame->shared_from_this(), rule.end_captures, caps)) return false;
         produce(frame->content_scopes(), caps[0].end);
         anchor_position = caps[0].end;
         if (caps[0].end > line_pos) {
@@ -286,8 +292,8 @@ class Pass {
             ScopeStack::push(stack->content_scopes(), capture.name.resolve(text.bytes, caps), registry_);
         ScopeStackPtr content_scopes =
             ScopeStack::push(name_scopes, capture.content_name.resolve(text.bytes, caps), registry_);
-        FramePtr nested = std::make_shared<const StateFrame>(stack, capture.retokenize, c.start, -1, serial_, false,
-                                                             nullptr, name_scopes, content_scopes);
+        FramePtr nested = std::make_shared<const StateFrame>(stack, capture.retokenize, false, c.start, -1, serial_,
+                                                             false, nullptr, name_scopes, content_scopes);
         SearchText prefix{text.bytes.substr(0, static_cast<std::size_t>(c.end)), SearchText::fresh_id()};
         if (!run(prefix, is_first_line && c.start == 0, c.start, nested, false)) return false;
         continue;
@@ -370,7 +376,7 @@ std::expected<TokenizedLine, std::string> tokenize_line(Grammar& grammar, const 
   if (!stack) {
     RuleId root = grammar.root_rule();
     ScopeStackPtr scopes = grammar.root_scopes();
-    stack = std::make_shared<const StateFrame>(nullptr, root, -1, -1, 0, false, nullptr, scopes, scopes);
+    stack = std::make_shared<const StateFrame>(nullptr, root, false, -1, -1, 0, false, nullptr, scopes, scopes);
   }
   SearchText text{prepared.text, SearchText::fresh_id()};
   if (!pass.run(text, is_first_line, 0, stack, true)) return std::unexpected(std::move(pass.error));

@@ -18,11 +18,12 @@ namespace highlight {
 
 // One frame of the rule stack. Frames are never changed once made, so a stack
 // is shared freely between lines; equal stacks mean the next line tokenizes alike.
-class StateFrame {
+class StateFrame : public std::enable_shared_from_this<StateFrame> {
  public:
   using Ptr = std::shared_ptr<const StateFrame>;
-  StateFrame(Ptr parent, RuleId rule, int enter_pos, int anchor_pos, std::uint64_t pass, bool begin_captured_eol,
-             std::shared_ptr<const std::string> end_rule, ScopeStackPtr name_scopes, ScopeStackPtr content_scopes);
+  StateFrame(Ptr parent, RuleId rule, bool is_while, int enter_pos, int anchor_pos, std::uint64_t pass,
+             bool begin_captured_eol, std::shared_ptr<const std::string> end_rule, ScopeStackPtr name_scopes,
+             ScopeStackPtr content_scopes);
   ~StateFrame();
   StateFrame(const StateFrame&) = delete;
   StateFrame& operator=(const StateFrame&) = delete;
@@ -38,6 +39,10 @@ class StateFrame {
   int enter_pos(std::uint64_t pass) const { return pass == pass_ ? enter_pos_ : -1; }
   int anchor_pos(std::uint64_t pass) const { return pass == pass_ ? anchor_pos_ : -1; }
 
+  // The nearest begin/while frame at or below this one, if any: each line
+  // checks their conditions first, without walking the whole stack.
+  const StateFrame* while_frame() const { return while_frame_; }
+
   static bool equal(const StateFrame* a, const StateFrame* b);
 
  private:
@@ -51,6 +56,7 @@ class StateFrame {
   std::shared_ptr<const std::string> end_rule_;  // end/while source with back-references resolved
   ScopeStackPtr name_scopes_;
   ScopeStackPtr content_scopes_;
+  const StateFrame* while_frame_;  // kept alive through parent_
 };
 
 struct Token {

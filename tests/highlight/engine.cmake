@@ -1,0 +1,13 @@
+# Tests of the highlighter engine (tiny grammars given as JSON) and of the
+# public Highlighter over the built-in data.
+tessary_test(highlight_engine_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_tokenizer_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/engine_theme_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/engine_state_test.cpp
+  LIBS tessary_highlight_engine)
+
+if(TARGET tessary_highlight)
+  tessary_test(highlighter_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/highlighter_test.cpp
+    LIBS tessary_highlight Threads::Threads)
+endif()

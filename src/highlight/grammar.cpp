@@ -18,7 +18,7 @@ RuleId Grammar::root_rule() {
 
 ScopeStackPtr Grammar::root_scopes() {
   if (!root_scopes_) {
-    std::optional<std::string> name = rule(root_rule()).name.plain();
+    std::optional<std::string_view> name = rule(root_rule()).name.plain();
     const TokenStyle& defaults = registry_.theme().defaults();
     root_scopes_ = name ? ScopeStack::root(registry_.intern(*name), defaults, true)
                         : ScopeStack::root(registry_.intern("unknown"), defaults, false);
@@ -40,7 +40,7 @@ const std::vector<Injection>& Grammar::injections() {
   return injections_;
 }
 
-Grammar::NodeRef Grammar::lookup(const Context& context, const std::string& name) const {
+Grammar::NodeRef Grammar::lookup(const Context& context, std::string_view name) const {
   for (auto it = context.nested.rbegin(); it != context.nested.rend(); ++it) {
     auto found = (*it)->find(name);
     if (found != (*it)->end()) return NodeRef{context.instance, found->second};
@@ -83,7 +83,7 @@ RuleId Grammar::compile(NodeRef ref, const Context& context) {
     rule->kind = RuleKind::Match;
     rule->name = NameTemplate(node.name);
     rule->begin = std::make_unique<RegExpSource>(node.match, id);
-    rule->captures = compile_captures(node.captures, ref.instance, context);
+    rule->captures = compile_captures(node.captures(), ref.instance, context);
   } else if (!node.begin) {
     rule->kind = RuleKind::IncludeOnly;
     rule->name = NameTemplate(node.name);
@@ -103,15 +103,15 @@ RuleId Grammar::compile(NodeRef ref, const Context& context) {
     rule->name = NameTemplate(node.name);
     rule->content_name = NameTemplate(node.content_name);
     rule->begin = std::make_unique<RegExpSource>(node.begin, id);
-    rule->captures = compile_captures(node.begin_captures.present ? node.begin_captures : node.captures, ref.instance, context);
+    rule->captures = compile_captures(node.begin_captures().present ? node.begin_captures() : node.captures(), ref.instance, context);
     if (is_while) {
       rule->end = std::make_unique<RegExpSource>(node.while_, WHILE_RULE_ID);
       rule->end_captures =
-          compile_captures(node.while_captures.present ? node.while_captures : node.captures, ref.instance, context);
+          compile_captures(node.while_captures().present ? node.while_captures() : node.captures(), ref.instance, context);
     } else {
       rule->end = std::make_unique<RegExpSource>(node.end, END_RULE_ID);
       rule->end_captures =
-          compile_captures(node.end_captures.present ? node.end_captures : node.captures, ref.instance, context);
+          compile_captures(node.end_captures().present ? node.end_captures() : node.captures(), ref.instance, context);
       rule->apply_end_pattern_last = node.apply_end_pattern_last;
     }
     static const std::vector<const RawRule*> none;
@@ -146,7 +146,7 @@ std::vector<RuleId> Grammar::compile_captures(const RawCaptures& captures, int o
   return result;
 }
 
-RuleId Grammar::compile_include(const std::string& include, const Context& context) {
+RuleId Grammar::compile_include(std::string_view include, const Context& context) {
   if (include == "$base" || include == "$self") {
     NodeRef target = lookup(context, include);
     return target.node ? compile(target, context) : NO_RULE;
@@ -156,7 +156,7 @@ RuleId Grammar::compile_include(const std::string& include, const Context& conte
     NodeRef target = lookup(context, include.substr(1));
     return target.node ? compile(target, context) : NO_RULE;
   }
-  std::string scope = include.substr(0, hash);
+  std::string scope(include.substr(0, hash));
   if (hash == std::string::npos) {
     // A whole grammar is decoded when the tokenizer first reaches it; until
     // then only its existence counts.
@@ -254,8 +254,7 @@ bool Grammar::fill_list(Rule& rule, RegExpSourceList& list, std::string* error) 
   return true;
 }
 
-CompiledScanner* Grammar::scanner(Rule& rule_ref, const std::string* end_source, bool allow_a, bool allow_g,
-                                  std::string* error) {
+CompiledScanner* Grammar::scanner(Rule& rule_ref, const std::string* end_source, std::string* error) {
   RuleId id = rule_ref.id;
   if (!rules_[static_cast<std::size_t>(id)]->list) {
     auto list = std::make_unique<RegExpSourceList>();
@@ -288,11 +287,10 @@ CompiledScanner* Grammar::scanner(Rule& rule_ref, const std::string* end_source,
   }
   Rule& r = rule(id);
   if (r.kind == RuleKind::BeginEnd && r.end->has_back_references() && end_source) r.list->set_own_source(*end_source);
-  return r.list->compile(registry_.pool(), allow_a, allow_g, error);
+  return r.list->compile(registry_.pool(), error);
 }
 
-CompiledScanner* Grammar::while_scanner(Rule& rule, const std::string* while_source, bool allow_a, bool allow_g,
-                                        std::string* error) {
+CompiledScanner* Grammar::while_scanner(Rule& rule, const std::string* while_source, std::string* error) {
   if (!rule.while_list) {
     rule.while_list = std::make_unique<RegExpSourceList>();
     if (rule.end->has_back_references())
@@ -301,7 +299,33 @@ CompiledScanner* Grammar::while_scanner(Rule& rule, const std::string* while_sou
       rule.while_list->push(rule.end.get());
   }
   if (rule.end->has_back_references()) rule.while_list->set_own_source(while_source ? *while_source : std::string());
-  return rule.while_list->compile(registry_.pool(), allow_a, allow_g, error);
+  return rule.while_list->compile(registry_.pool(), error);
+}
+
+std::size_t Grammar::compile_all() {
+  root_rule();
+  injections();
+  std::string error;
+  for (std::size_t id = 1; id < rules_.size(); ++id) {
+    Rule& r = *rules_[id];
+    switch (r.kind) {
+      case RuleKind::Deferred:
+        resolve_deferred(r);
+        break;
+      case RuleKind::BeginWhile:
+        while_scanner(r, nullptr, &error);
+        scanner(r, nullptr, &error);
+        break;
+      case RuleKind::Match:
+      case RuleKind::IncludeOnly:
+      case RuleKind::BeginEnd:
+        scanner(r, nullptr, &error);
+        break;
+      case RuleKind::Capture:
+        break;
+    }
+  }
+  return rules_.size() - 1;
 }
 
 }  // namespace highlight

@@ -40,12 +40,16 @@ class Grammar {
 
   // The scanner of a rule's patterns (for BeginEnd, with its end pattern, whose
   // source `end_source` replaces when the end has back-references).
-  CompiledScanner* scanner(Rule& rule, const std::string* end_source, bool allow_a, bool allow_g, std::string* error);
-  CompiledScanner* while_scanner(Rule& rule, const std::string* while_source, bool allow_a, bool allow_g,
-                                 std::string* error);
+  CompiledScanner* scanner(Rule& rule, const std::string* end_source, std::string* error);
+  CompiledScanner* while_scanner(Rule& rule, const std::string* while_source, std::string* error);
 
   // The root scope with its theme style, the bottom of every scope stack.
   ScopeStackPtr root_scopes();
+
+  // Compiles every rule the grammar can reach, included grammars too, with
+  // the scanners the tokenizer would build (measurements of the worst case;
+  // the tokenizer itself compiles lazily). Returns the number of rules.
+  std::size_t compile_all();
 
  private:
   struct Instance {
@@ -70,8 +74,8 @@ class Grammar {
   // `owner`: the instance the listed nodes belong to.
   std::vector<RuleId> compile_captures(const RawCaptures& captures, int owner, const Context& context);
   PatternList compile_patterns(const std::vector<const RawRule*>& items, int owner, const Context& context);
-  RuleId compile_include(const std::string& include, const Context& context);
-  NodeRef lookup(const Context& context, const std::string& name) const;
+  RuleId compile_include(std::string_view include, const Context& context);
+  NodeRef lookup(const Context& context, std::string_view name) const;
   int external_instance(const std::string& scope, bool decode);
   RuleId resolve_deferred(Rule& rule);
   bool collect(RuleId id, RegExpSourceList& list, std::vector<RuleId>& path, std::string* error);

@@ -91,24 +91,26 @@ bool operator==(const LineState& a, const LineState& b) {
 
 std::size_t LineState::depth() const { return stack_ ? stack_->depth() : 0; }
 
-const Highlighter& highlighter() {
-  static const Highlighter instance = [] {
-    bool has_plain = false;
-    for (const GrammarEntry& entry : grammar_set()) has_plain = has_plain || entry.name == "Plain Text";
-    if (!has_plain) fatal("All syntax sets ought to have a plain text syntax");
-    std::optional<std::string> json = builtin_theme_json();
-    if (!json) fatal("tema base16-ocean.dark não encontrado");
-    auto theme = Theme::from_json(*json);
-    if (!theme) fatal("tema base16-ocean.dark não encontrado");
+Highlighter Highlighter::build() {
+  bool has_plain = false;
+  for (const GrammarEntry& entry : grammar_set()) has_plain = has_plain || entry.name == "Plain Text";
+  if (!has_plain) fatal("All syntax sets ought to have a plain text syntax");
+  std::optional<std::string> json = builtin_theme_json();
+  if (!json) fatal("tema base16-ocean.dark não encontrado");
+  auto theme = Theme::from_json(*json);
+  if (!theme) fatal("tema base16-ocean.dark não encontrado");
 
-    Highlighter h;
-    h.default_foreground = theme->has_global_foreground() ? opaque(theme->color(theme->defaults().foreground))
-                                                          : Rgba{192, 197, 206, 255};
-    h.default_background = theme->has_global_background() ? opaque(theme->color(theme->defaults().background))
-                                                          : Rgba{43, 48, 59, 255};
-    h.engine_ = std::make_shared<Highlighter::Engine>(std::move(*theme));
-    return h;
-  }();
+  Highlighter h;
+  h.default_foreground = theme->has_global_foreground() ? opaque(theme->color(theme->defaults().foreground))
+                                                        : Rgba{192, 197, 206, 255};
+  h.default_background = theme->has_global_background() ? opaque(theme->color(theme->defaults().background))
+                                                        : Rgba{43, 48, 59, 255};
+  h.engine_ = std::make_shared<Highlighter::Engine>(std::move(*theme));
+  return h;
+}
+
+const Highlighter& highlighter() {
+  static const Highlighter instance = Highlighter::build();
   return instance;
 }
 

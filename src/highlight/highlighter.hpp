@@ -79,10 +79,13 @@ class Highlighter {
   LineState initial_state(std::string_view lowered_ext) const;
   HighlightedLine highlight_line(const LineState& state, std::string_view line) const;
 
+  // A fresh highlighter, built as highlighter() builds the process-wide one
+  // (for measurements; the programs use highlighter()).
+  static Highlighter build();
+
   struct Engine;
 
  private:
-  friend const Highlighter& highlighter();
   Highlighter() = default;
   std::shared_ptr<Engine> engine_;
 };

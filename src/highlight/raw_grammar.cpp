@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace highlight {
 
 namespace {
@@ -70,8 +72,8 @@ class GrammarBuilder : public nlohmann::json_sax<Json> {
     bool truthy = false;
   };
 
-  static std::optional<std::string> text_of(const Scalar& s) {
-    return s.text ? std::optional<std::string>(std::move(*s.text)) : std::nullopt;
+  std::optional<std::string_view> text_of(const Scalar& s) {
+    return s.text ? std::optional<std::string_view>(g_.texts.add(*s.text)) : std::nullopt;
   }
 
   bool scalar(const Scalar& s) {
@@ -88,7 +90,7 @@ class GrammarBuilder : public nlohmann::json_sax<Json> {
     return true;
   }
 
-  static void set_field(RawRule& r, const std::string& key, const Scalar& s) {
+  void set_field(RawRule& r, const std::string& key, const Scalar& s) {
     if (key == "name") r.name = text_of(s);
     else if (key == "contentName") r.content_name = text_of(s);
     else if (key == "match") r.match = text_of(s);
@@ -166,12 +168,12 @@ class GrammarBuilder : public nlohmann::json_sax<Json> {
       case Kind::Repository:
         if (!is_object) return skip();
         next.rule = new_rule();
-        (*f.repository)[key] = next.rule;
+        (*f.repository)[g_.texts.add(key)] = next.rule;
         break;
       case Kind::Injections:
         if (!is_object) return skip();
         next.rule = new_rule();
-        g_.injections.emplace_back(key, next.rule);
+        g_.injections.emplace_back(g_.texts.add(key), next.rule);
         break;
       case Kind::CaptureMap: {
         int index = capture_index(key);
@@ -192,12 +194,13 @@ class GrammarBuilder : public nlohmann::json_sax<Json> {
     return true;
   }
 
-  static RawCaptures* captures_of(RawRule& r, const std::string& key) {
-    if (key == "captures") return &r.captures;
-    if (key == "beginCaptures") return &r.begin_captures;
-    if (key == "endCaptures") return &r.end_captures;
-    if (key == "whileCaptures") return &r.while_captures;
-    return nullptr;
+  RawCaptures* captures_of(RawRule& r, const std::string& key) {
+    int which = key == "captures" ? 0 : key == "beginCaptures" ? 1 : key == "endCaptures" ? 2 : key == "whileCaptures" ? 3 : -1;
+    if (which < 0) return nullptr;
+    if (!r.capture_set) r.capture_set = &g_.capture_sets.emplace_back();
+    auto* set = const_cast<RawCaptureSet*>(r.capture_set);
+    RawCaptures* all[] = {&set->captures, &set->begin, &set->end, &set->while_};
+    return all[which];
   }
 
   bool skip() {
@@ -229,6 +232,25 @@ std::expected<std::shared_ptr<const RawGrammar>, std::string> decode_grammar(std
   if (!g->repository) g->repository = &g->repositories.emplace_back();
   if (!g->scope_name.empty()) g->self.name = g->scope_name;
   return std::shared_ptr<const RawGrammar>(std::move(g));
+}
+
+std::string_view TextArena::add(std::string_view text) {
+  if (text.size() > BLOCK / 4) {
+    // A long text gets a block of its own, leaving the current one in use.
+    auto block = std::make_unique<char[]>(text.size());
+    std::copy(text.begin(), text.end(), block.get());
+    std::string_view stored(block.get(), text.size());
+    blocks_.insert(blocks_.end() - (blocks_.empty() ? 0 : 1), std::move(block));
+    return stored;
+  }
+  if (used_ + text.size() > BLOCK) {
+    blocks_.push_back(std::make_unique<char[]>(BLOCK));
+    used_ = 0;
+  }
+  char* at = blocks_.back().get() + used_;
+  std::copy(text.begin(), text.end(), at);
+  used_ += text.size();
+  return std::string_view(at, text.size());
 }
 
 }  // namespace highlight

@@ -124,22 +124,28 @@ Scanner::~Scanner() {
   }
 }
 
-SearchOutcome Scanner::search(const SearchText& text, int start) {
-  if (text.id == last_text_ && last_outcome_ != SearchOutcome::Failed && start >= last_start_ &&
-      (start == last_start_ || !start_sensitive_)) {
+SearchOutcome Scanner::search(const SearchText& text, int start, bool allow_a, bool allow_g) {
+  // The reference disables \A and \G by rewriting them into an escaped
+  // U+FFFF, which no text holds; Oniguruma's search options do the same to one
+  // compiled pattern, so a list needs no variant per anchor situation.
+  OnigOptionType options = ONIG_OPTION_NONE;
+  if (!allow_a) options |= ONIG_OPTION_NOT_BEGIN_STRING;
+  if (!allow_g) options |= ONIG_OPTION_NOT_BEGIN_POSITION;
+  if (text.id == last_text_ && options == last_options_ && last_outcome_ != SearchOutcome::Failed &&
+      start >= last_start_ && (start == last_start_ || !start_sensitive_ || !allow_g)) {
     if (last_outcome_ == SearchOutcome::NotFound) return last_outcome_;
     if (last_match_.captures[0].start >= start) return last_outcome_;
   }
   last_text_ = text.id;
   last_start_ = start;
+  last_options_ = options;
   last_outcome_ = SearchOutcome::NotFound;
   if (regexes_.empty()) return last_outcome_;
 
   auto* str = reinterpret_cast<const OnigUChar*>(text.bytes.data());
   auto* end = str + text.bytes.size();
   int match_pos = 0;
-  int index = onig_regset_search(set_, str, end, str + start, end, ONIG_REGSET_POSITION_LEAD, ONIG_OPTION_NONE,
-                                 &match_pos);
+  int index = onig_regset_search(set_, str, end, str + start, end, ONIG_REGSET_POSITION_LEAD, options, &match_pos);
   if (index == ONIG_MISMATCH) return last_outcome_;
   if (index < 0) {
     last_outcome_ = SearchOutcome::Failed;

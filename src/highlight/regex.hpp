@@ -70,8 +70,10 @@ class Scanner {
   static std::unique_ptr<Scanner> compile(RegexPool& pool, std::span<const std::string> sources,
                                           std::span<const bool> owned, std::string* error);
 
-  // Searches text from `start`; on Found, `match()` holds the result until the next search.
-  SearchOutcome search(const SearchText& text, int start);
+  // Searches text from `start`; on Found, `match()` holds the result until the
+  // next search. \A can match only when `allow_a` (the grammar's first line)
+  // and \G only when `allow_g` (where the last begin match ended).
+  SearchOutcome search(const SearchText& text, int start, bool allow_a, bool allow_g);
   const Match& match() const { return last_match_; }
   std::size_t size() const { return regexes_.size(); }
 
@@ -88,6 +90,7 @@ class Scanner {
   // on the same text (nothing can match between the two starts).
   std::uint64_t last_text_ = 0;
   int last_start_ = -1;
+  unsigned last_options_ = 0;
   SearchOutcome last_outcome_ = SearchOutcome::Failed;
   Match last_match_;
 };

@@ -55,18 +55,19 @@ bool has_capture_reference(std::string_view s) {
 
 }  // namespace
 
-NameTemplate::NameTemplate(const std::optional<std::string>& text) {
+NameTemplate::NameTemplate(std::optional<std::string_view> text) {
   if (text && !text->empty()) {
-    text_ = text;
+    text_ = *text;
     capturing_ = has_capture_reference(*text_);
   }
 }
 
-std::optional<std::string> NameTemplate::resolve(std::string_view line, std::span<const Capture> captures) const {
+std::optional<std::string_view> NameTemplate::resolve(std::string_view line, std::span<const Capture> captures,
+                                                      std::string& buffer) const {
   if (!text_ || !capturing_) return text_;
-  const std::string& t = *text_;
-  std::string out;
-  out.reserve(t.size());
+  std::string_view t = *text_;
+  std::string& out = buffer;
+  out.clear();
   for (std::size_t i = 0; i < t.size();) {
     std::size_t index;
     int casing;
@@ -76,7 +77,7 @@ std::optional<std::string> NameTemplate::resolve(std::string_view line, std::spa
       continue;
     }
     if (index >= captures.size()) {
-      out.append(t, i, len);  // no such group: the reference stays as written
+      out.append(t.substr(i, len));  // no such group: the reference stays as written
     } else {
       std::string_view value = captured(line, captures[index]);
       while (!value.empty() && value.front() == '.') value.remove_prefix(1);
@@ -89,13 +90,12 @@ std::optional<std::string> NameTemplate::resolve(std::string_view line, std::spa
     }
     i += len;
   }
-  return out;
+  return std::string_view(out);
 }
 
-RegExpSource::RegExpSource(const std::optional<std::string>& source, RuleId rule_id) : rule_id_(rule_id) {
+RegExpSource::RegExpSource(std::optional<std::string_view> source, RuleId rule_id) : rule_id_(rule_id) {
   if (source && !source->empty()) {
-    const std::string& s = *source;
-    std::string out;
+    std::string_view s = *source;
     std::size_t last = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
       if (s[i] != '\\' || i + 1 >= s.size()) continue;
@@ -103,22 +103,19 @@ RegExpSource::RegExpSource(const std::optional<std::string>& source, RuleId rule
       if (next == 'z') {
         // \z is written as "end of text, not after a final line feed" so that
         // it holds for lines that end in "\n".
-        out.append(s, last, i - last);
-        out += "$(?!\\n)(?<!\\n)";
+        own_.append(s.substr(last, i - last));
+        own_ += "$(?!\\n)(?<!\\n)";
         last = i + 2;
-      } else if (next == 'A' || next == 'G') {
-        has_anchor_ = true;
       }
       ++i;
     }
     if (last == 0) {
       source_ = s;
     } else {
-      out.append(s, last, std::string::npos);
-      source_ = std::move(out);
+      own_.append(s.substr(last));
+      source_ = own_;
     }
   }
-  if (has_anchor_) build_anchor_cache();
   for (std::size_t i = 0; i + 1 < source_.size(); ++i) {
     if (source_[i] == '\\' && is_digit(source_[i + 1])) {
       has_back_references_ = true;
@@ -127,31 +124,12 @@ RegExpSource::RegExpSource(const std::optional<std::string>& source, RuleId rule
   }
 }
 
-void RegExpSource::build_anchor_cache() {
-  // U+FFFF after the backslash: an escaped character that never occurs in text.
-  static constexpr std::string_view NEVER = "\xEF\xBF\xBF";
-  for (int variant = 0; variant < 4; ++variant) {
-    bool allow_a = variant & 2, allow_g = variant & 1;
-    std::string out;
-    out.reserve(source_.size() + 4);
-    for (std::size_t i = 0; i < source_.size(); ++i) {
-      out += source_[i];
-      if (source_[i] == '\\' && i + 1 < source_.size()) {
-        char next = source_[i + 1];
-        if ((next == 'A' && !allow_a) || (next == 'G' && !allow_g))
-          out += NEVER;
-        else
-          out += next;
-        ++i;
-      }
-    }
-    anchor_cache_[static_cast<std::size_t>(variant)] = std::move(out);
-  }
-}
-
-const std::string& RegExpSource::resolve_anchors(bool allow_a, bool allow_g) const {
-  if (!has_anchor_) return source_;
-  return anchor_cache_[static_cast<std::size_t>(allow_a * 2 + allow_g)];
+RegExpSource::RegExpSource(const RegExpSource& other)
+    : source_(other.source_),
+      own_(other.own_),
+      rule_id_(other.rule_id_),
+      has_back_references_(other.has_back_references_) {
+  if (!own_.empty()) source_ = own_;
 }
 
 std::string RegExpSource::resolve_back_references(std::string_view line, std::span<const Capture> captures) const {
@@ -177,19 +155,13 @@ std::string RegExpSource::resolve_back_references(std::string_view line, std::sp
 
 void RegExpSource::set_source(std::string source) {
   if (source == source_) return;
-  source_ = std::move(source);
-  if (has_anchor_) build_anchor_cache();
+  own_ = std::move(source);
+  source_ = own_;
 }
 
-void RegExpSourceList::push(const RegExpSource* source) {
-  items_.push_back(source);
-  has_anchors_ = has_anchors_ || source->has_anchor();
-}
+void RegExpSourceList::push(const RegExpSource* source) { items_.push_back(source); }
 
-void RegExpSourceList::unshift(const RegExpSource* source) {
-  items_.insert(items_.begin(), source);
-  has_anchors_ = has_anchors_ || source->has_anchor();
-}
+void RegExpSourceList::unshift(const RegExpSource* source) { items_.insert(items_.begin(), source); }
 
 void RegExpSourceList::add_own(const RegExpSource& source, bool at_end) {
   own_ = std::make_unique<RegExpSource>(source);
@@ -201,30 +173,27 @@ void RegExpSourceList::add_own(const RegExpSource& source, bool at_end) {
 
 void RegExpSourceList::set_own_source(const std::string& source) {
   if (!own_ || own_->source() == source) return;
-  plain_.reset();
-  for (auto& v : variants_) v.reset();
+  compiled_.reset();
   own_->set_source(source);
 }
 
-CompiledScanner* RegExpSourceList::compile(RegexPool& pool, bool allow_a, bool allow_g, std::string* error) {
-  std::unique_ptr<CompiledScanner>& slot =
-      has_anchors_ ? variants_[static_cast<std::size_t>(allow_a * 2 + allow_g)] : plain_;
-  if (slot) return slot.get();
+CompiledScanner* RegExpSourceList::compile(RegexPool& pool, std::string* error) {
+  if (compiled_) return compiled_.get();
   std::vector<std::string> sources;
   std::unique_ptr<bool[]> owned(new bool[items_.size() + 1]);
   auto result = std::make_unique<CompiledScanner>();
   sources.reserve(items_.size());
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const RegExpSource* item = items_[i];
-    sources.push_back(has_anchors_ ? item->resolve_anchors(allow_a, allow_g) : item->source());
+    sources.emplace_back(item->source());
     // A source resolved against one line's captures is not worth pooling.
     owned[i] = item == own_.get() && item->has_back_references();
     result->rules.push_back(item->rule_id());
   }
   result->scanner = Scanner::compile(pool, sources, std::span<const bool>(owned.get(), items_.size()), error);
   if (!result->scanner) return nullptr;
-  slot = std::move(result);
-  return slot.get();
+  compiled_ = std::move(result);
+  return compiled_.get();
 }
 
 }  // namespace highlight

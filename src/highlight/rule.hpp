@@ -1,8 +1,6 @@
 #pragma once
 // Compiled grammar rules and their pattern lists. A rule's scanner (all
-// patterns it searches for, in one Oniguruma set) is built on first use,
-// in up to four variants for the \A and \G anchors.
-#include <array>
+// patterns it searches for, in one Oniguruma set) is built on first use.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -21,44 +19,43 @@ inline constexpr RuleId END_RULE_ID = -1;
 inline constexpr RuleId WHILE_RULE_ID = -2;
 
 // A scope name that may refer to captures: $1, ${1:/downcase}, ${1:/upcase}.
+// It borrows its text from the decoded grammar, which outlives the rules.
 class NameTemplate {
  public:
   NameTemplate() = default;
-  explicit NameTemplate(const std::optional<std::string>& text);
+  explicit NameTemplate(std::optional<std::string_view> text);
   bool empty() const { return !text_; }
-  // nullopt when the rule has no name.
-  std::optional<std::string> resolve(std::string_view line, std::span<const Capture> captures) const;
-  std::optional<std::string> plain() const { return text_; }
+  // nullopt when the rule has no name; a name with captures is built in `buffer`.
+  std::optional<std::string_view> resolve(std::string_view line, std::span<const Capture> captures,
+                                          std::string& buffer) const;
+  std::optional<std::string_view> plain() const { return text_; }
 
  private:
-  std::optional<std::string> text_;
+  std::optional<std::string_view> text_;
   bool capturing_ = false;
 };
 
-// One pattern's source, with \z rewritten and \A/\G variants prepared.
+// One pattern's source (borrowed from the decoded grammar unless \z had to
+// be rewritten), with what the scanners need to know about its anchors.
 class RegExpSource {
  public:
-  RegExpSource(const std::optional<std::string>& source, RuleId rule_id);
+  RegExpSource(std::optional<std::string_view> source, RuleId rule_id);
+  RegExpSource(const RegExpSource& other);
+  RegExpSource& operator=(const RegExpSource&) = delete;
 
-  const std::string& source() const { return source_; }
+  std::string_view source() const { return source_; }
   RuleId rule_id() const { return rule_id_; }
-  bool has_anchor() const { return has_anchor_; }
   bool has_back_references() const { return has_back_references_; }
 
-  // The source with \A and \G disabled where they cannot match.
-  const std::string& resolve_anchors(bool allow_a, bool allow_g) const;
   // The source with each \N replaced by the escaped text of capture N.
   std::string resolve_back_references(std::string_view line, std::span<const Capture> captures) const;
   void set_source(std::string source);
 
  private:
-  void build_anchor_cache();
-
-  std::string source_;
+  std::string_view source_;
+  std::string own_;  // the text when it is not the grammar's
   RuleId rule_id_;
-  bool has_anchor_ = false;
   bool has_back_references_ = false;
-  std::array<std::string, 4> anchor_cache_;  // index: allow_a * 2 + allow_g
 };
 
 struct CompiledScanner {
@@ -79,16 +76,14 @@ class RegExpSourceList {
   // Changes the own copy's source, dropping compiled scanners when it differs.
   void set_own_source(const std::string& source);
 
-  // The scanner for the given anchor situation, compiled on first use;
-  // nullptr with `error` set when a pattern does not compile.
-  CompiledScanner* compile(RegexPool& pool, bool allow_a, bool allow_g, std::string* error);
+  // The scanner, compiled on first use; nullptr with `error` set when a
+  // pattern does not compile.
+  CompiledScanner* compile(RegexPool& pool, std::string* error);
 
  private:
   std::vector<const RegExpSource*> items_;
   std::unique_ptr<RegExpSource> own_;
-  bool has_anchors_ = false;
-  std::unique_ptr<CompiledScanner> plain_;
-  std::array<std::unique_ptr<CompiledScanner>, 4> variants_;
+  std::unique_ptr<CompiledScanner> compiled_;
 };
 
 enum class RuleKind : std::uint8_t { Capture, Match, IncludeOnly, BeginEnd, BeginWhile, Deferred };

@@ -16,7 +16,7 @@ ScopeStackPtr ScopeStack::root(const ScopeName* name, TokenStyle defaults, bool 
   return std::make_shared<const ScopeStack>(nullptr, name, style);
 }
 
-ScopeStackPtr ScopeStack::push(const ScopeStackPtr& base, const std::optional<std::string>& names,
+ScopeStackPtr ScopeStack::push(const ScopeStackPtr& base, std::optional<std::string_view> names,
                                ScopeInterner& interner) {
   if (!names) return base;
   ScopeStackPtr top = base;

@@ -2,6 +2,7 @@
 // The scopes in force at a point of a line, innermost last, each carrying the
 // style the theme gives it on top of its parents.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +39,7 @@ class ScopeStack final : public ScopePath {
   static ScopeStackPtr root(const ScopeName* name, TokenStyle defaults, bool look_up);
 
   // Pushes each space-separated part of `names` (a tab or other blank is part of a name).
-  static ScopeStackPtr push(const ScopeStackPtr& base, const std::optional<std::string>& names,
+  static ScopeStackPtr push(const ScopeStackPtr& base, std::optional<std::string_view> names,
                             ScopeInterner& interner);
 
   std::string_view scope_name() const override { return name_->text; }

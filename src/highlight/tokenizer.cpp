@@ -104,7 +104,7 @@ class Pass {
         produce(stack->content_scopes(), caps[0].start);
         FramePtr before = stack;
         ScopeStackPtr name_scopes =
-            ScopeStack::push(stack->content_scopes(), rule.name.resolve(text.bytes, caps), registry_);
+            ScopeStack::push(stack->content_scopes(), rule.name.resolve(text.bytes, caps, name_buffer_), registry_);
         stack = std::make_shared<const StateFrame>(stack, found.rule, rule.kind == RuleKind::BeginWhile, line_pos,
                                                    anchor_position, serial_, caps[0].end == line_length, nullptr,
                                                    name_scopes, name_scopes);
@@ -113,7 +113,7 @@ class Pass {
           produce(stack->content_scopes(), caps[0].end);
           anchor_position = caps[0].end;
           ScopeStackPtr content =
-              ScopeStack::push(name_scopes, rule.content_name.resolve(text.bytes, caps), registry_);
+              ScopeStack::push(name_scopes, rule.content_name.resolve(text.bytes, caps, name_buffer_), registry_);
           stack = with_content_scopes(stack, content);
           if (rule.end->has_back_references())
             stack = with_end_rule(stack, rule.end->resolve_back_references(text.bytes, caps));
@@ -176,9 +176,10 @@ class Pass {
     return false;
   }
 
-  Scan search(CompiledScanner* scanner, const SearchText& text, int line_pos, Found& found) {
+  Scan search(CompiledScanner* scanner, const SearchText& text, int line_pos, bool allow_a, bool allow_g,
+              Found& found) {
     if (!scanner) return Scan::Failed;
-    switch (scanner->scanner->search(text, line_pos)) {
+    switch (scanner->scanner->search(text, line_pos, allow_a, allow_g)) {
       case SearchOutcome::NotFound:
         return Scan::None;
       case SearchOutcome::Failed:
@@ -197,8 +198,8 @@ class Pass {
                                 int anchor_position, Found& found) {
     bool allow_g = line_pos == anchor_position;
     Rule& rule = grammar_.rule(stack.rule());
-    Scan normal = search(grammar_.scanner(rule, stack.end_rule().get(), is_first_line, allow_g, &error), text,
-                         line_pos, found);
+    Scan normal = search(grammar_.scanner(rule, stack.end_rule().get(), &error), text, line_pos, is_first_line,
+                         allow_g, found);
     if (normal == Scan::Failed) return normal;
     const std::vector<Injection>& injections = grammar_.injections();
     if (injections.empty()) return normal;
@@ -210,8 +211,8 @@ class Pass {
     for (const Injection& injection : injections) {
       if (!injection.selector.matches(scopes)) continue;
       Found candidate;
-      Scan s = search(grammar_.scanner(grammar_.rule(injection.rule), nullptr, is_first_line, allow_g, &error), text,
-                      line_pos, candidate);
+      Scan s = search(grammar_.scanner(grammar_.rule(injection.rule), nullptr, &error), text, line_pos,
+                      is_first_line, allow_g, candidate);
       if (s == Scan::Failed) return s;
       if (s == Scan::None) continue;
       int start = candidate.captures[0].start;
@@ -239,9 +240,8 @@ class Pass {
       const StateFrame* frame = *it;
       Rule& rule = grammar_.rule(frame->rule());
       Found found;
-      Scan s = search(grammar_.while_scanner(rule, frame->end_rule().get(), is_first_line,
-                                             line_pos == anchor_position, &error),
-                      text, line_pos, found);
+      Scan s = search(grammar_.while_scanner(rule, frame->end_rule().get(), &error), text, line_pos, is_first_line,
+                      line_pos == anchor_position, found);
       if (s == Scan::Failed) return false;
       if (s == Scan::None || found.rule != WHILE_RULE_ID) {
         // The condition no longer holds: this rule and everything above it end.
@@ -289,16 +289,16 @@ class Pass {
         // The captured text is tokenized again with the capture's own patterns,
         // as a line that ends where the capture ends.
         ScopeStackPtr name_scopes =
-            ScopeStack::push(stack->content_scopes(), capture.name.resolve(text.bytes, caps), registry_);
+            ScopeStack::push(stack->content_scopes(), capture.name.resolve(text.bytes, caps, name_buffer_), registry_);
         ScopeStackPtr content_scopes =
-            ScopeStack::push(name_scopes, capture.content_name.resolve(text.bytes, caps), registry_);
+            ScopeStack::push(name_scopes, capture.content_name.resolve(text.bytes, caps, name_buffer_), registry_);
         FramePtr nested = std::make_shared<const StateFrame>(stack, capture.retokenize, false, c.start, -1, serial_,
                                                              false, nullptr, name_scopes, content_scopes);
         SearchText prefix{text.bytes.substr(0, static_cast<std::size_t>(c.end)), SearchText::fresh_id()};
         if (!run(prefix, is_first_line && c.start == 0, c.start, nested, false)) return false;
         continue;
       }
-      std::optional<std::string> name = capture.name.resolve(text.bytes, caps);
+      std::optional<std::string_view> name = capture.name.resolve(text.bytes, caps, name_buffer_);
       if (name) {
         const ScopeStackPtr& base = local.empty() ? stack->content_scopes() : local.back().scopes;
         local.push_back(LocalScope{ScopeStack::push(base, name, registry_), c.end});
@@ -316,6 +316,7 @@ class Pass {
   std::vector<Token>& tokens_;
   std::uint64_t serial_;
   std::size_t last_end_ = 0;
+  std::string name_buffer_;  // a scope name built from captures, used before the next is built
 };
 
 // Text the patterns can search: valid UTF-8 ending in "\n". Invalid bytes

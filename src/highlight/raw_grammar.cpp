@@ -224,11 +224,11 @@ class GrammarBuilder : public nlohmann::json_sax<Json> {
 
 }  // namespace
 
-std::expected<std::shared_ptr<const RawGrammar>, std::string> decode_grammar(std::string_view json) {
+Result<std::shared_ptr<const RawGrammar>> decode_grammar(std::string_view json) {
   auto g = std::make_shared<RawGrammar>();
   GrammarBuilder builder(*g);
   bool ok = Json::sax_parse(json.begin(), json.end(), &builder);
-  if (!ok) return std::unexpected(builder.error.empty() ? std::string("grammar is not valid JSON") : builder.error);
+  if (!ok) return Result<std::shared_ptr<const RawGrammar>>::failure(builder.error.empty() ? std::string("grammar is not valid JSON") : builder.error);
   if (!g->repository) g->repository = &g->repositories.emplace_back();
   if (!g->scope_name.empty()) g->self.name = g->scope_name;
   return std::shared_ptr<const RawGrammar>(std::move(g));

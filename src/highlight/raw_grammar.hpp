@@ -4,7 +4,7 @@
 // differs from one that is empty. Texts live in the grammar's own arena, so
 // compiled rules borrow them for as long as the grammar is kept.
 #include <deque>
-#include <expected>
+#include "highlight/result.hpp"
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +83,6 @@ struct RawGrammar {
 };
 
 // Node pointers point into the grammar itself, so it stays where it was built.
-std::expected<std::shared_ptr<const RawGrammar>, std::string> decode_grammar(std::string_view json);
+Result<std::shared_ptr<const RawGrammar>> decode_grammar(std::string_view json);
 
 }  // namespace highlight

@@ -260,9 +260,9 @@ Theme Theme::empty() {
   return std::move(*theme);
 }
 
-std::expected<Theme, std::string> Theme::from_json(std::string_view json) {
+Result<Theme> Theme::from_json(std::string_view json) {
   Json doc = Json::parse(json, nullptr, false);
-  if (doc.is_discarded()) return std::unexpected("theme is not valid JSON");
+  if (doc.is_discarded()) return Result<Theme>::failure("theme is not valid JSON");
   std::vector<ParsedRule> rules = parse_rules(doc);
   std::stable_sort(rules.begin(), rules.end(), [](const ParsedRule& a, const ParsedRule& b) {
     if (int c = a.scope.compare(b.scope); c != 0) return c < 0;

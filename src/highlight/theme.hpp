@@ -3,7 +3,7 @@
 // scope path the way the reference tokenizer resolves them (deepest scope
 // match first, then the most specific parent selectors).
 #include <cstdint>
-#include <expected>
+#include "highlight/result.hpp"
 #include <map>
 #include <memory>
 #include <optional>
@@ -49,7 +49,7 @@ class ScopePath {
 
 class Theme {
  public:
-  static std::expected<Theme, std::string> from_json(std::string_view json);
+  static Result<Theme> from_json(std::string_view json);
   // No rules: everything in the defaults (black on white, as the reference has it).
   static Theme empty();
 

@@ -366,7 +366,7 @@ PreparedLine prepare(std::string_view line) {
 
 }  // namespace
 
-std::expected<TokenizedLine, std::string> tokenize_line(Grammar& grammar, const StateFrame::Ptr& state,
+Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& state,
                                                         std::string_view line) {
   PreparedLine prepared = prepare(line);
   TokenizedLine result;
@@ -380,7 +380,7 @@ std::expected<TokenizedLine, std::string> tokenize_line(Grammar& grammar, const 
     stack = std::make_shared<const StateFrame>(nullptr, root, false, -1, -1, 0, false, nullptr, scopes, scopes);
   }
   SearchText text{prepared.text, SearchText::fresh_id()};
-  if (!pass.run(text, is_first_line, 0, stack, true)) return std::unexpected(std::move(pass.error));
+  if (!pass.run(text, is_first_line, 0, stack, true)) return Result<TokenizedLine>::failure(std::move(pass.error));
 
   std::vector<Token>& tokens = result.tokens;
   const std::size_t length = prepared.text.size();

@@ -4,7 +4,7 @@
 // scopes only; their styles come with them from the scope stacks.
 #include <cstddef>
 #include <cstdint>
-#include <expected>
+#include "highlight/result.hpp"
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,7 +74,7 @@ struct TokenizedLine {
 // tokens then cover only the text given). `state` null means the grammar's first
 // line. Fails (with a message) when a pattern does not compile or Oniguruma
 // gives up on the line.
-std::expected<TokenizedLine, std::string> tokenize_line(Grammar& grammar, const StateFrame::Ptr& state,
+Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& state,
                                                         std::string_view line);
 
 }  // namespace highlight

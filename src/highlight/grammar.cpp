@@ -84,6 +84,7 @@ RuleId Grammar::compile(NodeRef ref, const Context& context) {
     rule->name = NameTemplate(node.name);
     rule->begin = std::make_unique<RegExpSource>(node.match, id);
     rule->captures = compile_captures(node.captures(), ref.instance, context);
+    rule->begin->set_needs_groups(rule->captures.size() > 1 || rule->name.uses_captures());
   } else if (!node.begin) {
     rule->kind = RuleKind::IncludeOnly;
     rule->name = NameTemplate(node.name);
@@ -114,6 +115,11 @@ RuleId Grammar::compile(NodeRef ref, const Context& context) {
           compile_captures(node.end_captures().present ? node.end_captures() : node.captures(), ref.instance, context);
       rule->apply_end_pattern_last = node.apply_end_pattern_last;
     }
+    // Groups matter to captures past the whole match, to names built from
+    // them, and to an end pattern that refers back to the begin's groups.
+    rule->begin->set_needs_groups(rule->captures.size() > 1 || rule->name.uses_captures() ||
+                                  rule->content_name.uses_captures() || rule->end->has_back_references());
+    rule->end->set_needs_groups(rule->end_captures.size() > 1);
     static const std::vector<const RawRule*> none;
     PatternList list = compile_patterns(node.has_patterns ? node.patterns : none, ref.instance, context);
     rule->patterns = std::move(list.ids);

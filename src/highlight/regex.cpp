@@ -48,11 +48,16 @@ RegexPool::~RegexPool() {
 namespace {
 
 // Compiled as the reference scanner compiles: UTF-8, the default (Ruby)
-// syntax, and plain groups capturing even next to named ones.
-re_pattern_buffer* compile_one(const std::string& source, std::string* error) {
+// syntax, and plain groups capturing even next to named ones. Whether groups
+// capture changes no match, only what is recorded, so patterns whose groups
+// nobody reads compile without, unless they refer to groups themselves.
+re_pattern_buffer* compile_one(const std::string& source, bool groups, std::string* error) {
+  auto* begin = reinterpret_cast<const OnigUChar*>(source.data());
   OnigRegex regex = nullptr;
   OnigErrorInfo info{};
-  auto* begin = reinterpret_cast<const OnigUChar*>(source.data());
+  if (!groups && onig_new(&regex, begin, begin + source.size(), ONIG_OPTION_DONT_CAPTURE_GROUP, ONIG_ENCODING_UTF8,
+                          ONIG_SYNTAX_DEFAULT, &info) == ONIG_NORMAL)
+    return regex;
   int rc = onig_new(&regex, begin, begin + source.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8,
                     ONIG_SYNTAX_DEFAULT, &info);
   if (rc != ONIG_NORMAL) {
@@ -64,12 +69,13 @@ re_pattern_buffer* compile_one(const std::string& source, std::string* error) {
 
 }  // namespace
 
-re_pattern_buffer* RegexPool::get(const std::string& source, std::string* error) {
-  auto it = entries_.find(source);
+re_pattern_buffer* RegexPool::get(const std::string& source, bool groups, std::string* error) {
+  std::string key = (groups ? "g" : "-") + source;
+  auto it = entries_.find(key);
   if (it == entries_.end()) {
     Entry entry;
-    entry.regex = compile_one(source, &entry.error);
-    it = entries_.emplace(source, std::move(entry)).first;
+    entry.regex = compile_one(source, groups, &entry.error);
+    it = entries_.emplace(std::move(key), std::move(entry)).first;
   }
   if (!it->second.regex && error) *error = it->second.error;
   return it->second.regex;
@@ -85,14 +91,16 @@ bool has_live_start_anchor(std::string_view source) {
 }
 
 std::unique_ptr<Scanner> Scanner::compile(RegexPool& pool, std::span<const std::string> sources,
-                                          std::span<const bool> owned, std::string* error) {
+                                          std::span<const bool> owned, std::span<const bool> groups,
+                                          std::string* error) {
   initialize_oniguruma();
   std::unique_ptr<Scanner> scanner(new Scanner());
   scanner->regexes_.reserve(sources.size());
   scanner->owned_.reserve(sources.size());
   for (std::size_t i = 0; i < sources.size(); ++i) {
     bool own = i < owned.size() && owned[i];
-    re_pattern_buffer* regex = own ? compile_one(sources[i], error) : pool.get(sources[i], error);
+    bool with_groups = i >= groups.size() || groups[i];
+    re_pattern_buffer* regex = own ? compile_one(sources[i], with_groups, error) : pool.get(sources[i], with_groups, error);
     if (!regex) return nullptr;
     scanner->regexes_.push_back(regex);
     scanner->owned_.push_back(own);
@@ -108,6 +116,13 @@ std::unique_ptr<Scanner> Scanner::compile(RegexPool& pool, std::span<const std::
       if (error) *error = error_text(rc, nullptr);
       return nullptr;
     }
+    // Kept per pattern so a search allocates none; the limit is set here
+    // explicitly, the same as Oniguruma's default the reference runs with.
+    OnigMatchParam* param = onig_new_match_param();
+    onig_initialize_match_param(param);
+    onig_set_retry_limit_in_match_of_match_param(param, RETRY_LIMIT_IN_MATCH);
+    onig_set_retry_limit_in_search_of_match_param(param, 0);
+    scanner->params_.push_back(param);
   }
   return scanner;
 }
@@ -122,6 +137,7 @@ Scanner::~Scanner() {
   for (std::size_t i = 0; i < regexes_.size(); ++i) {
     if (owned_[i]) onig_free(regexes_[i]);
   }
+  for (OnigMatchParam* param : params_) onig_free_match_param(param);
 }
 
 SearchOutcome Scanner::search(const SearchText& text, int start, bool allow_a, bool allow_g) {
@@ -145,7 +161,8 @@ SearchOutcome Scanner::search(const SearchText& text, int start, bool allow_a, b
   auto* str = reinterpret_cast<const OnigUChar*>(text.bytes.data());
   auto* end = str + text.bytes.size();
   int match_pos = 0;
-  int index = onig_regset_search(set_, str, end, str + start, end, ONIG_REGSET_POSITION_LEAD, options, &match_pos);
+  int index = onig_regset_search_with_param(set_, str, end, str + start, end, ONIG_REGSET_POSITION_LEAD, options,
+                                            params_.data(), &match_pos);
   if (index == ONIG_MISMATCH) return last_outcome_;
   if (index < 0) {
     last_outcome_ = SearchOutcome::Failed;

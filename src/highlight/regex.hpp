@@ -12,6 +12,7 @@
 
 struct re_pattern_buffer;
 struct OnigRegSetStruct;
+struct OnigMatchParamStruct;
 
 namespace highlight {
 
@@ -47,7 +48,9 @@ class RegexPool {
   RegexPool& operator=(const RegexPool&) = delete;
 
   // nullptr when the source does not compile; `error` then holds Oniguruma's message.
-  re_pattern_buffer* get(const std::string& source, std::string* error);
+  // Without `groups` plain groups do not capture (less work per search) unless
+  // the pattern refers to them by number.
+  re_pattern_buffer* get(const std::string& source, bool groups, std::string* error);
 
  private:
   struct Entry {
@@ -66,9 +69,11 @@ class Scanner {
   Scanner& operator=(const Scanner&) = delete;
 
   // `owned` marks sources compiled for this scanner alone (not pooled), such as
-  // end patterns with back-references resolved against one line's text.
+  // end patterns with back-references resolved against one line's text;
+  // `groups` those whose capture groups are used.
   static std::unique_ptr<Scanner> compile(RegexPool& pool, std::span<const std::string> sources,
-                                          std::span<const bool> owned, std::string* error);
+                                          std::span<const bool> owned, std::span<const bool> groups,
+                                          std::string* error);
 
   // Searches text from `start`; on Found, `match()` holds the result until the
   // next search. \A can match only when `allow_a` (the grammar's first line)
@@ -82,6 +87,7 @@ class Scanner {
 
   OnigRegSetStruct* set_ = nullptr;
   std::vector<re_pattern_buffer*> regexes_;
+  std::vector<OnigMatchParamStruct*> params_;  // one per pattern, kept between searches
   std::vector<bool> owned_;
   // A live \G makes a result depend on where the search started.
   bool start_sensitive_ = false;

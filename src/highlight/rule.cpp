@@ -128,7 +128,8 @@ RegExpSource::RegExpSource(const RegExpSource& other)
     : source_(other.source_),
       own_(other.own_),
       rule_id_(other.rule_id_),
-      has_back_references_(other.has_back_references_) {
+      has_back_references_(other.has_back_references_),
+      needs_groups_(other.needs_groups_) {
   if (!own_.empty()) source_ = own_;
 }
 
@@ -181,6 +182,7 @@ CompiledScanner* RegExpSourceList::compile(RegexPool& pool, std::string* error) 
   if (compiled_) return compiled_.get();
   std::vector<std::string> sources;
   std::unique_ptr<bool[]> owned(new bool[items_.size() + 1]);
+  std::unique_ptr<bool[]> groups(new bool[items_.size() + 1]);
   auto result = std::make_unique<CompiledScanner>();
   sources.reserve(items_.size());
   for (std::size_t i = 0; i < items_.size(); ++i) {
@@ -188,9 +190,11 @@ CompiledScanner* RegExpSourceList::compile(RegexPool& pool, std::string* error) 
     sources.emplace_back(item->source());
     // A source resolved against one line's captures is not worth pooling.
     owned[i] = item == own_.get() && item->has_back_references();
+    groups[i] = item->needs_groups();
     result->rules.push_back(item->rule_id());
   }
-  result->scanner = Scanner::compile(pool, sources, std::span<const bool>(owned.get(), items_.size()), error);
+  result->scanner = Scanner::compile(pool, sources, std::span<const bool>(owned.get(), items_.size()),
+                                     std::span<const bool>(groups.get(), items_.size()), error);
   if (!result->scanner) return nullptr;
   compiled_ = std::move(result);
   return compiled_.get();

@@ -29,6 +29,7 @@ class NameTemplate {
   std::optional<std::string_view> resolve(std::string_view line, std::span<const Capture> captures,
                                           std::string& buffer) const;
   std::optional<std::string_view> plain() const { return text_; }
+  bool uses_captures() const { return capturing_; }
 
  private:
   std::optional<std::string_view> text_;
@@ -46,6 +47,9 @@ class RegExpSource {
   std::string_view source() const { return source_; }
   RuleId rule_id() const { return rule_id_; }
   bool has_back_references() const { return has_back_references_; }
+  // Whether anything reads the pattern's capture groups beyond the whole match.
+  bool needs_groups() const { return needs_groups_; }
+  void set_needs_groups(bool needed) { needs_groups_ = needed; }
 
   // The source with each \N replaced by the escaped text of capture N.
   std::string resolve_back_references(std::string_view line, std::span<const Capture> captures) const;
@@ -56,6 +60,7 @@ class RegExpSource {
   std::string own_;  // the text when it is not the grammar's
   RuleId rule_id_;
   bool has_back_references_ = false;
+  bool needs_groups_ = true;
 };
 
 struct CompiledScanner {

@@ -7,7 +7,7 @@
 namespace highlight {
 
 Grammar::Grammar(Registry& registry, std::shared_ptr<const RawGrammar> raw) : registry_(registry) {
-  instances_.push_back(Instance{std::move(raw)});
+  instances_.push_back(Instance{std::move(raw), {}});
   rules_.emplace_back();  // id 0 is no rule
 }
 
@@ -61,19 +61,21 @@ int Grammar::external_instance(const std::string& scope, bool decode) {
   int index = -1;
   if (raw) {
     index = static_cast<int>(instances_.size());
-    instances_.push_back(Instance{std::move(raw)});
+    instances_.push_back(Instance{std::move(raw), {}});
   }
   instance_by_scope_.emplace(scope, index);
   return index;
 }
 
 RuleId Grammar::compile(NodeRef ref, const Context& context) {
-  auto key = std::make_pair(ref.instance, ref.node);
-  if (auto it = ids_.find(key); it != ids_.end()) return it->second;
+  std::vector<RuleId>& ids = instances_[static_cast<std::size_t>(ref.instance)].ids;
+  if (ids.empty()) ids.assign(instances_[static_cast<std::size_t>(ref.instance)].raw->rules.size() + 1, NO_RULE);
+  RuleId& slot = ids[ref.node->index];
+  if (slot != NO_RULE) return slot;
   auto id = static_cast<RuleId>(rules_.size());
   // The id is known before the rule is built, so rules that include
   // themselves refer to it while it is still in the making (a null slot).
-  ids_.emplace(key, id);
+  slot = id;
   rules_.emplace_back();
 
   const RawRule& node = *ref.node;

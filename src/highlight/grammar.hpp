@@ -54,6 +54,7 @@ class Grammar {
  private:
   struct Instance {
     std::shared_ptr<const RawGrammar> raw;
+    std::vector<RuleId> ids;  // by RawRule::index; NO_RULE until compiled
   };
   struct NodeRef {
     int instance = -1;
@@ -84,7 +85,6 @@ class Grammar {
   Registry& registry_;
   std::vector<Instance> instances_;  // [0] is the root
   std::unordered_map<std::string, int> instance_by_scope_;
-  std::map<std::pair<int, const RawRule*>, RuleId> ids_;
   std::unordered_map<std::string, RuleId> deferred_by_scope_;
   std::vector<std::unique_ptr<Rule>> rules_;  // index = id; [0] unused
   RuleId root_ = NO_RULE;

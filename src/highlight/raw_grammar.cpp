@@ -101,7 +101,11 @@ class GrammarBuilder : public nlohmann::json_sax<Json> {
     else if (key == "applyEndPatternLast") r.apply_end_pattern_last = s.truthy;
   }
 
-  RawRule* new_rule() { return &g_.rules.emplace_back(); }
+  RawRule* new_rule() {
+    RawRule* r = &g_.rules.emplace_back();
+    r->index = static_cast<std::uint32_t>(g_.rules.size() - 1);
+    return r;
+  }
 
   bool open(bool is_object) {
     if (skip_ > 0) {
@@ -231,6 +235,7 @@ Result<std::shared_ptr<const RawGrammar>> decode_grammar(std::string_view json) 
   if (!ok) return Result<std::shared_ptr<const RawGrammar>>::failure(builder.error.empty() ? std::string("grammar is not valid JSON") : builder.error);
   if (!g->repository) g->repository = &g->repositories.emplace_back();
   if (!g->scope_name.empty()) g->self.name = g->scope_name;
+  g->self.index = static_cast<std::uint32_t>(g->rules.size());
   return std::shared_ptr<const RawGrammar>(std::move(g));
 }
 

@@ -3,6 +3,7 @@
 // Fields keep the distinctions the rule compiler makes: a key that is absent
 // differs from one that is empty. Texts live in the grammar's own arena, so
 // compiled rules borrow them for as long as the grammar is kept.
+#include <cstdint>
 #include <deque>
 #include "highlight/result.hpp"
 #include <memory>
@@ -43,6 +44,7 @@ struct RawRule {
   std::vector<const RawRule*> patterns;
   const RawCaptureSet* capture_set = nullptr;
   const RawRepository* repository = nullptr;
+  std::uint32_t index = 0;  // position in RawGrammar::rules; $self is rules.size()
 
   const RawCaptures& captures() const { return capture_set ? capture_set->captures : none(); }
   const RawCaptures& begin_captures() const { return capture_set ? capture_set->begin : none(); }

@@ -37,9 +37,17 @@ std::uint64_t SearchText::fresh_id() {
   return next.fetch_add(1, std::memory_order_relaxed);
 }
 
-RegexPool::RegexPool() { initialize_oniguruma(); }
+RegexPool::RegexPool() {
+  initialize_oniguruma();
+  // Set explicitly, the same as Oniguruma's default the reference runs with.
+  param_ = onig_new_match_param();
+  onig_initialize_match_param(param_);
+  onig_set_retry_limit_in_match_of_match_param(param_, RETRY_LIMIT_IN_MATCH);
+  onig_set_retry_limit_in_search_of_match_param(param_, 0);
+}
 
 RegexPool::~RegexPool() {
+  onig_free_match_param(param_);
   for (auto& [source, entry] : entries_) {
     if (entry.regex) onig_free(entry.regex);
   }
@@ -116,13 +124,7 @@ std::unique_ptr<Scanner> Scanner::compile(RegexPool& pool, std::span<const std::
       if (error) *error = error_text(rc, nullptr);
       return nullptr;
     }
-    // Kept per pattern so a search allocates none; the limit is set here
-    // explicitly, the same as Oniguruma's default the reference runs with.
-    OnigMatchParam* param = onig_new_match_param();
-    onig_initialize_match_param(param);
-    onig_set_retry_limit_in_match_of_match_param(param, RETRY_LIMIT_IN_MATCH);
-    onig_set_retry_limit_in_search_of_match_param(param, 0);
-    scanner->params_.push_back(param);
+    scanner->params_.push_back(pool.match_param());
   }
   return scanner;
 }
@@ -137,7 +139,6 @@ Scanner::~Scanner() {
   for (std::size_t i = 0; i < regexes_.size(); ++i) {
     if (owned_[i]) onig_free(regexes_[i]);
   }
-  for (OnigMatchParam* param : params_) onig_free_match_param(param);
 }
 
 SearchOutcome Scanner::search(const SearchText& text, int start, bool allow_a, bool allow_g) {

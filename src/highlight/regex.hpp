@@ -52,7 +52,12 @@ class RegexPool {
   // the pattern refers to them by number.
   re_pattern_buffer* get(const std::string& source, bool groups, std::string* error);
 
+  // Match parameters (the retry limit) shared by every search: searches run
+  // one at a time under the registry's lock.
+  OnigMatchParamStruct* match_param() const { return param_; }
+
  private:
+  OnigMatchParamStruct* param_ = nullptr;
   struct Entry {
     re_pattern_buffer* regex = nullptr;
     std::string error;
@@ -87,7 +92,7 @@ class Scanner {
 
   OnigRegSetStruct* set_ = nullptr;
   std::vector<re_pattern_buffer*> regexes_;
-  std::vector<OnigMatchParamStruct*> params_;  // one per pattern, kept between searches
+  std::vector<OnigMatchParamStruct*> params_;  // the pool's, once per pattern
   std::vector<bool> owned_;
   // A live \G makes a result depend on where the search started.
   bool start_sensitive_ = false;

@@ -96,7 +96,7 @@ RuleId Grammar::compile(NodeRef ref, const Context& context) {
     PatternList list;
     if (node.has_patterns)
       list = compile_patterns(node.patterns, ref.instance, inner);
-    else if (node.include)
+    else if (node.include && !node.include->empty())
       list = compile_patterns({&node}, ref.instance, inner);  // a bare include acts as a one-pattern list
     rule->patterns = std::move(list.ids);
     rule->has_missing_patterns = list.has_missing;
@@ -196,7 +196,9 @@ Grammar::PatternList Grammar::compile_patterns(const std::vector<const RawRule*>
                                                const Context& context) {
   PatternList list;
   for (const RawRule* item : items) {
-    RuleId id = item->include ? compile_include(*item->include, context) : compile(NodeRef{owner, item}, context);
+    // An empty include counts as no include at all, like any empty text.
+    bool includes = item->include && !item->include->empty();
+    RuleId id = includes ? compile_include(*item->include, context) : compile(NodeRef{owner, item}, context);
     if (id == NO_RULE) continue;
     const Rule* rule = rules_[static_cast<std::size_t>(id)].get();
     // A container whose every pattern went missing is dropped entirely; one

@@ -131,25 +131,19 @@ RuleId Grammar::compile(NodeRef ref, const Context& context) {
   return id;
 }
 
-std::vector<RuleId> Grammar::compile_captures(const RawCaptures& captures, int owner, const Context& context) {
-  std::vector<RuleId> result;
+std::vector<CaptureId> Grammar::compile_captures(const RawCaptures& captures, int owner, const Context& context) {
+  std::vector<CaptureId> result;
   if (!captures.present) return result;
   int max_index = 0;
   for (const auto& [index, node] : captures.entries) max_index = std::max(max_index, index);
-  result.assign(static_cast<std::size_t>(max_index) + 1, NO_RULE);
+  result.assign(static_cast<std::size_t>(max_index) + 1, 0);
   // Numbered keys come in numeric order, as the grammar's object iterates.
   auto entries = captures.entries;
   std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [index, node] : entries) {
     RuleId retokenize = node->has_patterns ? compile(NodeRef{owner, node}, context) : NO_RULE;
-    auto capture = std::make_unique<Rule>();
-    capture->kind = RuleKind::Capture;
-    capture->id = static_cast<RuleId>(rules_.size());
-    capture->name = NameTemplate(node->name);
-    capture->content_name = NameTemplate(node->content_name);
-    capture->retokenize = retokenize;
-    result[static_cast<std::size_t>(index)] = capture->id;
-    rules_.push_back(std::move(capture));
+    captures_.push_back(CaptureRule{NameTemplate(node->name), NameTemplate(node->content_name), retokenize});
+    result[static_cast<std::size_t>(index)] = static_cast<CaptureId>(captures_.size());
   }
   return result;
 }
@@ -234,8 +228,6 @@ bool Grammar::collect(RuleId id, RegExpSourceList& list, std::vector<RuleId>& pa
     case RuleKind::BeginWhile:
       list.push(rule->begin.get());
       return true;
-    case RuleKind::Capture:
-      return true;
     case RuleKind::Deferred: {
       RuleId target = resolve_deferred(*rule);
       return target <= NO_RULE || collect(target, list, path, error);
@@ -288,7 +280,6 @@ CompiledScanner* Grammar::scanner(Rule& rule_ref, const std::string* end_source,
           list->unshift(be.end.get());
         break;
       }
-      case RuleKind::Capture:
       case RuleKind::Deferred:
         if (error) *error = "rule cannot scan";
         return nullptr;
@@ -330,8 +321,6 @@ std::size_t Grammar::compile_all() {
       case RuleKind::IncludeOnly:
       case RuleKind::BeginEnd:
         scanner(r, nullptr, &error);
-        break;
-      case RuleKind::Capture:
         break;
     }
   }

@@ -3,6 +3,7 @@
 // the reference, every root keeps its own rules (so "$base" means the root),
 // while decoded grammars and compiled patterns are shared through the registry.
 #include <map>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +38,7 @@ class Grammar {
   // Injections written in the root grammar, by priority (L: first).
   const std::vector<Injection>& injections();
   Rule& rule(RuleId id) { return *rules_[static_cast<std::size_t>(id)]; }
+  const CaptureRule& capture(CaptureId id) const { return captures_[static_cast<std::size_t>(id - 1)]; }
 
   // The scanner of a rule's patterns (for BeginEnd, with its end pattern, whose
   // source `end_source` replaces when the end has back-references).
@@ -73,7 +75,7 @@ class Grammar {
 
   RuleId compile(NodeRef ref, const Context& context);
   // `owner`: the instance the listed nodes belong to.
-  std::vector<RuleId> compile_captures(const RawCaptures& captures, int owner, const Context& context);
+  std::vector<CaptureId> compile_captures(const RawCaptures& captures, int owner, const Context& context);
   PatternList compile_patterns(const std::vector<const RawRule*>& items, int owner, const Context& context);
   RuleId compile_include(std::string_view include, const Context& context);
   NodeRef lookup(const Context& context, std::string_view name) const;
@@ -87,6 +89,7 @@ class Grammar {
   std::unordered_map<std::string, int> instance_by_scope_;
   std::unordered_map<std::string, RuleId> deferred_by_scope_;
   std::vector<std::unique_ptr<Rule>> rules_;  // index = id; [0] unused
+  std::deque<CaptureRule> captures_;
   RuleId root_ = NO_RULE;
   bool injections_collected_ = false;
   std::vector<Injection> injections_;

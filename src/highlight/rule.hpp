@@ -91,7 +91,17 @@ class RegExpSourceList {
   std::unique_ptr<CompiledScanner> compiled_;
 };
 
-enum class RuleKind : std::uint8_t { Capture, Match, IncludeOnly, BeginEnd, BeginWhile, Deferred };
+// What a match does with one of its groups: the scopes it gives the captured
+// text, and the rule that tokenizes that text again, if any. Kept apart from
+// the rules: a grammar has many.
+struct CaptureRule {
+  NameTemplate name;
+  NameTemplate content_name;
+  RuleId retokenize = NO_RULE;
+};
+using CaptureId = std::int32_t;  // 1 + index into the grammar's captures; 0 = none
+
+enum class RuleKind : std::uint8_t { Match, IncludeOnly, BeginEnd, BeginWhile, Deferred };
 
 struct Rule {
   RuleKind kind = RuleKind::IncludeOnly;
@@ -99,16 +109,13 @@ struct Rule {
   NameTemplate name;
   NameTemplate content_name;
 
-  // Capture: the rule that re-tokenizes the captured text, if any.
-  RuleId retokenize = NO_RULE;
-
   // Match: `begin` holds the match pattern.
   std::unique_ptr<RegExpSource> begin;
   std::unique_ptr<RegExpSource> end;  // BeginEnd: end; BeginWhile: while
   bool apply_end_pattern_last = false;
-  // Match: captures; BeginEnd/BeginWhile: begin captures. Index = group, NO_RULE = none.
-  std::vector<RuleId> captures;
-  std::vector<RuleId> end_captures;  // end or while captures
+  // Match: captures; BeginEnd/BeginWhile: begin captures. Index = group.
+  std::vector<CaptureId> captures;
+  std::vector<CaptureId> end_captures;  // end or while captures
 
   // IncludeOnly, BeginEnd, BeginWhile
   std::vector<RuleId> patterns;

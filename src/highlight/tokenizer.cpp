@@ -269,13 +269,13 @@ class Pass {
   };
 
   bool handle_captures(const SearchText& text, bool is_first_line, const FramePtr& stack,
-                       const std::vector<RuleId>& capture_rules, const std::vector<Capture>& caps) {
+                       const std::vector<CaptureId>& capture_rules, const std::vector<Capture>& caps) {
     if (capture_rules.empty()) return true;
     const std::size_t n = std::min(capture_rules.size(), caps.size());
     std::vector<LocalScope> local;
     const int match_end = caps[0].end;
     for (std::size_t i = 0; i < n; ++i) {
-      if (capture_rules[i] == NO_RULE) continue;
+      if (capture_rules[i] == 0) continue;
       const Capture& c = caps[i];
       if (c.length() == 0) continue;
       if (c.start > match_end) break;
@@ -284,7 +284,7 @@ class Pass {
         local.pop_back();
       }
       produce(local.empty() ? stack->content_scopes() : local.back().scopes, c.start);
-      Rule& capture = grammar_.rule(capture_rules[i]);
+      const CaptureRule& capture = grammar_.capture(capture_rules[i]);
       if (capture.retokenize != NO_RULE) {
         // The captured text is tokenized again with the capture's own patterns,
         // as a line that ends where the capture ends.

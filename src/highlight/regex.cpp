@@ -3,6 +3,7 @@
 #include <oniguruma.h>
 
 #include <atomic>
+#include <climits>
 #include <mutex>
 
 namespace highlight {
@@ -103,23 +104,24 @@ std::unique_ptr<Scanner> Scanner::compile(RegexPool& pool, std::span<const std::
                                           std::string* error) {
   initialize_oniguruma();
   std::unique_ptr<Scanner> scanner(new Scanner());
-  scanner->regexes_.reserve(sources.size());
-  scanner->owned_.reserve(sources.size());
+  scanner->patterns_.reserve(sources.size());
   for (std::size_t i = 0; i < sources.size(); ++i) {
     bool own = i < owned.size() && owned[i];
     bool with_groups = i >= groups.size() || groups[i];
     re_pattern_buffer* regex = own ? compile_one(sources[i], with_groups, error) : pool.get(sources[i], with_groups, error);
     if (!regex) return nullptr;
-    scanner->regexes_.push_back(regex);
-    scanner->owned_.push_back(own);
-    if (has_live_start_anchor(sources[i])) scanner->start_sensitive_ = true;
+    Pattern pattern;
+    pattern.regex = regex;
+    pattern.owned = own;
+    pattern.start_sensitive = has_live_start_anchor(sources[i]);
+    scanner->patterns_.push_back(pattern);
   }
   if (onig_regset_new(&scanner->set_, 0, nullptr) != ONIG_NORMAL) {
     if (error) *error = "onig_regset_new";
     return nullptr;
   }
-  for (re_pattern_buffer* regex : scanner->regexes_) {
-    int rc = onig_regset_add(scanner->set_, regex);
+  for (const Pattern& pattern : scanner->patterns_) {
+    int rc = onig_regset_add(scanner->set_, pattern.regex);
     if (rc != ONIG_NORMAL) {
       if (error) *error = error_text(rc, nullptr);
       return nullptr;
@@ -136,10 +138,23 @@ Scanner::~Scanner() {
     for (int i = onig_regset_number_of_regex(set_) - 1; i >= 0; --i) onig_regset_replace(set_, i, nullptr);
     onig_regset_free(set_);
   }
-  for (std::size_t i = 0; i < regexes_.size(); ++i) {
-    if (owned_[i]) onig_free(regexes_[i]);
+  for (Pattern& pattern : patterns_) {
+    if (pattern.region) onig_region_free(pattern.region, 1);
+    if (pattern.owned) onig_free(pattern.regex);
   }
 }
+
+namespace {
+
+void copy_region(const OnigRegion* region, int pattern, Match& match) {
+  match.pattern = pattern;
+  match.captures.resize(static_cast<std::size_t>(region->num_regs));
+  for (int g = 0; g < region->num_regs; ++g) {
+    match.captures[static_cast<std::size_t>(g)] = Capture{region->beg[g], region->end[g]};
+  }
+}
+
+}  // namespace
 
 SearchOutcome Scanner::search(const SearchText& text, int start, bool allow_a, bool allow_g) {
   // The reference disables \A and \G by rewriting them into an escaped
@@ -148,35 +163,91 @@ SearchOutcome Scanner::search(const SearchText& text, int start, bool allow_a, b
   OnigOptionType options = ONIG_OPTION_NONE;
   if (!allow_a) options |= ONIG_OPTION_NOT_BEGIN_STRING;
   if (!allow_g) options |= ONIG_OPTION_NOT_BEGIN_POSITION;
-  if (text.id == last_text_ && options == last_options_ && last_outcome_ != SearchOutcome::Failed &&
-      start >= last_start_ && (start == last_start_ || !start_sensitive_ || !allow_g)) {
-    if (last_outcome_ == SearchOutcome::NotFound) return last_outcome_;
-    if (last_match_.captures[0].start >= start) return last_outcome_;
-  }
-  last_text_ = text.id;
-  last_start_ = start;
-  last_options_ = options;
-  last_outcome_ = SearchOutcome::NotFound;
-  if (regexes_.empty()) return last_outcome_;
 
+  auto* str = reinterpret_cast<const OnigUChar*>(text.bytes.data());
+  auto* end = str + text.bytes.size();
+
+  // A result found from an earlier start stands while its match still lies
+  // ahead (nothing can match between the two starts); "none before the limit"
+  // stands while the best so far lies at or before that limit. With a live \G
+  // only a search from this very start counts.
+  auto same_context = [&](const Pattern& p) {
+    return p.text == text.id && p.options == options && p.start <= start &&
+           (p.start == start || !p.start_sensitive || !allow_g);
+  };
+  // Searching patterns one by one pays off only on a line a scanner returns
+  // to, once most answers are known; otherwise one pass of the set, position
+  // by position, stops soonest (and tells every pattern where it stopped).
+  if (text.id != uses_text_) {
+    uses_text_ = text.id;
+    uses_ = 0;
+  }
+  ++uses_;
+  if (uses_ <= 2) {
+    int unknown = 0;
+    for (const Pattern& p : patterns_) {
+      bool known = same_context(p) && (p.found_at >= 0 ? p.found_at >= start : p.limit == INT_MAX);
+      if (!known && ++unknown > 1) return search_as_set(text, start, options);
+    }
+  }
+
+  int best = -1;
+  int best_start = INT_MAX;
+  for (std::size_t i = 0; i < patterns_.size(); ++i) {
+    Pattern& p = patterns_[i];
+    bool reusable = same_context(p) && (p.found_at >= 0 ? p.found_at >= start : best_start <= p.limit);
+    if (!reusable) {
+      if (!p.region) p.region = onig_region_new();
+      int r = onig_search_with_param(p.regex, str, end, str + start, end, p.region, options, params_[i]);
+      if (r < 0 && r != ONIG_MISMATCH) {
+        // Which pattern gives up first depends on the order positions are
+        // tried in, so the set decides.
+        return search_as_set(text, start, options);
+      }
+      p.text = text.id;
+      p.start = start;
+      p.options = options;
+      p.found_at = r >= 0 ? r : -1;
+      p.limit = INT_MAX;
+    }
+    if (p.found_at >= 0 && p.found_at < best_start) {
+      best = static_cast<int>(i);
+      best_start = p.found_at;
+      if (best_start == start) break;  // nothing starts earlier; ties keep the lower index
+    }
+  }
+  if (best < 0) return SearchOutcome::NotFound;
+  copy_region(patterns_[static_cast<std::size_t>(best)].region, best, last_match_);
+  return SearchOutcome::Found;
+}
+
+SearchOutcome Scanner::search_as_set(const SearchText& text, int start, unsigned options) {
   auto* str = reinterpret_cast<const OnigUChar*>(text.bytes.data());
   auto* end = str + text.bytes.size();
   int match_pos = 0;
   int index = onig_regset_search_with_param(set_, str, end, str + start, end, ONIG_REGSET_POSITION_LEAD, options,
                                             params_.data(), &match_pos);
-  if (index == ONIG_MISMATCH) return last_outcome_;
-  if (index < 0) {
-    last_outcome_ = SearchOutcome::Failed;
-    return last_outcome_;
+  if (index < 0 && index != ONIG_MISMATCH) {
+    for (Pattern& p : patterns_) p.text = 0;
+    return SearchOutcome::Failed;
   }
-  OnigRegion* region = onig_regset_get_region(set_, index);
-  last_match_.pattern = index;
-  last_match_.captures.resize(static_cast<std::size_t>(region->num_regs));
-  for (int g = 0; g < region->num_regs; ++g) {
-    last_match_.captures[static_cast<std::size_t>(g)] = Capture{region->beg[g], region->end[g]};
+  // The set's answer says where the winner starts and that no pattern starts
+  // before it; that is all the later searches of this line need.
+  int found_at = index >= 0 ? match_pos : -1;
+  for (std::size_t i = 0; i < patterns_.size(); ++i) {
+    Pattern& p = patterns_[i];
+    p.text = text.id;
+    p.start = start;
+    p.options = options;
+    p.found_at = static_cast<int>(i) == index ? found_at : -1;
+    p.limit = found_at >= 0 ? found_at : INT_MAX;
   }
-  last_outcome_ = SearchOutcome::Found;
-  return last_outcome_;
+  if (index == ONIG_MISMATCH) return SearchOutcome::NotFound;
+  Pattern& winner = patterns_[static_cast<std::size_t>(index)];
+  if (!winner.region) winner.region = onig_region_new();
+  onig_region_copy(winner.region, onig_regset_get_region(set_, index));
+  copy_region(winner.region, index, last_match_);
+  return SearchOutcome::Found;
 }
 
 }  // namespace highlight

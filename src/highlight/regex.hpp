@@ -13,6 +13,8 @@
 struct re_pattern_buffer;
 struct OnigRegSetStruct;
 struct OnigMatchParamStruct;
+struct re_registers;
+using OnigRegion = re_registers;
 
 namespace highlight {
 
@@ -65,8 +67,9 @@ class RegexPool {
   std::unordered_map<std::string, Entry> entries_;
 };
 
-// A pattern list searched with onig_regset_search: the leftmost match wins,
-// and among matches at one position the earlier pattern.
+// A pattern list: the leftmost match wins, and among matches at one position
+// the earlier pattern. Searched as one Oniguruma set, or pattern by pattern
+// where earlier searches of the same line already answer most patterns.
 class Scanner {
  public:
   ~Scanner();
@@ -85,25 +88,36 @@ class Scanner {
   // and \G only when `allow_g` (where the last begin match ended).
   SearchOutcome search(const SearchText& text, int start, bool allow_a, bool allow_g);
   const Match& match() const { return last_match_; }
-  std::size_t size() const { return regexes_.size(); }
+  std::size_t size() const { return patterns_.size(); }
 
  private:
   Scanner() = default;
+  SearchOutcome search_as_set(const SearchText& text, int start, unsigned options);
 
+  // One pattern and its last search. The leftmost match from some start is
+  // still the leftmost from any later start up to where it begins, so on the
+  // same text most searches of a line are answered from here.
+  struct Pattern {
+    re_pattern_buffer* regex = nullptr;
+    OnigRegion* region = nullptr;  // the last search's groups, kept between calls
+    bool owned = false;
+    bool start_sensitive = false;  // a live \G: the result depends on the start itself
+    std::uint64_t text = 0;
+    int start = -1;
+    unsigned options = 0;
+    int found_at = -1;  // -1 when the last search found nothing before `limit`
+    int limit = 0;      // INT_MAX, or where the set's winner started
+  };
+
+  std::vector<Pattern> patterns_;
+  // Also decides searches where a pattern gives up: which pattern gives up
+  // first depends on the set's position-by-position order.
   OnigRegSetStruct* set_ = nullptr;
-  std::vector<re_pattern_buffer*> regexes_;
   std::vector<OnigMatchParamStruct*> params_;  // the pool's, once per pattern
-  std::vector<bool> owned_;
-  // A live \G makes a result depend on where the search started.
-  bool start_sensitive_ = false;
-
-  // The last search, reused while its match still lies ahead of a later start
-  // on the same text (nothing can match between the two starts).
-  std::uint64_t last_text_ = 0;
-  int last_start_ = -1;
-  unsigned last_options_ = 0;
-  SearchOutcome last_outcome_ = SearchOutcome::Failed;
   Match last_match_;
+  // How often this line has been searched here, to choose the strategy.
+  std::uint64_t uses_text_ = 0;
+  int uses_ = 0;
 };
 
 // True when the source has \G outside an escape pair, read the way the

@@ -147,8 +147,37 @@ int CellGrid::put_text(int x, int y, int left, int right, std::string_view text,
 
 void CellGrid::fill(Rect r, char32_t c, Style style) {
   r = r.intersection(area());
-  for (int y = r.y; y < r.bottom(); ++y)
-    for (int x = r.x; x < r.right(); ++x) put_glyph(x, y, c, 1, style);
+  if (r.empty()) return;
+  for (int y = r.y; y < r.bottom(); ++y) {
+    // Only the rectangle's edges can cut a wide character in half; inside
+    // it every cell is overwritten anyway. Done as put_glyph would, once.
+    if (at(r.x, y).is_continuation() && r.x > 0) {
+      Cell& lead = at(r.x - 1, y);
+      lead.glyph_ = (lead.glyph_ & Cell::ATTRIBUTES) | U' ';
+    }
+    if (r.right() < width_ && at(r.right(), y).is_continuation()) {
+      Cell& tail = at(r.right(), y);
+      tail.glyph_ = (tail.glyph_ & Cell::ATTRIBUTES) | U' ';
+    }
+    // Runs of cells share a style, so the patched style is worked out once per run.
+    Cell* cell = &at(r.x, y);
+    Cell* const end = cell + r.width;
+    Style base{}, patched{};
+    std::uint32_t glyph = 0;
+    bool known = false;
+    for (; cell != end; ++cell) {
+      const Style s = cell->style();
+      if (!known || !(s == base)) {
+        base = s;
+        patched = patch(s, style);
+        glyph = static_cast<std::uint32_t>(c) | attributes_of(patched);
+        known = true;
+      }
+      cell->glyph_ = glyph;
+      cell->fg_ = patched.fg;
+      cell->bg_ = patched.bg;
+    }
+  }
 }
 
 void CellGrid::paint(Rect r, Style style) {

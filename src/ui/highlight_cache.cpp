@@ -139,7 +139,8 @@ const std::vector<LineRuns>& HighlightCache::rows(buffer::Buffer& buffer, std::s
   const std::size_t margin = std::max<std::size_t>(last - first, 1);
   std::erase_if(doc.window, [&](const auto& e) { return e.first + margin < first || e.first >= last + margin; });
 
-  out_.clear();
+  // Assigned in place, so the row vectors keep their storage from frame to frame.
+  out_.resize(last - first);
   for (std::size_t r = first; r < last; ++r) {
     const std::string_view line = buffer.line(r);
     const std::uint64_t h = hash_of(line);
@@ -148,7 +149,7 @@ const std::vector<LineRuns>& HighlightCache::rows(buffer::Buffer& buffer, std::s
       highlight::HighlightedLine hl = tokenize(doc.starts[r], line);
       it = doc.window.insert_or_assign(r, RowRuns{h, doc.starts[r], std::move(hl.runs)}).first;
     }
-    out_.push_back(it->second.runs);
+    out_[r - first] = it->second.runs;
   }
   return out_;
 }

@@ -4,6 +4,7 @@ tessary_test(highlight_engine_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_tokenizer_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/engine_theme_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/engine_state_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/engine_scanner_test.cpp
   LIBS tessary_highlight_engine)
 
 if(TARGET tessary_highlight)

@@ -1,0 +1,67 @@
+// Scanners answer repeat searches of a line from what earlier searches found;
+// every answer must equal that of a scanner searching the line afresh.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "highlight/regex.hpp"
+
+namespace highlight {
+namespace {
+
+struct Answer {
+  SearchOutcome outcome;
+  int pattern;
+  std::vector<std::pair<int, int>> groups;
+  bool operator==(const Answer&) const = default;
+};
+
+Answer answer(Scanner& scanner, const SearchText& text, int start, bool allow_a, bool allow_g) {
+  Answer a{scanner.search(text, start, allow_a, allow_g), -1, {}};
+  if (a.outcome == SearchOutcome::Found) {
+    a.pattern = scanner.match().pattern;
+    for (const Capture& c : scanner.match().captures) a.groups.emplace_back(c.start, c.end);
+  }
+  return a;
+}
+
+TEST(EngineScanner, RepeatSearchesOfALineAgreeWithFreshSearches) {
+  struct Case {
+    std::vector<std::string> patterns;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      // ties at one position go to the earlier pattern; one pattern never matches
+      {{"b+", "[ab]", "zzz", "a"}, "aab ab bba\n"},
+      // \G depends on the start itself; lookbehind reads text before the start
+      {{"\\G\\s*x", "(?<=y)x", "x(y)?"}, "xyx  xyxx y\n"},
+      // \A, and an empty match at the end of the line
+      {{"\\A#", "$", "#(\\w+)"}, "#one #two\n"},
+      {{"\\b(if|else)\\b", "\\w+", "\\G\\W"}, "if x else  y\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    RegexPool pool;
+    std::string error;
+    auto cached = Scanner::compile(pool, c.patterns, {}, {}, &error);
+    ASSERT_TRUE(cached) << error;
+    // The same sequence of searches a tokenizer makes: starts that only grow,
+    // with \G allowed nowhere, everywhere, or at some of them.
+    for (int round = 0; round < 3; ++round) {
+      SearchText text{c.line, SearchText::fresh_id()};
+      for (int start = 0; start <= static_cast<int>(c.line.size()); ++start) {
+        bool allow_g = round == 1 || (round == 2 && start % 3 == 0);
+        bool allow_a = round == 2 && start == 0;
+        auto fresh = Scanner::compile(pool, c.patterns, {}, {}, &error);
+        ASSERT_TRUE(fresh) << error;
+        SearchText fresh_text{c.line, SearchText::fresh_id()};
+        EXPECT_EQ(answer(*cached, text, start, allow_a, allow_g), answer(*fresh, fresh_text, start, allow_a, allow_g))
+            << "start " << start << " round " << round;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace highlight

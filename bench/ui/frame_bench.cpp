@@ -105,7 +105,10 @@ void BM_RedrawAtEndOf8MiB(benchmark::State& state) {
   term::Terminal t = make_terminal();
   app::handle_key(a, key(app::Key::End, true));
   frame(t, a, cache);
+  const std::size_t warm = cache.tokenized_lines();
   for (auto _ : state) frame(t, a, cache);
+  state.counters["lines_tokenized_per_frame"] =
+      benchmark::Counter(static_cast<double>(cache.tokenized_lines() - warm), benchmark::Counter::kAvgIterations);
 }
 
 void BM_PageDownFromTop(benchmark::State& state) {

@@ -162,14 +162,18 @@ void CellGrid::fill(Rect r, char32_t c, Style style) {
     // Runs of cells share a style, so the patched style is worked out once per run.
     Cell* cell = &at(r.x, y);
     Cell* const end = cell + r.width;
-    Style base{}, patched{};
+    std::uint32_t base_attributes = 0;
+    Color base_fg, base_bg;
+    Style patched{};
     std::uint32_t glyph = 0;
     bool known = false;
     for (; cell != end; ++cell) {
-      const Style s = cell->style();
-      if (!known || !(s == base)) {
-        base = s;
-        patched = patch(s, style);
+      const std::uint32_t attributes = cell->glyph_ & Cell::ATTRIBUTES;
+      if (!known || attributes != base_attributes || !(cell->fg_ == base_fg) || !(cell->bg_ == base_bg)) {
+        base_attributes = attributes;
+        base_fg = cell->fg_;
+        base_bg = cell->bg_;
+        patched = patch(cell->style(), style);
         glyph = static_cast<std::uint32_t>(c) | attributes_of(patched);
         known = true;
       }

@@ -114,18 +114,31 @@ void draw_status_bar(term::CellGrid& grid, term::Rect row, const app::App& app) 
   term::draw_text_line(grid, row, spans);
 }
 
+// Fills `area` except `hole` (a rectangle inside it, possibly empty).
+void fill_around(term::CellGrid& grid, term::Rect area, term::Rect hole, Style style) {
+  if (hole.empty()) {
+    term::fill(grid, area, style);
+    return;
+  }
+  term::fill(grid, {area.x, area.y, area.width, hole.y - area.y}, style);
+  term::fill(grid, {area.x, hole.bottom(), area.width, area.bottom() - hole.bottom()}, style);
+  term::fill(grid, {area.x, hole.y, hole.x - area.x, hole.height}, style);
+  term::fill(grid, {hole.right(), hole.y, area.right() - hole.right(), hole.height}, style);
+}
+
 }  // namespace
 
 void draw(term::Frame& frame, app::App& app, HighlightCache& cache) {
   term::CellGrid& grid = frame.grid();
   const term::Rect area = frame.area();
-  term::fill(grid, area, Style{}.with_bg(palette::theme_background()));
-
   const auto [tab_row, body, status_row] = term::split_rows(area, {term::Length(1), term::Min(1), term::Length(1)});
-  draw_tab_bar(grid, tab_row, app);
-
   const int explorer_width = app.show_explorer ? std::min(28, area.width / 2) : 0;
   const auto [explorer, editor] = term::split_columns(body, {term::Length(explorer_width), term::Min(10)});
+  // The editor column fills itself with a style that covers this one, so
+  // only the cells around it get the background first.
+  fill_around(grid, area, editor, Style{}.with_bg(palette::theme_background()));
+
+  draw_tab_bar(grid, tab_row, app);
   if (app.show_explorer && app.tree) draw_explorer(grid, explorer, app, *app.tree);
   if (!editor.empty()) {
     if (!app.tabs.empty()) draw_editor_view(frame, editor, app, cache);

@@ -1,6 +1,7 @@
 #include "ui/editor_view.hpp"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,9 @@ term::Style style_of(const highlight::SpanStyle& s) {
       .with_underlined((s.font & highlight::FONT_UNDERLINE) != 0);
 }
 
-std::vector<TextCell> line_cells(std::string_view line, const LineRuns& runs, term::Style plain) {
-  std::vector<TextCell> cells;
+// Into `cells`, whose storage is reused from row to row.
+void line_cells(std::vector<TextCell>& cells, std::string_view line, const LineRuns& runs, term::Style plain) {
+  cells.clear();
   std::size_t char_index = 0;
   if (runs) {
     std::size_t pos = 0;
@@ -65,7 +67,6 @@ std::vector<TextCell> line_cells(std::string_view line, const LineRuns& runs, te
     char_index = 0;
     append_chars(cells, line, 0, line.size(), char_index, plain);
   }
-  return cells;
 }
 
 // Left-most, non-overlapping matches of `needle` in the line, as character
@@ -87,12 +88,21 @@ std::vector<std::pair<std::size_t, std::size_t>> find_marks(std::string_view lin
   return marks;
 }
 
-// The cells from `scroll` on that fit in `width`, joined into runs of one style.
-term::Line visible_spans(const std::vector<TextCell>& cells, std::size_t scroll, std::size_t width) {
-  term::Line spans;
+// The cells from `scroll` on that fit in `width`, joined into runs of one
+// style, into the first spans of `spans` (how many is returned); the strings
+// keep their storage from row to row.
+std::size_t visible_spans(term::Line& spans, const std::vector<TextCell>& cells, std::size_t scroll, std::size_t width) {
+  std::size_t used = 0;
   auto emit = [&](char32_t c, const term::Style& style) {
-    if (spans.empty() || !(spans.back().style == style)) spans.push_back({std::string(), style});
-    text::append_utf8(spans.back().text, c);
+    if (used == 0 || !(spans[used - 1].style == style)) {
+      if (used == spans.size()) spans.emplace_back();
+      spans[used].text.clear();
+      spans[used].style = style;
+      ++used;
+    }
+    std::string& out = spans[used - 1].text;
+    if (c < 0x80) out.push_back(static_cast<char>(c));
+    else text::append_utf8(out, c);
   };
   std::size_t x = 0;
   bool last_shown = false;  // whether a zero-width character has a cell to join
@@ -113,7 +123,7 @@ term::Line visible_spans(const std::vector<TextCell>& cells, std::size_t scroll,
     }
     x += w;
   }
-  return spans;
+  return used;
 }
 
 std::size_t digits(std::size_t n) {
@@ -188,6 +198,9 @@ void draw_editor_view(term::Frame& frame, term::Rect area, app::App& app, Highli
   const std::size_t first = std::min(b.scroll_row, n);
   const std::size_t last = std::min(b.scroll_row + H, n);
   const std::vector<LineRuns>& runs = cache.rows(b, first, last);
+  // Kept between frames: a frame then allocates nothing for the rows.
+  thread_local std::vector<TextCell> cells;
+  thread_local term::Line spans;
   for (std::size_t r = first; r < last; ++r) {
     const int y = area.y + static_cast<int>(r - first);
     std::string number = std::to_string(r + 1);
@@ -197,7 +210,7 @@ void draw_editor_view(term::Frame& frame, term::Rect area, app::App& app, Highli
     if (text_width == 0) continue;
 
     const std::string_view line = b.line(r);
-    std::vector<TextCell> cells = line_cells(line, runs[r - first], plain);
+    line_cells(cells, line, runs[r - first], plain);
     if (!needle.empty()) {
       // Both lists run in character order, so one pass marks every range.
       const auto marks = find_marks(line, needle);
@@ -208,8 +221,9 @@ void draw_editor_view(term::Frame& frame, term::Rect area, app::App& app, Highli
         if (cell.char_index >= mark->first) cell.style = term::patch(cell.style, match);
       }
     }
-    const term::Line spans = visible_spans(cells, b.scroll_col, text_width);
-    term::draw_text_line(grid, {area.x + static_cast<int>(gutter), y, static_cast<int>(text_width), 1}, spans);
+    const std::size_t used = visible_spans(spans, cells, b.scroll_col, text_width);
+    term::draw_text_line(grid, {area.x + static_cast<int>(gutter), y, static_cast<int>(text_width), 1},
+                         std::span<const term::Span>(spans.data(), used));
   }
 
   if (!app.popup.is_none() || app.focus != app::Focus::Editor) return;

@@ -90,8 +90,9 @@ void Renderer::set_pen(Style s, std::string& out) {
   pen_known_ = true;
 }
 
-void Renderer::encode_cells(const CellGrid& front, const CellGrid& back, bool everything, std::string& out) {
+int Renderer::encode_cells(const CellGrid& front, const CellGrid& back, bool everything, std::string& out) {
   const int w = back.width(), h = back.height();
+  int written = 0;
   const std::size_t row_bytes = static_cast<std::size_t>(w) * sizeof(Cell);
   for (int y = 0; y < h; ++y) {
     const bool bytewise = !front.row_has_cluster(y) && !back.row_has_cluster(y);
@@ -104,6 +105,7 @@ void Renderer::encode_cells(const CellGrid& front, const CellGrid& back, bool ev
       if (!everything && CellGrid::same_cell(front, back, x, y)) continue;
       move_to(x, y, out);
       set_pen(c.style(), out);
+      ++written;
       const bool wide = x + 1 < w && row[x + 1].is_continuation();
       if (c.is_cluster()) {
         out += back.symbol(x, y);
@@ -119,6 +121,7 @@ void Renderer::encode_cells(const CellGrid& front, const CellGrid& back, bool ev
       if (wide || c.is_cluster() || cur_x_ >= w) cur_x_ = -1;
     }
   }
+  return written;
 }
 
 void Renderer::encode_cursor(std::optional<Position> at, std::string& out, int width, int height) {

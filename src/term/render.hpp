@@ -21,8 +21,9 @@ class Renderer {
   // Appends the bytes that turn a screen showing `front` into `back`:
   // cursor moves, SGR changes (24-bit colours as 38;2 / 48;2, White as
   // 97 / 107) and text, for the cells that differ, or for every cell when
-  // `everything` is set. Both grids have the same size.
-  void encode_cells(const CellGrid& front, const CellGrid& back, bool everything, std::string& out);
+  // `everything` is set. Both grids have the same size. Returns the number
+  // of cells written.
+  int encode_cells(const CellGrid& front, const CellGrid& back, bool everything, std::string& out);
 
   // Appends a cursor move to `at` and shows the cursor, or hides it. A
   // position off the `width` x `height` screen goes to its nearest cell,

@@ -111,12 +111,16 @@ Result<void> Terminal::draw(const std::function<void(Frame&)>& paint) {
   }
   Frame frame(back_);
   paint(frame);
-  renderer_.encode_cells(front_, back_, repaint_all_, out_);
+  const bool whole = repaint_all_;
+  const int cells = renderer_.encode_cells(front_, back_, whole, out_);
   renderer_.encode_cursor(frame.cursor(), out_, back_.width(), back_.height());
   repaint_all_ = false;
   std::swap(front_, back_);
   if (out_.size() == start) return {};
-  out_ += END_SYNC;
+  // A frame that changes one cell cannot be seen half-drawn: the marks would
+  // only cost bytes on the most common frame, a typed character.
+  if (cells <= 1 && !whole) out_.erase(0, start);
+  else out_ += END_SYNC;
   return write(out_);
 }
 

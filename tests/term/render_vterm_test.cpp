@@ -170,6 +170,25 @@ TEST(TermRenderVterm, OneChangedCellCostsAFewBytes) {
   EXPECT_LE(bytes.size(), 40u) << bytes;
   EXPECT_NE(bytes.find('b'), std::string::npos);
   EXPECT_FALSE(h.emu.cursor_visible());
+
+  // A new colour at a fresh position still fits: a single cell needs no
+  // synchronized-output marks, while two cells keep them.
+  const std::string recoloured = h.draw([](Frame& f) {
+    fill(f.grid(), f.area(), Style{}.with_fg(FG).with_bg(BG));
+    draw_text_line(f.grid(), {40, 12, 1, 1}, "b", Style{}.with_fg(FG));
+    draw_text_line(f.grid(), {71, 20, 1, 1}, "z", Style{}.with_fg(Color::rgb(250, 214, 92)));
+  });
+  EXPECT_EQ(difference(h.emu, h.terminal.screen()), "");
+  EXPECT_LE(recoloured.size(), 40u) << recoloured;
+  EXPECT_FALSE(recoloured.starts_with(BEGIN_SYNC));
+  const std::string two = h.draw([](Frame& f) {
+    fill(f.grid(), f.area(), Style{}.with_fg(FG).with_bg(BG));
+    draw_text_line(f.grid(), {40, 12, 1, 1}, "c", Style{}.with_fg(FG));
+    draw_text_line(f.grid(), {71, 20, 1, 1}, "y", Style{}.with_fg(Color::rgb(250, 214, 92)));
+  });
+  EXPECT_EQ(difference(h.emu, h.terminal.screen()), "");
+  EXPECT_TRUE(two.starts_with(BEGIN_SYNC));
+  EXPECT_TRUE(two.ends_with(END_SYNC));
 }
 
 TEST(TermRenderVterm, ResizeAndClearRepaintEverything) {

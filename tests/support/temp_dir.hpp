@@ -1,0 +1,65 @@
+#pragma once
+// Fixtures shared by the test suites: a temporary folder removed with the
+// test, and a scoped change of the working folder.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace test_support {
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  // With a `name`, the folder the test works in is called that (inside a
+  // fresh temporary folder), so titles and paths that show it are predictable.
+  explicit TempDir(std::string_view name = {}) {
+    std::string tmpl = (fs::temp_directory_path() / "tessary-test-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+    base_ = tmpl;
+    path_ = name.empty() ? base_ : base_ / name;
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(base_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const fs::path& path() const { return path_; }
+  fs::path operator/(std::string_view rel) const { return path_ / rel; }
+
+  // Creates the file (and its folders) holding exactly `content`.
+  fs::path write(std::string_view rel, std::string_view content) const {
+    const fs::path p = path_ / rel;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+    return p;
+  }
+  fs::path mkdir(std::string_view rel) const {
+    const fs::path p = path_ / rel;
+    fs::create_directories(p);
+    return p;
+  }
+
+ private:
+  fs::path base_;
+  fs::path path_;
+};
+
+// Runs the rest of the scope with `dir` as the working folder.
+class ChangeDir {
+ public:
+  explicit ChangeDir(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
+  ~ChangeDir() { fs::current_path(old_); }
+  ChangeDir(const ChangeDir&) = delete;
+  ChangeDir& operator=(const ChangeDir&) = delete;
+
+ private:
+  fs::path old_;
+};
+
+}  // namespace test_support

@@ -58,6 +58,7 @@ void HighlightCache::synchronise(Document& doc, buffer::Buffer& buffer) {
   doc.line_count = n;
   auto& hashes = doc.hashes;
   auto& starts = doc.starts;
+  auto& packed = doc.packed;
   if (dirty < hashes.size()) {
     // Line count changes are put right after the first changed row, so that
     // an edit of one place (the usual case) keeps every later row aligned
@@ -67,10 +68,12 @@ void HighlightCache::synchronise(Document& doc, buffer::Buffer& buffer) {
     if (delta > 0) {
       hashes.insert(hashes.begin() + at, static_cast<std::size_t>(delta), UNKNOWN);
       starts.insert(starts.begin() + at, static_cast<std::size_t>(delta), highlight::LineState{});
+      packed.insert(packed.begin() + at, static_cast<std::size_t>(delta), std::string());
     } else if (delta < 0) {
       const std::size_t count = std::min(static_cast<std::size_t>(-delta), hashes.size() - static_cast<std::size_t>(at));
       hashes.erase(hashes.begin() + at, hashes.begin() + at + static_cast<std::ptrdiff_t>(count));
       starts.erase(starts.begin() + at, starts.begin() + at + static_cast<std::ptrdiff_t>(count));
+      packed.erase(packed.begin() + at, packed.begin() + at + static_cast<std::ptrdiff_t>(count));
     }
     // The changed row and the inserted ones lost the link between their
     // cached start, text and end.
@@ -79,30 +82,19 @@ void HighlightCache::synchronise(Document& doc, buffer::Buffer& buffer) {
   }
   if (hashes.size() > n) {
     hashes.resize(n);
+    packed.resize(n);
     starts.resize(n + 1);
   }
   doc.good = std::min({doc.good, dirty, hashes.size()});
-
-  std::unordered_map<std::size_t, RowRuns> moved;
-  for (auto& [row, runs] : doc.window) {
-    if (row <= dirty) {
-      moved.emplace(row, std::move(runs));
-    } else {
-      const auto to = static_cast<std::ptrdiff_t>(row) + delta;
-      if (to > static_cast<std::ptrdiff_t>(dirty)) moved.emplace(static_cast<std::size_t>(to), std::move(runs));
-    }
-  }
-  doc.window = std::move(moved);
 }
 
-void HighlightCache::extend(Document& doc, const buffer::Buffer& buffer, std::size_t upto, std::size_t first,
-                            std::size_t last) {
+void HighlightCache::extend(Document& doc, const buffer::Buffer& buffer, std::size_t upto) {
   while (doc.good < upto) {
     const std::size_t r = doc.good;
     const std::string_view line = buffer.line(r);
     const std::uint64_t h = hash_of(line);
     const bool cached = r < doc.hashes.size();
-    // Same start, same text: the cached end state holds.
+    // Same start, same text: the cached runs and end state hold.
     if (cached && doc.hashes[r] == h) {
       ++doc.good;
       continue;
@@ -110,6 +102,7 @@ void HighlightCache::extend(Document& doc, const buffer::Buffer& buffer, std::si
     highlight::HighlightedLine out = tokenize(doc.starts[r], line);
     if (cached) {
       doc.hashes[r] = h;
+      doc.packed[r] = pack(out.runs);
       // The first row that ends where it ended before stops the re-tokenizing;
       // otherwise the next row's cached end no longer follows from its start.
       if (!(doc.starts[r + 1] == out.next)) {
@@ -118,10 +111,61 @@ void HighlightCache::extend(Document& doc, const buffer::Buffer& buffer, std::si
       }
     } else {
       doc.hashes.push_back(h);
+      doc.packed.push_back(pack(out.runs));
       doc.starts.push_back(std::move(out.next));
     }
-    if (r >= first && r < last) doc.window[r] = RowRuns{h, doc.starts[r], std::move(out.runs)};
     ++doc.good;
+  }
+}
+
+// A row's runs as bytes: a tag (0 runs follow, 1 highlighting failed), then
+// per run its length and style index as LEB128 numbers; the runs cover the
+// line from its start. Most rows fit in a string's own storage.
+std::string HighlightCache::pack(const LineRuns& runs) {
+  std::string out;
+  auto put = [&](std::size_t v) {
+    while (v >= 0x80) {
+      out.push_back(static_cast<char>((v & 0x7f) | 0x80));
+      v >>= 7;
+    }
+    out.push_back(static_cast<char>(v));
+  };
+  if (!runs) {
+    out.push_back(1);
+    return out;
+  }
+  out.push_back(0);
+  for (const highlight::StyledRun& run : *runs) {
+    auto it = std::find(styles_.begin(), styles_.end(), run.style);
+    if (it == styles_.end()) it = styles_.insert(styles_.end(), run.style);
+    put(run.end - run.start);
+    put(static_cast<std::size_t>(it - styles_.begin()));
+  }
+  return out;
+}
+
+void HighlightCache::unpack(std::string_view packed, LineRuns& out) const {
+  if (packed.empty() || packed[0] == 1) {
+    out.reset();
+    return;
+  }
+  std::size_t at = 1;
+  auto get = [&] {
+    std::size_t v = 0;
+    for (int shift = 0;; shift += 7) {
+      const auto byte = static_cast<unsigned char>(packed[at++]);
+      v |= static_cast<std::size_t>(byte & 0x7f) << shift;
+      if (byte < 0x80) return v;
+    }
+  };
+  std::vector<highlight::StyledRun>& runs = out ? *out : out.emplace();
+  runs.clear();
+  std::size_t start = 0;
+  while (at < packed.size()) {
+    const std::size_t length = get();
+    const std::size_t style = get();
+    runs.push_back(highlight::StyledRun{start, start + length, styles_[style]});
+    start += length;
   }
 }
 
@@ -132,25 +176,11 @@ const std::vector<LineRuns>& HighlightCache::rows(buffer::Buffer& buffer, std::s
 
   Document& doc = documents_[key_of(buffer)];
   synchronise(doc, buffer);
-  extend(doc, buffer, last, first, last);
-
-  // Keep runs only near the view, so paging through a large file does not
-  // leave the runs of every line behind.
-  const std::size_t margin = std::max<std::size_t>(last - first, 1);
-  std::erase_if(doc.window, [&](const auto& e) { return e.first + margin < first || e.first >= last + margin; });
+  extend(doc, buffer, last);
 
   // Assigned in place, so the row vectors keep their storage from frame to frame.
   out_.resize(last - first);
-  for (std::size_t r = first; r < last; ++r) {
-    const std::string_view line = buffer.line(r);
-    const std::uint64_t h = hash_of(line);
-    auto it = doc.window.find(r);
-    if (it == doc.window.end() || it->second.hash != h || !(it->second.start == doc.starts[r])) {
-      highlight::HighlightedLine hl = tokenize(doc.starts[r], line);
-      it = doc.window.insert_or_assign(r, RowRuns{h, doc.starts[r], std::move(hl.runs)}).first;
-    }
-    out_[r - first] = it->second.runs;
-  }
+  for (std::size_t r = first; r < last; ++r) unpack(doc.packed[r], out_[r - first]);
   return out_;
 }
 

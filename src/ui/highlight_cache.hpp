@@ -4,7 +4,8 @@
 //
 // Per buffer it keeps the highlighter's state at the start of every row up
 // to the deepest row drawn so far, the hash of the text each row was
-// tokenized from, and the runs of the rows near the view. On each frame it
+// tokenized from, and that row's runs, packed into a few bytes, so that
+// going back to rows highlighted before costs no tokenizing. On each frame it
 // takes the buffer's first changed row, shifts the rows after it by the
 // change in line count, and re-tokenizes from there only until a row ends
 // in the state the cache already had for the row after it, provided that
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "buffer/buffer.hpp"
@@ -50,11 +52,6 @@ class HighlightCache {
   std::size_t tokenized_lines() const { return tokenized_; }
 
  private:
-  struct RowRuns {
-    std::uint64_t hash = 0;
-    highlight::LineState start;
-    LineRuns runs;
-  };
   struct Document {
     std::string extension;
     std::size_t line_count = 0;  // of the buffer when last synchronised
@@ -62,20 +59,25 @@ class HighlightCache {
     // hashes[i]: the hash of the text row i had when starts[i + 1] was made.
     std::vector<highlight::LineState> starts;
     std::vector<std::uint64_t> hashes;
+    // packed[i]: the runs of row i, made with hashes[i] from starts[i].
+    std::vector<std::string> packed;
     // starts[0 .. good] hold for the buffer's current text.
     std::size_t good = 0;
-    std::unordered_map<std::size_t, RowRuns> window;  // runs of rows near the view
   };
 
   static std::string key_of(const buffer::Buffer& buffer);
   void synchronise(Document& doc, buffer::Buffer& buffer);
-  void extend(Document& doc, const buffer::Buffer& buffer, std::size_t upto, std::size_t first, std::size_t last);
+  void extend(Document& doc, const buffer::Buffer& buffer, std::size_t upto);
   highlight::HighlightedLine tokenize(const highlight::LineState& start, std::string_view line);
+  std::string pack(const LineRuns& runs);
+  void unpack(std::string_view packed, LineRuns& out) const;
   const std::vector<LineRuns>& rows_from_line_zero(const buffer::Buffer& buffer, std::size_t first, std::size_t last);
 
   Mode mode_;
   std::unordered_map<std::string, Document> documents_;
   std::vector<LineRuns> out_;
+  // Styles of packed runs by index; a theme has a few dozen.
+  std::vector<highlight::SpanStyle> styles_;
   std::string scratch_;
   std::size_t tokenized_ = 0;
 };

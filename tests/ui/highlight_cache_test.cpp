@@ -173,14 +173,15 @@ TEST(HighlightCache, EditsFarDownTheFileRetokenizeOnlyWhatChanged) {
   }
 
   // An edit at the top that leaves the state after its row as it was does
-  // not make the rows below it stale.
+  // not make the rows below it stale: going back to them tokenizes nothing.
   b.cursor_row = 5;
   b.cursor_col = 0;
   b.insert_char(U'y');
   cache.rows(b, 0, 40);
   const std::size_t before = cache.tokenized_lines();
   cache.rows(b, n - 40, n);
-  EXPECT_LE(cache.tokenized_lines() - before, 40u);
+  cache.rows(b, n / 2, n / 2 + 40);
+  EXPECT_EQ(cache.tokenized_lines() - before, 0u);
 }
 
 TEST(HighlightCache, ForgetsClosedBuffersAndStartsAgainForANewOneOnTheSamePath) {

@@ -48,6 +48,8 @@ RegexPool::RegexPool() {
 }
 
 RegexPool::~RegexPool() {
+  // Scanners leave first: their sets still refer to the pooled patterns.
+  scanners_.clear();
   onig_free_match_param(param_);
   for (auto& [source, entry] : entries_) {
     if (entry.regex) onig_free(entry.regex);
@@ -90,6 +92,29 @@ re_pattern_buffer* RegexPool::get(const std::string& source, bool groups, std::s
   return it->second.regex;
 }
 
+std::size_t RegexPool::ListHash::operator()(const std::vector<re_pattern_buffer*>& list) const {
+  std::size_t h = list.size();
+  for (re_pattern_buffer* r : list) h = h * 1000003 ^ std::hash<re_pattern_buffer*>{}(r);
+  return h;
+}
+
+std::shared_ptr<Scanner> RegexPool::shared_scanner(std::span<const std::string> sources, std::span<const bool> groups,
+                                                   std::string* error) {
+  // Pooled patterns are equal exactly when their compiled forms are one.
+  std::vector<re_pattern_buffer*> key;
+  key.reserve(sources.size());
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    re_pattern_buffer* regex = get(sources[i], i >= groups.size() || groups[i], error);
+    if (!regex) return nullptr;
+    key.push_back(regex);
+  }
+  auto it = scanners_.find(key);
+  if (it != scanners_.end()) return it->second;
+  std::shared_ptr<Scanner> scanner = Scanner::compile(*this, sources, {}, groups, error);
+  if (scanner) scanners_.emplace(std::move(key), scanner);
+  return scanner;
+}
+
 bool has_live_start_anchor(std::string_view source) {
   for (std::size_t i = 0; i + 1 < source.size(); ++i) {
     if (source[i] != '\\') continue;
@@ -99,11 +124,11 @@ bool has_live_start_anchor(std::string_view source) {
   return false;
 }
 
-std::unique_ptr<Scanner> Scanner::compile(RegexPool& pool, std::span<const std::string> sources,
+std::shared_ptr<Scanner> Scanner::compile(RegexPool& pool, std::span<const std::string> sources,
                                           std::span<const bool> owned, std::span<const bool> groups,
                                           std::string* error) {
   initialize_oniguruma();
-  std::unique_ptr<Scanner> scanner(new Scanner());
+  std::shared_ptr<Scanner> scanner(new Scanner());
   scanner->patterns_.reserve(sources.size());
   for (std::size_t i = 0; i < sources.size(); ++i) {
     bool own = i < owned.size() && owned[i];
@@ -115,17 +140,6 @@ std::unique_ptr<Scanner> Scanner::compile(RegexPool& pool, std::span<const std::
     pattern.owned = own;
     pattern.start_sensitive = has_live_start_anchor(sources[i]);
     scanner->patterns_.push_back(pattern);
-  }
-  if (onig_regset_new(&scanner->set_, 0, nullptr) != ONIG_NORMAL) {
-    if (error) *error = "onig_regset_new";
-    return nullptr;
-  }
-  for (const Pattern& pattern : scanner->patterns_) {
-    int rc = onig_regset_add(scanner->set_, pattern.regex);
-    if (rc != ONIG_NORMAL) {
-      if (error) *error = error_text(rc, nullptr);
-      return nullptr;
-    }
     scanner->params_.push_back(pool.match_param());
   }
   return scanner;
@@ -221,7 +235,21 @@ SearchOutcome Scanner::search(const SearchText& text, int start, bool allow_a, b
   return SearchOutcome::Found;
 }
 
+// The set is made on the first search that needs it: many rules of a large
+// grammar are never reached, and a set costs memory per pattern.
+bool Scanner::make_set() {
+  if (onig_regset_new(&set_, 0, nullptr) != ONIG_NORMAL) return false;
+  for (const Pattern& pattern : patterns_) {
+    if (onig_regset_add(set_, pattern.regex) != ONIG_NORMAL) return false;
+  }
+  return true;
+}
+
 SearchOutcome Scanner::search_as_set(const SearchText& text, int start, unsigned options) {
+  if (!set_ && !make_set()) {
+    for (Pattern& p : patterns_) p.text = 0;
+    return SearchOutcome::Failed;
+  }
   auto* str = reinterpret_cast<const OnigUChar*>(text.bytes.data());
   auto* end = str + text.bytes.size();
   int match_pos = 0;

@@ -40,6 +40,8 @@ struct Match {
 
 enum class SearchOutcome { Found, NotFound, Failed };
 
+class Scanner;
+
 // Every compiled pattern keyed by its source, so the many pattern lists of a
 // grammar (and of several grammars) that repeat a pattern compile it once.
 class RegexPool {
@@ -58,8 +60,18 @@ class RegexPool {
   // one at a time under the registry's lock.
   OnigMatchParamStruct* match_param() const { return param_; }
 
+  // One scanner for every rule whose pattern list is the same: grammars
+  // included by several others repeat their rules in each, and a large
+  // grammar repeats lists itself. nullptr when a pattern does not compile.
+  std::shared_ptr<Scanner> shared_scanner(std::span<const std::string> sources, std::span<const bool> groups,
+                                          std::string* error);
+
  private:
+  struct ListHash {
+    std::size_t operator()(const std::vector<re_pattern_buffer*>& list) const;
+  };
   OnigMatchParamStruct* param_ = nullptr;
+  std::unordered_map<std::vector<re_pattern_buffer*>, std::shared_ptr<Scanner>, ListHash> scanners_;
   struct Entry {
     re_pattern_buffer* regex = nullptr;
     std::string error;
@@ -79,7 +91,7 @@ class Scanner {
   // `owned` marks sources compiled for this scanner alone (not pooled), such as
   // end patterns with back-references resolved against one line's text;
   // `groups` those whose capture groups are used.
-  static std::unique_ptr<Scanner> compile(RegexPool& pool, std::span<const std::string> sources,
+  static std::shared_ptr<Scanner> compile(RegexPool& pool, std::span<const std::string> sources,
                                           std::span<const bool> owned, std::span<const bool> groups,
                                           std::string* error);
 
@@ -93,6 +105,7 @@ class Scanner {
  private:
   Scanner() = default;
   SearchOutcome search_as_set(const SearchText& text, int start, unsigned options);
+  bool make_set();
 
   // One pattern and its last search. The leftmost match from some start is
   // still the leftmost from any later start up to where it begins, so on the

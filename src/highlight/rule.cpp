@@ -184,17 +184,21 @@ CompiledScanner* RegExpSourceList::compile(RegexPool& pool, std::string* error) 
   std::unique_ptr<bool[]> owned(new bool[items_.size() + 1]);
   std::unique_ptr<bool[]> groups(new bool[items_.size() + 1]);
   auto result = std::make_unique<CompiledScanner>();
+  bool any_owned = false;
   sources.reserve(items_.size());
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const RegExpSource* item = items_[i];
     sources.emplace_back(item->source());
     // A source resolved against one line's captures is not worth pooling.
     owned[i] = item == own_.get() && item->has_back_references();
+    any_owned = any_owned || owned[i];
     groups[i] = item->needs_groups();
     result->rules.push_back(item->rule_id());
   }
-  result->scanner = Scanner::compile(pool, sources, std::span<const bool>(owned.get(), items_.size()),
-                                     std::span<const bool>(groups.get(), items_.size()), error);
+  const std::span<const bool> group_flags(groups.get(), items_.size());
+  result->scanner = any_owned ? Scanner::compile(pool, sources, std::span<const bool>(owned.get(), items_.size()),
+                                                 group_flags, error)
+                              : pool.shared_scanner(sources, group_flags, error);
   if (!result->scanner) return nullptr;
   compiled_ = std::move(result);
   return compiled_.get();

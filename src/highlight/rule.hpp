@@ -64,7 +64,7 @@ class RegExpSource {
 };
 
 struct CompiledScanner {
-  std::unique_ptr<Scanner> scanner;
+  std::shared_ptr<Scanner> scanner;
   std::vector<RuleId> rules;  // per pattern of the scanner
 };
 

@@ -94,6 +94,37 @@ void typing_at_the_end(benchmark::State& state, ui::HighlightCache::Mode mode) {
 }
 
 void BM_KeyAtEndOf8MiB(benchmark::State& state) { typing_at_the_end(state, ui::HighlightCache::Mode::Cached); }
+
+// The keys a person-like measurement types: one 200-character line of
+// prose onto the empty last line, without Enter. Here a new line starts
+// after each 200 keys so that the line never grows past what it measures.
+void BM_TypedLineAtEndOf8MiB(benchmark::State& state) {
+  const std::string line = [] {
+    std::string s;
+    for (int i = 0; i < 5; ++i) s += "the quick brown fox jumps over the lazy dog ";
+    return s.substr(0, 194) + "qwkzjx";
+  }();
+  app::App a(big_file().string());
+  ui::HighlightCache cache;
+  term::Terminal t = make_terminal();
+  app::handle_key(a, key(app::Key::End, true));
+  frame(t, a, cache);
+  const std::size_t warm = cache.tokenized_lines();
+  std::size_t n = 0;
+  for (auto _ : state) {
+    if (n == line.size()) {
+      state.PauseTiming();
+      app::handle_key(a, key(app::Key::Enter));
+      frame(t, a, cache);
+      n = 0;
+      state.ResumeTiming();
+    }
+    app::handle_key(a, {app::KeyCode::character(static_cast<char32_t>(line[n++])), {}});
+    frame(t, a, cache);
+  }
+  state.counters["lines_tokenized_per_frame"] =
+      benchmark::Counter(static_cast<double>(cache.tokenized_lines() - warm), benchmark::Counter::kAvgIterations);
+}
 void BM_KeyAtEndOf8MiB_FromLineZero(benchmark::State& state) {
   typing_at_the_end(state, ui::HighlightCache::Mode::FromLineZero);
 }
@@ -141,6 +172,7 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_KeyAtEndOf8MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypedLineAtEndOf8MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyAtEndOf8MiB_FromLineZero)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RedrawAtEndOf8MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageDownFromTop)->Unit(benchmark::kMicrosecond);

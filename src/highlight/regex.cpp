@@ -2,6 +2,7 @@
 
 #include <oniguruma.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <mutex>
@@ -135,7 +136,14 @@ std::shared_ptr<Scanner> Scanner::compile(RegexPool& pool, std::span<const std::
     bool with_groups = i >= groups.size() || groups[i];
     re_pattern_buffer* regex = own ? compile_one(sources[i], with_groups, error) : pool.get(sources[i], with_groups, error);
     if (!regex) return nullptr;
+    // A pattern listed again (rules often include the same rule twice) never
+    // wins: its first listing matches at the same place with a lower index,
+    // and gives up first where it would give up. Searching it once is enough.
+    if (!own && std::any_of(scanner->patterns_.begin(), scanner->patterns_.end(),
+                            [&](const Pattern& p) { return p.regex == regex; }))
+      continue;
     Pattern pattern;
+    pattern.index = static_cast<int>(i);
     pattern.regex = regex;
     pattern.owned = own;
     pattern.start_sensitive = has_live_start_anchor(sources[i]);
@@ -231,7 +239,8 @@ SearchOutcome Scanner::search(const SearchText& text, int start, bool allow_a, b
     }
   }
   if (best < 0) return SearchOutcome::NotFound;
-  copy_region(patterns_[static_cast<std::size_t>(best)].region, best, last_match_);
+  copy_region(patterns_[static_cast<std::size_t>(best)].region, patterns_[static_cast<std::size_t>(best)].index,
+              last_match_);
   return SearchOutcome::Found;
 }
 
@@ -274,7 +283,7 @@ SearchOutcome Scanner::search_as_set(const SearchText& text, int start, unsigned
   Pattern& winner = patterns_[static_cast<std::size_t>(index)];
   if (!winner.region) winner.region = onig_region_new();
   onig_region_copy(winner.region, onig_regset_get_region(set_, index));
-  copy_region(winner.region, index, last_match_);
+  copy_region(winner.region, winner.index, last_match_);
   return SearchOutcome::Found;
 }
 

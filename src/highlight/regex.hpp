@@ -100,7 +100,6 @@ class Scanner {
   // and \G only when `allow_g` (where the last begin match ended).
   SearchOutcome search(const SearchText& text, int start, bool allow_a, bool allow_g);
   const Match& match() const { return last_match_; }
-  std::size_t size() const { return patterns_.size(); }
 
  private:
   Scanner() = default;
@@ -112,6 +111,7 @@ class Scanner {
   // same text most searches of a line are answered from here.
   struct Pattern {
     re_pattern_buffer* regex = nullptr;
+    int index = 0;                 // in the list given, which may repeat patterns
     OnigRegion* region = nullptr;  // the last search's groups, kept between calls
     bool owned = false;
     bool start_sensitive = false;  // a live \G: the result depends on the start itself

@@ -63,5 +63,21 @@ TEST(EngineScanner, RepeatSearchesOfALineAgreeWithFreshSearches) {
   }
 }
 
+// A pattern listed twice is searched once; matches name the first listing,
+// and patterns after the repeat keep their own index.
+TEST(EngineScanner, RepeatedPatternsAnswerWithTheirFirstIndex) {
+  RegexPool pool;
+  std::string error;
+  const std::vector<std::string> patterns = {"b", "a", "b", "(c)", "a"};
+  auto scanner = Scanner::compile(pool, patterns, {}, {}, &error);
+  ASSERT_TRUE(scanner) << error;
+  const std::string line = "cab\n";
+  SearchText text{line, SearchText::fresh_id()};
+  EXPECT_EQ(answer(*scanner, text, 0, false, false), (Answer{SearchOutcome::Found, 3, {{0, 1}, {0, 1}}}));
+  EXPECT_EQ(answer(*scanner, text, 1, false, false), (Answer{SearchOutcome::Found, 1, {{1, 2}}}));
+  EXPECT_EQ(answer(*scanner, text, 2, false, false), (Answer{SearchOutcome::Found, 0, {{2, 3}}}));
+  EXPECT_EQ(answer(*scanner, text, 3, false, false).outcome, SearchOutcome::NotFound);
+}
+
 }  // namespace
 }  // namespace highlight

@@ -32,6 +32,13 @@ std::string to_lower(std::string_view s) {
 }
 
 std::string to_upper(std::string_view s) {
+  // The explorer title is upper-cased on every frame; ASCII needs no ICU.
+  if (is_ascii(s)) {
+    std::string out(s);
+    for (char& c : out)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+  }
   std::string out;
   icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
       .toUpper(icu::Locale::getRoot())

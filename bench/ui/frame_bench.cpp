@@ -42,19 +42,26 @@ const char *greeting = "hello, \"world\"\n";
 
 )";
 
-// An 8 MiB C file in a temporary folder, made once per run.
-const fs::path& big_file() {
-  static const fs::path path = [] {
+// A C file of `size` bytes in a temporary folder, made once per run and size.
+fs::path sample_file(std::size_t size) {
+  static const fs::path folder = [] {
     std::string tmpl = (fs::temp_directory_path() / "tessary-bench-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    std::string text;
-    while (text.size() + std::char_traits<char>::length(SAMPLE) < FILE_SIZE) text += SAMPLE;
-    text.append(FILE_SIZE - text.size() - 1, ' ');
-    text += '\n';
-    const fs::path p = fs::path(tmpl) / "big.c";
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
+    return fs::path(tmpl);
   }();
+  const fs::path p = folder / ("big" + std::to_string(size) + ".c");
+  if (!fs::exists(p)) {
+    std::string text;
+    while (text.size() + std::char_traits<char>::length(SAMPLE) < size) text += SAMPLE;
+    text.append(size - text.size() - 1, ' ');
+    text += '\n';
+    std::ofstream(p, std::ios::binary) << text;
+  }
+  return p;
+}
+
+const fs::path& big_file() {
+  static const fs::path path = sample_file(FILE_SIZE);
   return path;
 }
 
@@ -98,13 +105,13 @@ void BM_KeyAtEndOf8MiB(benchmark::State& state) { typing_at_the_end(state, ui::H
 // The keys a person-like measurement types: one 200-character line of
 // prose onto the empty last line, without Enter. Here a new line starts
 // after each 200 keys so that the line never grows past what it measures.
-void BM_TypedLineAtEndOf8MiB(benchmark::State& state) {
+void typing_a_line_at_the_end(benchmark::State& state, const fs::path& file) {
   const std::string line = [] {
     std::string s;
     for (int i = 0; i < 5; ++i) s += "the quick brown fox jumps over the lazy dog ";
     return s.substr(0, 194) + "qwkzjx";
   }();
-  app::App a(big_file().string());
+  app::App a(file.string());
   ui::HighlightCache cache;
   term::Terminal t = make_terminal();
   app::handle_key(a, key(app::Key::End, true));
@@ -129,9 +136,13 @@ void BM_KeyAtEndOf8MiB_FromLineZero(benchmark::State& state) {
   typing_at_the_end(state, ui::HighlightCache::Mode::FromLineZero);
 }
 
+void BM_TypedLineAtEndOf8MiB(benchmark::State& state) { typing_a_line_at_the_end(state, big_file()); }
+// The same frames with a cheap set-up, for profiling them.
+void BM_TypedLineAtEndOf64KiB(benchmark::State& state) { typing_a_line_at_the_end(state, sample_file(64 * 1024)); }
+
 // A frame with nothing changed: the drawing and diffing alone.
-void BM_RedrawAtEndOf8MiB(benchmark::State& state) {
-  app::App a(big_file().string());
+void redraw_at_the_end(benchmark::State& state, const fs::path& file) {
+  app::App a(file.string());
   ui::HighlightCache cache;
   term::Terminal t = make_terminal();
   app::handle_key(a, key(app::Key::End, true));
@@ -141,6 +152,9 @@ void BM_RedrawAtEndOf8MiB(benchmark::State& state) {
   state.counters["lines_tokenized_per_frame"] =
       benchmark::Counter(static_cast<double>(cache.tokenized_lines() - warm), benchmark::Counter::kAvgIterations);
 }
+
+void BM_RedrawAtEndOf8MiB(benchmark::State& state) { redraw_at_the_end(state, big_file()); }
+void BM_RedrawAtEndOf64KiB(benchmark::State& state) { redraw_at_the_end(state, sample_file(64 * 1024)); }
 
 void BM_PageDownFromTop(benchmark::State& state) {
   app::App a(big_file().string());
@@ -173,7 +187,9 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
 
 BENCHMARK(BM_KeyAtEndOf8MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypedLineAtEndOf8MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypedLineAtEndOf64KiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyAtEndOf8MiB_FromLineZero)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RedrawAtEndOf8MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RedrawAtEndOf64KiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageDownFromTop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenToFirstFrame)->Unit(benchmark::kMillisecond);

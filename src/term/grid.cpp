@@ -209,4 +209,31 @@ void CellGrid::blank(Rect r) {
   }
 }
 
+RowWriter::RowWriter(CellGrid& grid, int y, int left, int right) : grid_(grid), y_(y) {
+  if (y < 0 || y >= grid.height_) return;  // nothing fits
+  left = std::max(left, 0);
+  right = std::min(right, grid.width_);
+  if (left >= right) return;
+  row_ = &grid.at(0, y);
+  x_ = left;
+  right_ = right;
+  if (left > 0 && row_[left].is_continuation()) row_[left - 1].glyph_ = U' ' | (row_[left - 1].glyph_ & Cell::ATTRIBUTES);
+  if (right < grid.width_ && row_[right].is_continuation())
+    row_[right].glyph_ = U' ' | (row_[right].glyph_ & Cell::ATTRIBUTES);
+}
+
+void RowWriter::attach(char32_t mark) {
+  if (last_ >= 0) grid_.attach(last_, y_, mark);
+}
+
+void RowWriter::fill_rest(Style style) {
+  if (x_ >= right_) return;
+  Cell blank;
+  blank.glyph_ = U' ' | attributes(style);
+  blank.fg_ = style.fg;
+  blank.bg_ = style.bg;
+  std::fill(row_ + x_, row_ + right_, blank);
+  x_ = right_;
+}
+
 }  // namespace term

@@ -52,6 +52,7 @@ class Cell {
 
  private:
   friend class CellGrid;
+  friend class RowWriter;
   static constexpr std::uint32_t VALUE_MASK = 0x1FFFFF;  // a scalar, or a cluster index
   static constexpr std::uint32_t CLUSTER = 1u << 21;
   static constexpr std::uint32_t CONTINUATION = 1u << 22;
@@ -64,6 +65,8 @@ class Cell {
   Color fg_;
   Color bg_;
 };
+
+class RowWriter;
 
 class CellGrid {
  public:
@@ -111,6 +114,7 @@ class CellGrid {
   void blank(Rect r);
 
  private:
+  friend class RowWriter;
   std::size_t index(int x, int y) const {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
   }
@@ -126,6 +130,52 @@ class CellGrid {
   std::vector<Cell> cells_;
   std::vector<std::string> clusters_;  // graphemes of cells marked CLUSTER
   std::vector<std::uint8_t> row_cluster_;
+};
+
+// Writes the cells of one row from left to right, each replacing what the
+// cell held rather than patching it: for a view that draws every cell of its
+// rows, so that each cell is written once. Cells of the range that are not
+// written keep what they had; finish with fill_rest.
+class RowWriter {
+ public:
+  // Row y, columns [left, right) clipped to the grid. A wide character cut
+  // by either edge loses its other half.
+  RowWriter(CellGrid& grid, int y, int left, int right);
+
+  // Puts `c` (not a control character), `width` 1 or 2 cells, drawn exactly
+  // in `style`. Returns false, writing nothing, when it does not fit.
+  bool put(char32_t c, int width, Style style) {
+    if (x_ + width > right_) return false;
+    const std::uint32_t glyph = static_cast<std::uint32_t>(c) | attributes(style);
+    Cell* cell = row_ + x_;
+    cell->glyph_ = glyph;
+    cell->fg_ = style.fg;
+    cell->bg_ = style.bg;
+    if (width == 2) {
+      cell[1].glyph_ = Cell::CONTINUATION | (glyph & Cell::ATTRIBUTES);
+      cell[1].fg_ = style.fg;
+      cell[1].bg_ = style.bg;
+    }
+    last_ = x_;
+    x_ += width;
+    return true;
+  }
+  // Joins a zero-width character to the cell put last, if any.
+  void attach(char32_t mark);
+  // Spaces drawn in `style` from the current column to the right edge.
+  void fill_rest(Style style);
+
+ private:
+  static std::uint32_t attributes(Style s) {
+    return (s.bold ? Cell::BOLD : 0u) | (s.italic ? Cell::ITALIC : 0u) | (s.underlined ? Cell::UNDERLINED : 0u);
+  }
+
+  CellGrid& grid_;
+  Cell* row_ = nullptr;
+  int y_;
+  int x_ = 0;
+  int right_ = 0;
+  int last_ = -1;
 };
 
 }  // namespace term

@@ -1,7 +1,6 @@
 #include "ui/editor_view.hpp"
 
 #include <algorithm>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -16,30 +15,6 @@ namespace {
 
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
-// One character of a line as the view draws it.
-struct TextCell {
-  char32_t ch;
-  int width;               // cells; 0 joins the cell before
-  std::size_t char_index;  // the buffer column it comes from
-  term::Style style;
-};
-
-void append_chars(std::vector<TextCell>& cells, std::string_view line, std::size_t from, std::size_t to,
-                  std::size_t& char_index, term::Style style) {
-  std::size_t i = from;
-  while (i < to) {
-    const char32_t c = text::next_scalar(line, i);
-    const std::size_t index = char_index++;
-    if (c == U'\t') {
-      for (int k = 0; k < 4; ++k) cells.push_back({U' ', 1, index, style});
-      continue;
-    }
-    const int w = view_cell_width(c);
-    if (c == U'\r' || c == U'\n') continue;
-    cells.push_back({c, w, index, style});
-  }
-}
-
 term::Style style_of(const highlight::SpanStyle& s) {
   // The span's background is not drawn: the theme background shows through.
   return term::Style{}
@@ -47,26 +22,6 @@ term::Style style_of(const highlight::SpanStyle& s) {
       .with_bold((s.font & highlight::FONT_BOLD) != 0)
       .with_italic((s.font & highlight::FONT_ITALIC) != 0)
       .with_underlined((s.font & highlight::FONT_UNDERLINE) != 0);
-}
-
-// Into `cells`, whose storage is reused from row to row.
-void line_cells(std::vector<TextCell>& cells, std::string_view line, const LineRuns& runs, term::Style plain) {
-  cells.clear();
-  std::size_t char_index = 0;
-  if (runs) {
-    std::size_t pos = 0;
-    for (const highlight::StyledRun& run : *runs) {
-      // Runs also cover the "\n" the tokenizer was given, past the line's end.
-      const std::size_t to = std::min(run.end, line.size());
-      if (to <= pos) continue;
-      append_chars(cells, line, std::max(run.start, pos), to, char_index, style_of(run.style));
-      pos = to;
-    }
-  }
-  if (cells.empty() && !line.empty()) {
-    char_index = 0;
-    append_chars(cells, line, 0, line.size(), char_index, plain);
-  }
 }
 
 // Left-most, non-overlapping matches of `needle` in the line, as character
@@ -88,42 +43,114 @@ std::vector<std::pair<std::size_t, std::size_t>> find_marks(std::string_view lin
   return marks;
 }
 
-// The cells from `scroll` on that fit in `width`, joined into runs of one
-// style, into the first spans of `spans` (how many is returned); the strings
-// keep their storage from row to row.
-std::size_t visible_spans(term::Line& spans, const std::vector<TextCell>& cells, std::size_t scroll, std::size_t width) {
-  std::size_t used = 0;
-  auto emit = [&](char32_t c, const term::Style& style) {
-    if (used == 0 || !(spans[used - 1].style == style)) {
-      if (used == spans.size()) spans.emplace_back();
-      spans[used].text.clear();
-      spans[used].style = style;
-      ++used;
+using Marks = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// Draws one line's characters from cell `scroll` of the line on, straight
+// into the row, each in its run's style over `plain`, or with the find
+// match style where `marks` covers it. A tab is four spaces; a wide
+// character cut by the left edge shows as a space; drawing stops at the
+// first character that does not fit; zero-width characters join the cell
+// before them when it is shown.
+class LineDrawer {
+ public:
+  LineDrawer(term::RowWriter& out, const Marks& marks, std::size_t scroll, term::Style plain, term::Style match)
+      : out_(out), marks_(marks), mark_(marks.begin()), scroll_(scroll), plain_(plain), match_(match) {}
+
+  // The characters of line[from, to), in `style` (before the theme's
+  // background is put under it).
+  void chars(std::string_view line, std::size_t from, std::size_t to, term::Style style) {
+    const term::Style shown = term::patch(plain_, style);
+    const term::Style marked = term::patch(plain_, term::patch(style, match_));
+    std::size_t i = from;
+    while (i < to && !full_) {
+      char32_t c;
+      const auto b = static_cast<unsigned char>(line[i]);
+      if (b >= 0x20 && b < 0x7F) {  // the common case, without decoding
+        c = b;
+        ++i;
+      } else {
+        c = text::next_scalar(line, i);
+      }
+      const std::size_t index = chars_++;
+      if (c == U'\r' || c == U'\n') continue;
+      ++cells_;
+      const term::Style& s = is_marked(index) ? marked : shown;
+      if (c == U'\t') {
+        for (int k = 0; k < 4 && !full_; ++k) cell(U' ', 1, s);
+      } else {
+        const int w = c < 0x7F && c >= 0x20 ? 1 : view_cell_width(c);
+        if (w == 0) {
+          if (last_shown_) out_.attach(c);
+        } else {
+          cell(is_control(c) ? text::REPLACEMENT_CHARACTER : c, w, s);
+        }
+      }
     }
-    std::string& out = spans[used - 1].text;
-    if (c < 0x80) out.push_back(static_cast<char>(c));
-    else text::append_utf8(out, c);
-  };
-  std::size_t x = 0;
-  bool last_shown = false;  // whether a zero-width character has a cell to join
-  for (const TextCell& cell : cells) {
-    const auto w = static_cast<std::size_t>(cell.width);
-    if (w == 0) {
-      if (last_shown) emit(cell.ch, cell.style);
-      continue;
-    }
-    if (x + w > scroll + width) break;
-    if (x >= scroll) {
-      emit(cell.ch, cell.style);
-      last_shown = true;
-    } else if (x + w > scroll) {
-      // A wide character cut by the left edge: its visible half is blank.
-      emit(U' ', cell.style);
-      last_shown = false;
-    }
-    x += w;
   }
-  return used;
+
+  // Characters seen that take a place in the view (all but line terminators).
+  std::size_t cells() const { return cells_; }
+
+ private:
+  bool is_marked(std::size_t index) {
+    // Marks and characters both run in character order.
+    while (mark_ != marks_.end() && mark_->second <= index) ++mark_;
+    return mark_ != marks_.end() && index >= mark_->first;
+  }
+
+  void cell(char32_t c, int w, const term::Style& s) {
+    const auto width = static_cast<std::size_t>(w);
+    if (x_ >= scroll_) {
+      full_ = !out_.put(c, w, s);
+      last_shown_ = !full_;
+    } else if (x_ + width > scroll_) {
+      // A wide character cut by the left edge: its visible half is blank.
+      full_ = !out_.put(U' ', 1, s);
+      last_shown_ = false;
+    }
+    x_ += width;
+  }
+
+  term::RowWriter& out_;
+  const Marks& marks_;
+  Marks::const_iterator mark_;
+  std::size_t scroll_;
+  term::Style plain_, match_;
+  std::size_t x_ = 0;      // cell of the line the next character starts at
+  std::size_t chars_ = 0;  // buffer column of the next character
+  std::size_t cells_ = 0;
+  bool last_shown_ = false;  // whether a zero-width character has a cell to join
+  bool full_ = false;
+};
+
+void draw_line(term::RowWriter& out, std::string_view line, const LineRuns& runs, const Marks& marks,
+               std::size_t scroll, term::Style plain, term::Style match) {
+  LineDrawer drawer(out, marks, scroll, plain, match);
+  if (runs) {
+    std::size_t pos = 0;
+    for (const highlight::StyledRun& run : *runs) {
+      // Runs also cover the "\n" the tokenizer was given, past the line's end.
+      const std::size_t to = std::min(run.end, line.size());
+      if (to <= pos) continue;
+      drawer.chars(line, std::max(run.start, pos), to, style_of(run.style));
+      pos = to;
+    }
+  }
+  // Nothing was drawn when no run covered a character: the line shows plain.
+  if (drawer.cells() == 0 && !line.empty()) LineDrawer(out, marks, scroll, plain, match).chars(line, 0, line.size(), {});
+}
+
+// Writes the right-aligned `number` and a space into `gutter` cells.
+void draw_number(term::RowWriter& out, std::size_t number, std::size_t gutter, term::Style style) {
+  char digits_text[24];
+  std::size_t len = 0;
+  do {
+    digits_text[len++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  for (std::size_t pad = len + 1; pad < gutter; ++pad) out.put(U' ', 1, style);
+  while (len > 0) out.put(static_cast<char32_t>(digits_text[--len]), 1, style);
+  out.put(U' ', 1, style);
 }
 
 std::size_t digits(std::size_t n) {
@@ -191,39 +218,25 @@ void draw_editor_view(term::Frame& frame, term::Rect area, app::App& app, Highli
   }
 
   const term::Style plain = term::Style{}.with_fg(palette::theme_foreground()).with_bg(palette::theme_background());
-  term::fill(grid, area, plain);
+  // Gutter style over the plain one is the gutter style itself.
   const term::Style gutter_style = term::Style{}.with_fg(palette::DIM_TEXT).with_bg(palette::GUTTER_BG);
   const term::Style match = term::Style{}.with_fg(palette::MATCH_TEXT).with_bg(palette::MATCH_BG);
 
   const std::size_t first = std::min(b.scroll_row, n);
   const std::size_t last = std::min(b.scroll_row + H, n);
   const std::vector<LineRuns>& runs = cache.rows(b, first, last);
-  // Kept between frames: a frame then allocates nothing for the rows.
-  thread_local std::vector<TextCell> cells;
-  thread_local term::Line spans;
-  for (std::size_t r = first; r < last; ++r) {
+  for (std::size_t r = first; r < first + H; ++r) {
     const int y = area.y + static_cast<int>(r - first);
-    std::string number = std::to_string(r + 1);
-    if (number.size() + 1 < gutter) number.insert(0, gutter - 1 - number.size(), ' ');
-    number.push_back(' ');
-    grid.put_text(area.x, y, area.x, area.right(), number, gutter_style);
-    if (text_width == 0) continue;
-
-    const std::string_view line = b.line(r);
-    line_cells(cells, line, runs[r - first], plain);
-    if (!needle.empty()) {
-      // Both lists run in character order, so one pass marks every range.
-      const auto marks = find_marks(line, needle);
-      auto mark = marks.begin();
-      for (TextCell& cell : cells) {
-        while (mark != marks.end() && mark->second <= cell.char_index) ++mark;
-        if (mark == marks.end()) break;
-        if (cell.char_index >= mark->first) cell.style = term::patch(cell.style, match);
+    term::RowWriter out(grid, y, area.x, area.right());
+    if (r < last) {
+      draw_number(out, r + 1, gutter, gutter_style);
+      if (text_width > 0) {
+        const std::string_view line = b.line(r);
+        const Marks marks = needle.empty() ? Marks{} : find_marks(line, needle);
+        draw_line(out, line, runs[r - first], marks, b.scroll_col, plain, match);
       }
     }
-    const std::size_t used = visible_spans(spans, cells, b.scroll_col, text_width);
-    term::draw_text_line(grid, {area.x + static_cast<int>(gutter), y, static_cast<int>(text_width), 1},
-                         std::span<const term::Span>(spans.data(), used));
+    out.fill_rest(plain);
   }
 
   if (!app.popup.is_none() || app.focus != app::Focus::Editor) return;

@@ -1,6 +1,7 @@
 #include "term/grid.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 #include "text/utf8.hpp"
@@ -40,7 +41,12 @@ void CellGrid::resize(int width, int height) {
 }
 
 void CellGrid::reset() {
-  std::fill(cells_.begin(), cells_.end(), Cell{});
+  // A blank cell is not all zero bytes; copying rows of them is the fast fill.
+  if (!cells_.empty()) {
+    const auto w = static_cast<std::size_t>(width_);
+    std::fill(cells_.begin(), cells_.begin() + static_cast<std::ptrdiff_t>(w), Cell{});
+    for (std::size_t i = w; i < cells_.size(); i += w) std::memcpy(&cells_[i], cells_.data(), w * sizeof(Cell));
+  }
   std::fill(row_cluster_.begin(), row_cluster_.end(), 0);
   clusters_.clear();
 }
@@ -159,27 +165,16 @@ void CellGrid::fill(Rect r, char32_t c, Style style) {
       Cell& tail = at(r.right(), y);
       tail.glyph_ = (tail.glyph_ & Cell::ATTRIBUTES) | U' ';
     }
-    // Runs of cells share a style, so the patched style is worked out once per run.
+    // The patch written out per cell: attributes add up, set colours
+    // replace. The colour tests do not change along the loop.
     Cell* cell = &at(r.x, y);
     Cell* const end = cell + r.width;
-    std::uint32_t base_attributes = 0;
-    Color base_fg, base_bg;
-    Style patched{};
-    std::uint32_t glyph = 0;
-    bool known = false;
+    const std::uint32_t glyph = static_cast<std::uint32_t>(c) | attributes_of(style);
+    const bool set_fg = style.fg.is_set(), set_bg = style.bg.is_set();
     for (; cell != end; ++cell) {
-      const std::uint32_t attributes = cell->glyph_ & Cell::ATTRIBUTES;
-      if (!known || attributes != base_attributes || !(cell->fg_ == base_fg) || !(cell->bg_ == base_bg)) {
-        base_attributes = attributes;
-        base_fg = cell->fg_;
-        base_bg = cell->bg_;
-        patched = patch(cell->style(), style);
-        glyph = static_cast<std::uint32_t>(c) | attributes_of(patched);
-        known = true;
-      }
-      cell->glyph_ = glyph;
-      cell->fg_ = patched.fg;
-      cell->bg_ = patched.bg;
+      cell->glyph_ = glyph | (cell->glyph_ & Cell::ATTRIBUTES);
+      if (set_fg) cell->fg_ = style.fg;
+      if (set_bg) cell->bg_ = style.bg;
     }
   }
 }
@@ -228,10 +223,11 @@ void RowWriter::attach(char32_t mark) {
 
 void RowWriter::fill_rest(Style style) {
   if (x_ >= right_) return;
+  const Pen p = pen(style);
   Cell blank;
-  blank.glyph_ = U' ' | attributes(style);
-  blank.fg_ = style.fg;
-  blank.bg_ = style.bg;
+  blank.glyph_ = U' ' | p.attributes;
+  blank.fg_ = p.fg;
+  blank.bg_ = p.bg;
   std::fill(row_ + x_, row_ + right_, blank);
   x_ = right_;
 }

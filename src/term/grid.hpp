@@ -142,34 +142,40 @@ class RowWriter {
   // by either edge loses its other half.
   RowWriter(CellGrid& grid, int y, int left, int right);
 
+  // A style made ready for put: the cell it draws, less the character.
+  struct Pen {
+    std::uint32_t attributes;
+    Color fg, bg;
+  };
+  static Pen pen(Style s) {
+    return {(s.bold ? Cell::BOLD : 0u) | (s.italic ? Cell::ITALIC : 0u) | (s.underlined ? Cell::UNDERLINED : 0u), s.fg,
+            s.bg};
+  }
+
   // Puts `c` (not a control character), `width` 1 or 2 cells, drawn exactly
-  // in `style`. Returns false, writing nothing, when it does not fit.
-  bool put(char32_t c, int width, Style style) {
+  // with `pen`. Returns false, writing nothing, when it does not fit.
+  bool put(char32_t c, int width, const Pen& pen) {
     if (x_ + width > right_) return false;
-    const std::uint32_t glyph = static_cast<std::uint32_t>(c) | attributes(style);
     Cell* cell = row_ + x_;
-    cell->glyph_ = glyph;
-    cell->fg_ = style.fg;
-    cell->bg_ = style.bg;
+    cell->glyph_ = static_cast<std::uint32_t>(c) | pen.attributes;
+    cell->fg_ = pen.fg;
+    cell->bg_ = pen.bg;
     if (width == 2) {
-      cell[1].glyph_ = Cell::CONTINUATION | (glyph & Cell::ATTRIBUTES);
-      cell[1].fg_ = style.fg;
-      cell[1].bg_ = style.bg;
+      cell[1].glyph_ = Cell::CONTINUATION | pen.attributes;
+      cell[1].fg_ = pen.fg;
+      cell[1].bg_ = pen.bg;
     }
     last_ = x_;
     x_ += width;
     return true;
   }
+  bool put(char32_t c, int width, Style style) { return put(c, width, pen(style)); }
   // Joins a zero-width character to the cell put last, if any.
   void attach(char32_t mark);
   // Spaces drawn in `style` from the current column to the right edge.
   void fill_rest(Style style);
 
  private:
-  static std::uint32_t attributes(Style s) {
-    return (s.bold ? Cell::BOLD : 0u) | (s.italic ? Cell::ITALIC : 0u) | (s.underlined ? Cell::UNDERLINED : 0u);
-  }
-
   CellGrid& grid_;
   Cell* row_ = nullptr;
   int y_;

@@ -1,5 +1,6 @@
 #pragma once
 // Colours and text attributes of terminal cells.
+#include <bit>
 #include <cstdint>
 
 namespace term {
@@ -20,7 +21,10 @@ class Color {
   constexpr std::uint8_t r() const { return r_; }
   constexpr std::uint8_t g() const { return g_; }
   constexpr std::uint8_t b() const { return b_; }
-  bool operator==(const Color&) const = default;
+  // Equal colours are equal bytes, so one compare of all four does.
+  constexpr bool operator==(const Color& o) const {
+    return std::bit_cast<std::uint32_t>(*this) == std::bit_cast<std::uint32_t>(o);
+  }
 
  private:
   constexpr Color(Kind k, std::uint8_t r, std::uint8_t g, std::uint8_t b) : kind_(k), r_(r), g_(g), b_(b) {}

@@ -59,8 +59,8 @@ class LineDrawer {
   // The characters of line[from, to), in `style` (before the theme's
   // background is put under it).
   void chars(std::string_view line, std::size_t from, std::size_t to, term::Style style) {
-    const term::Style shown = term::patch(plain_, style);
-    const term::Style marked = term::patch(plain_, term::patch(style, match_));
+    const term::RowWriter::Pen shown = term::RowWriter::pen(term::patch(plain_, style));
+    const term::RowWriter::Pen marked = term::RowWriter::pen(term::patch(plain_, term::patch(style, match_)));
     std::size_t i = from;
     while (i < to && !full_) {
       char32_t c;
@@ -74,7 +74,7 @@ class LineDrawer {
       const std::size_t index = chars_++;
       if (c == U'\r' || c == U'\n') continue;
       ++cells_;
-      const term::Style& s = is_marked(index) ? marked : shown;
+      const term::RowWriter::Pen& s = is_marked(index) ? marked : shown;
       if (c == U'\t') {
         for (int k = 0; k < 4 && !full_; ++k) cell(U' ', 1, s);
       } else {
@@ -98,7 +98,7 @@ class LineDrawer {
     return mark_ != marks_.end() && index >= mark_->first;
   }
 
-  void cell(char32_t c, int w, const term::Style& s) {
+  void cell(char32_t c, int w, const term::RowWriter::Pen& s) {
     const auto width = static_cast<std::size_t>(w);
     if (x_ >= scroll_) {
       full_ = !out_.put(c, w, s);
@@ -141,7 +141,8 @@ void draw_line(term::RowWriter& out, std::string_view line, const LineRuns& runs
 }
 
 // Writes the right-aligned `number` and a space into `gutter` cells.
-void draw_number(term::RowWriter& out, std::size_t number, std::size_t gutter, term::Style style) {
+void draw_number(term::RowWriter& out, std::size_t number, std::size_t gutter, term::Style gutter_style) {
+  const term::RowWriter::Pen style = term::RowWriter::pen(gutter_style);
   char digits_text[24];
   std::size_t len = 0;
   do {

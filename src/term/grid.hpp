@@ -1,6 +1,7 @@
 #pragma once
 // The cell grid: what one frame of the terminal screen holds.
 // All coordinates and sizes in this module are terminal cells.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,6 +48,10 @@ class Cell {
   char32_t scalar() const { return glyph_ & VALUE_MASK; }
   Style style() const {
     return {fg_, bg_, (glyph_ & BOLD) != 0, (glyph_ & ITALIC) != 0, (glyph_ & UNDERLINED) != 0};
+  }
+  // Same colours and attributes.
+  bool same_style(const Cell& o) const {
+    return ((glyph_ ^ o.glyph_) & ATTRIBUTES) == 0 && fg_ == o.fg_ && bg_ == o.bg_;
   }
   bool operator==(const Cell&) const = default;  // clusters: see CellGrid::same_cell
 
@@ -170,6 +175,25 @@ class RowWriter {
     return true;
   }
   bool put(char32_t c, int width, Style style) { return put(c, width, pen(style)); }
+  // Puts the printable ASCII characters that begin `s`, up to its first
+  // other byte or the right edge, drawn with `pen`. Returns how many.
+  std::size_t put_ascii(std::string_view s, const Pen& pen) {
+    const std::size_t room = std::min(s.size(), static_cast<std::size_t>(right_ - x_));
+    Cell* cell = row_ + x_;
+    std::size_t n = 0;
+    for (; n < room; ++n) {
+      const auto b = static_cast<unsigned char>(s[n]);
+      if (b < 0x20 || b >= 0x7F) break;
+      cell[n].glyph_ = b | pen.attributes;
+      cell[n].fg_ = pen.fg;
+      cell[n].bg_ = pen.bg;
+    }
+    if (n > 0) {
+      x_ += static_cast<int>(n);
+      last_ = x_ - 1;
+    }
+    return n;
+  }
   // Joins a zero-width character to the cell put last, if any.
   void attach(char32_t mark);
   // Spaces drawn in `style` from the current column to the right edge.

@@ -98,13 +98,17 @@ int Renderer::encode_cells(const CellGrid& front, const CellGrid& back, bool eve
     const bool bytewise = !front.row_has_cluster(y) && !back.row_has_cluster(y);
     if (!everything && bytewise && std::memcmp(front.row(y), back.row(y), row_bytes) == 0) continue;
     const Cell* row = back.row(y);
+    const Cell* front_row = front.row(y);
     for (int x = 0; x < w; ++x) {
       const Cell& c = row[x];
       // A continuation is written together with the wide character before it.
       if (c.is_continuation()) continue;
-      if (!everything && CellGrid::same_cell(front, back, x, y)) continue;
+      if (!everything && (bytewise ? c == front_row[x] : CellGrid::same_cell(front, back, x, y))) continue;
       move_to(x, y, out);
-      set_pen(c.style(), out);
+      if (!pen_known_ || !c.same_style(pen_cell_)) {
+        set_pen(c.style(), out);
+        pen_cell_ = c;
+      }
       ++written;
       const bool wide = x + 1 < w && row[x + 1].is_continuation();
       if (c.is_cluster()) {

@@ -42,6 +42,7 @@ class Renderer {
   void set_pen(Style s, std::string& out);
 
   Style pen_;
+  Cell pen_cell_;  // a cell drawn with pen_, for comparing cells to it quickly
   bool pen_known_ = false;
   // Where the terminal's cursor stands; x < 0 when unknown.
   int cur_x_ = -1;

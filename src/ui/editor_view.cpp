@@ -63,6 +63,15 @@ class LineDrawer {
     const term::RowWriter::Pen marked = term::RowWriter::pen(term::patch(plain_, term::patch(style, match_)));
     std::size_t i = from;
     while (i < to && !full_) {
+      if (x_ >= scroll_ && mark_ == marks_.end()) {
+        // Shown, unmarked ASCII text goes in whole stretches.
+        const std::size_t n = out_.put_ascii(line.substr(i, to - i), shown);
+        if (n > 0) {
+          i += n, chars_ += n, cells_ += n, x_ += n;
+          last_shown_ = true;
+          continue;
+        }
+      }
       char32_t c;
       const auto b = static_cast<unsigned char>(line[i]);
       if (b >= 0x20 && b < 0x7F) {  // the common case, without decoding

@@ -56,11 +56,17 @@ class LineDrawer {
   LineDrawer(term::RowWriter& out, const Marks& marks, std::size_t scroll, term::Style plain, term::Style match)
       : out_(out), marks_(marks), mark_(marks.begin()), scroll_(scroll), plain_(plain), match_(match) {}
 
-  // The characters of line[from, to), in `style` (before the theme's
-  // background is put under it).
-  void chars(std::string_view line, std::size_t from, std::size_t to, term::Style style) {
-    const term::RowWriter::Pen shown = term::RowWriter::pen(term::patch(plain_, style));
-    const term::RowWriter::Pen marked = term::RowWriter::pen(term::patch(plain_, term::patch(style, match_)));
+  // The style of the characters that follow (before the theme's background
+  // is put under it).
+  void use(const term::Style& style) {
+    shown_ = term::RowWriter::pen(term::patch(plain_, style));
+    marked_ = term::RowWriter::pen(term::patch(plain_, term::patch(style, match_)));
+  }
+
+  // The characters of line[from, to).
+  void chars(std::string_view line, std::size_t from, std::size_t to) {
+    const term::RowWriter::Pen shown = shown_;
+    const term::RowWriter::Pen marked = marked_;
     std::size_t i = from;
     while (i < to && !full_) {
       if (x_ >= scroll_ && mark_ == marks_.end()) {
@@ -125,6 +131,7 @@ class LineDrawer {
   Marks::const_iterator mark_;
   std::size_t scroll_;
   term::Style plain_, match_;
+  term::RowWriter::Pen shown_{}, marked_{};
   std::size_t x_ = 0;      // cell of the line the next character starts at
   std::size_t chars_ = 0;  // buffer column of the next character
   std::size_t cells_ = 0;
@@ -137,16 +144,25 @@ void draw_line(term::RowWriter& out, std::string_view line, const LineRuns& runs
   LineDrawer drawer(out, marks, scroll, plain, match);
   if (runs) {
     std::size_t pos = 0;
+    const highlight::SpanStyle* in_use = nullptr;  // neighbouring runs often share a style
     for (const highlight::StyledRun& run : *runs) {
       // Runs also cover the "\n" the tokenizer was given, past the line's end.
       const std::size_t to = std::min(run.end, line.size());
       if (to <= pos) continue;
-      drawer.chars(line, std::max(run.start, pos), to, style_of(run.style));
+      if (in_use == nullptr || !(run.style == *in_use)) {
+        drawer.use(style_of(run.style));
+        in_use = &run.style;
+      }
+      drawer.chars(line, std::max(run.start, pos), to);
       pos = to;
     }
   }
   // Nothing was drawn when no run covered a character: the line shows plain.
-  if (drawer.cells() == 0 && !line.empty()) LineDrawer(out, marks, scroll, plain, match).chars(line, 0, line.size(), {});
+  if (drawer.cells() == 0 && !line.empty()) {
+    LineDrawer plain_drawer(out, marks, scroll, plain, match);
+    plain_drawer.use({});
+    plain_drawer.chars(line, 0, line.size());
+  }
 }
 
 // Writes the right-aligned `number` and a space into `gutter` cells.

@@ -89,15 +89,18 @@ void CellGrid::put_glyph(int x, int y, char32_t c, int width, Style style) {
     tail.glyph_ = (tail.glyph_ & Cell::ATTRIBUTES) | U' ';
   }
 
-  const Style s = patch(target.style(), style);
-  target.glyph_ = static_cast<std::uint32_t>(c) | attributes_of(s);
-  target.fg_ = s.fg;
-  target.bg_ = s.bg;
+  // The patch worked on the raw fields: attributes add up, set colours replace.
+  const std::uint32_t attributes = (target.glyph_ & Cell::ATTRIBUTES) | attributes_of(style);
+  const Color fg = style.fg.is_set() ? style.fg : target.fg_;
+  const Color bg = style.bg.is_set() ? style.bg : target.bg_;
+  target.glyph_ = static_cast<std::uint32_t>(c) | attributes;
+  target.fg_ = fg;
+  target.bg_ = bg;
   if (width == 2) {
     Cell& cont = at(x + 1, y);
-    cont.glyph_ = Cell::CONTINUATION | attributes_of(s);
-    cont.fg_ = s.fg;
-    cont.bg_ = s.bg;
+    cont.glyph_ = Cell::CONTINUATION | attributes;
+    cont.fg_ = fg;
+    cont.bg_ = bg;
   }
 }
 

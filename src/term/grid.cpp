@@ -185,12 +185,13 @@ void CellGrid::fill(Rect r, char32_t c, Style style) {
 void CellGrid::paint(Rect r, Style style) {
   r = r.intersection(area());
   for (int y = r.y; y < r.bottom(); ++y) {
+    // As fill, keeping the graphemes: attributes add up, set colours replace.
+    const std::uint32_t attributes = attributes_of(style);
     for (int x = r.x; x < r.right(); ++x) {
       Cell& c = at(x, y);
-      const Style s = patch(c.style(), style);
-      c.glyph_ = (c.glyph_ & ~Cell::ATTRIBUTES) | attributes_of(s);
-      c.fg_ = s.fg;
-      c.bg_ = s.bg;
+      c.glyph_ |= attributes;
+      if (style.fg.is_set()) c.fg_ = style.fg;
+      if (style.bg.is_set()) c.bg_ = style.bg;
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <utility>
@@ -36,23 +37,35 @@ void fill_haystack(std::string_view line, std::vector<char32_t>& out) {
   for (char32_t c : text::scalars(line)) out.push_back(text::lower_first(c));
 }
 
-bool matches_at(const std::vector<char32_t>& hay, std::size_t p, const std::vector<char32_t>& needle) {
+// An ASCII row seen through the same mapping, without decoding or copying it:
+// searching a large file goes row by row, and most rows are ASCII.
+struct AsciiHaystack {
+  std::string_view line;
+  std::size_t size() const { return line.size(); }
+  char32_t operator[](std::size_t i) const {
+    const char c = line[i];
+    return static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+};
+
+template <typename Hay>
+bool matches_at(const Hay& hay, std::size_t p, const std::vector<char32_t>& needle) {
   for (std::size_t k = 0; k < needle.size(); ++k)
     if (hay[p + k] != needle[k]) return false;
   return true;
 }
 
 // The first match at column >= from, or the last match at column < below.
-std::optional<std::size_t> first_match(const std::vector<char32_t>& hay,
-                                       const std::vector<char32_t>& needle, std::size_t from) {
+template <typename Hay>
+std::optional<std::size_t> first_match(const Hay& hay, const std::vector<char32_t>& needle, std::size_t from) {
   if (hay.size() < needle.size()) return std::nullopt;
   for (std::size_t p = from; p + needle.size() <= hay.size(); ++p)
     if (matches_at(hay, p, needle)) return p;
   return std::nullopt;
 }
 
-std::optional<std::size_t> last_match(const std::vector<char32_t>& hay,
-                                      const std::vector<char32_t>& needle, std::size_t below) {
+template <typename Hay>
+std::optional<std::size_t> last_match(const Hay& hay, const std::vector<char32_t>& needle, std::size_t below) {
   if (hay.size() < needle.size()) return std::nullopt;
   std::size_t end = std::min(below, hay.size() - needle.size() + 1);
   for (std::size_t p = end; p-- > 0;)
@@ -192,15 +205,25 @@ void App::find(Direction direction) {
   const std::size_t n = b->line_count();
   const std::size_t r0 = b->cursor_row;
   const std::size_t c0 = b->cursor_col;
+  const bool ascii_needle = std::all_of(needle.begin(), needle.end(), [](char32_t c) { return c < 0x80; });
   std::vector<char32_t> hay;
+  auto search = [&](const auto& h, std::size_t i) {
+    return direction == Direction::Forward ? first_match(h, needle, i == 0 ? c0 + 1 : 0)
+                                           : last_match(h, needle, i == 0 ? c0 : h.size());
+  };
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t r = direction == Direction::Forward ? (r0 + i) % n : (r0 + n - i) % n;
-    fill_haystack(b->line(r), hay);
+    const std::string_view line = b->line(r);
     std::optional<std::size_t> p;
-    if (direction == Direction::Forward)
-      p = first_match(hay, needle, i == 0 ? c0 + 1 : 0);
-    else
-      p = last_match(hay, needle, i == 0 ? c0 : hay.size());
+    if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      // ASCII lower-cases to ASCII only, so a needle with other characters
+      // cannot match here (while a non-ASCII row, such as one with the Kelvin
+      // sign, can hold an ASCII match and takes the general path).
+      if (ascii_needle) p = search(AsciiHaystack{line}, i);
+    } else {
+      fill_haystack(line, hay);
+      p = search(hay, i);
+    }
     if (p) {
       b->cursor_row = r;
       b->cursor_col = *p;

@@ -466,6 +466,9 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"ColumnsCountCharacters", "éé ß x\n", 0, 0, "x", F, true, 0, 5},
         FindCase{"DottedCapitalIQueryIsLonger", "xİ\n", 0, 0, "İ", F, false, 0, 0},
         FindCase{"DottedCapitalITextMapsToI", "xİ\n", 0, 0, "i", F, true, 0, 1},
+        FindCase{"KelvinSignTextMapsToK", "ab\nxK\n", 0, 0, "k", F, true, 1, 1},
+        FindCase{"AccentedQueryInAsciiText", "e x\n", 0, 0, "É", F, false, 0, 0},
+        FindCase{"BackwardInAsciiRowBeforeNonAscii", "Ab ab\né\n", 1, 0, "AB", B, true, 0, 3},
         // The query takes the word-final sigma; the text's own letters map one by one.
         FindCase{"FinalSigmaInQuery", "ΟΔΟΣ\n", 0, 0, "ΟΣ", F, false, 0, 0},
         FindCase{"NeedleLongerThanEveryRow", "ab\nc\n", 0, 0, "abc", F, false, 0, 0}),

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "term/grid.hpp"
 #include "term/layout.hpp"
 
 namespace term {
@@ -60,6 +61,42 @@ TEST(TermCellGrid, OverwritingHalfAWideCharacterBlanksTheOtherHalf) {
   draw_text_line(g, g.area(), "中", {});
   blank(g, {1, 0, 3, 1});  // starts on a continuation
   EXPECT_EQ(g.row_text(0), "    x ");
+}
+
+TEST(TermRowWriter, WritesARangeLeftToRightAndCutsWideCharactersAtItsEdges) {
+  CellGrid g(8, 2);
+  draw_text_line(g, g.area(), "中文字x", {});  // 中 at 0, 文 at 2, 字 at 4, x at 6
+  RowWriter w(g, 0, 1, 5);                   // from the right half of 中 to the left half of 字
+  const RowWriter::Pen red = RowWriter::pen(Style{}.with_fg(RED));
+  EXPECT_EQ(w.put_ascii("ab\tc", red), 2u);  // stops at the control character
+  EXPECT_TRUE(w.put(U'中', 2, red));
+  w.attach(U'\u0301');
+  EXPECT_FALSE(w.put(U'z', 1, red));  // the range is full
+  EXPECT_EQ(g.row_text(0), " ab中\u0301 x ");
+  EXPECT_EQ(g.style(1, 0).fg, RED);
+  EXPECT_EQ(g.style(6, 0), Style{});
+  EXPECT_FALSE(g.cell(5, 0).is_continuation());
+
+  RowWriter rest(g, 1, 2, 6);
+  EXPECT_TRUE(rest.put(U'中', 2, Style{}));
+  EXPECT_TRUE(rest.put(U'文', 2, Style{}));
+  EXPECT_FALSE(rest.put(U'字', 2, Style{}));  // needs two cells, one is past the range
+  rest.fill_rest(Style{}.with_bg(BLUE));     // nothing left to fill
+  EXPECT_EQ(g.row_text(1), "  中文  ");
+  RowWriter outside(g, 2, 0, 8);  // rows outside the grid take nothing
+  EXPECT_FALSE(outside.put(U'a', 1, Style{}));
+}
+
+TEST(TermRowWriter, FillsWhatIsLeftOfTheRange) {
+  CellGrid g(6, 1);
+  draw_text_line(g, g.area(), "abcdef", {});
+  RowWriter w(g, 0, 1, 4);
+  EXPECT_TRUE(w.put(U'x', 1, Style{}));
+  w.fill_rest(Style{}.with_bg(BLUE));
+  EXPECT_EQ(g.row_text(0), "ax  ef");
+  EXPECT_EQ(g.style(2, 0).bg, BLUE);
+  EXPECT_EQ(g.style(3, 0).bg, BLUE);
+  EXPECT_EQ(g.style(4, 0), Style{});
 }
 
 TEST(TermCellGrid, StylesDrawAsPatches) {

@@ -90,6 +90,57 @@ void Renderer::set_pen(Style s, std::string& out) {
   pen_known_ = true;
 }
 
+void Renderer::put_cell(const CellGrid& back, const Cell* row, int x, int y, std::string& out) {
+  const int w = back.width();
+  const Cell& c = row[x];
+  move_to(x, y, out);
+  if (!pen_known_ || !c.same_style(pen_cell_)) {
+    set_pen(c.style(), out);
+    pen_cell_ = c;
+  }
+  const bool wide = x + 1 < w && row[x + 1].is_continuation();
+  if (c.is_cluster()) {
+    out += back.symbol(x, y);
+  } else {
+    const char32_t ch = c.scalar();
+    if (ch < 0x80) out.push_back(static_cast<char>(ch));
+    else text::append_utf8(out, ch);
+  }
+  cur_x_ += wide ? 2 : 1;
+  // After a wide character or a cluster the terminal may disagree with
+  // us about widths, and after the last column it waits to wrap: in
+  // either case the next cell is placed absolutely.
+  if (wide || c.is_cluster() || cur_x_ >= w) cur_x_ = -1;
+}
+
+int Renderer::shift_row_left(const CellGrid& back, const Cell* front_row, const Cell* row, int y, std::string& out) {
+  // A view scrolled sideways by a few cells shows the same cells moved left
+  // up to the screen's right edge: the terminal moves them itself (delete
+  // characters), and only the cells that come in on the right are sent.
+  constexpr int MAX_SHIFT = 8;
+  constexpr int MIN_KEPT = 16;  // below this, rewriting the cells is as cheap
+  const int w = back.width();
+  int d = 0;
+  while (d < w && row[d] == front_row[d]) ++d;
+  if (d >= w || front_row[d].is_continuation()) return 0;  // a wide character would be cut
+  for (int k = 1; k <= MAX_SHIFT; ++k) {
+    const int kept = w - d - k;
+    if (kept < MIN_KEPT) return 0;
+    if (front_row[d + k].is_continuation() || row[w - k].is_continuation()) continue;
+    if (std::memcmp(row + d, front_row + d + k, static_cast<std::size_t>(kept) * sizeof(Cell)) != 0) continue;
+    move_to(d, y, out);
+    out += "\x1b[";
+    if (k > 1) append_number(out, static_cast<unsigned>(k));
+    out.push_back('P');
+    // The cells coming in on the right are blank in the terminal's idea of
+    // the pen, whatever it is: each is written.
+    for (int x = w - k; x < w; ++x)
+      if (!row[x].is_continuation()) put_cell(back, row, x, y, out);
+    return w - d;
+  }
+  return 0;
+}
+
 int Renderer::encode_cells(const CellGrid& front, const CellGrid& back, bool everything, std::string& out) {
   const int w = back.width(), h = back.height();
   int written = 0;
@@ -99,30 +150,19 @@ int Renderer::encode_cells(const CellGrid& front, const CellGrid& back, bool eve
     if (!everything && bytewise && std::memcmp(front.row(y), back.row(y), row_bytes) == 0) continue;
     const Cell* row = back.row(y);
     const Cell* front_row = front.row(y);
+    if (!everything && bytewise) {
+      if (const int shifted = shift_row_left(back, front_row, row, y, out)) {
+        written += shifted;
+        continue;
+      }
+    }
     for (int x = 0; x < w; ++x) {
       const Cell& c = row[x];
       // A continuation is written together with the wide character before it.
       if (c.is_continuation()) continue;
       if (!everything && (bytewise ? c == front_row[x] : CellGrid::same_cell(front, back, x, y))) continue;
-      move_to(x, y, out);
-      if (!pen_known_ || !c.same_style(pen_cell_)) {
-        set_pen(c.style(), out);
-        pen_cell_ = c;
-      }
+      put_cell(back, row, x, y, out);
       ++written;
-      const bool wide = x + 1 < w && row[x + 1].is_continuation();
-      if (c.is_cluster()) {
-        out += back.symbol(x, y);
-      } else {
-        const char32_t ch = c.scalar();
-        if (ch < 0x80) out.push_back(static_cast<char>(ch));
-        else text::append_utf8(out, ch);
-      }
-      cur_x_ += wide ? 2 : 1;
-      // After a wide character or a cluster the terminal may disagree with
-      // us about widths, and after the last column it waits to wrap: in
-      // either case the next cell is placed absolutely.
-      if (wide || c.is_cluster() || cur_x_ >= w) cur_x_ = -1;
     }
   }
   return written;

@@ -40,6 +40,10 @@ class Renderer {
  private:
   void move_to(int x, int y, std::string& out);
   void set_pen(Style s, std::string& out);
+  void put_cell(const CellGrid& back, const Cell* row, int x, int y, std::string& out);
+  // Cells written (as changed on screen) when row y of `back` is `front_row`
+  // moved left by a few cells, and sent so; 0 when it is not.
+  int shift_row_left(const CellGrid& back, const Cell* front_row, const Cell* row, int y, std::string& out);
 
   Style pen_;
   Cell pen_cell_;  // a cell drawn with pen_, for comparing cells to it quickly

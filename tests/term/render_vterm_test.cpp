@@ -207,6 +207,44 @@ TEST(TermRenderVterm, ResizeAndClearRepaintEverything) {
   EXPECT_EQ(difference(h.emu, h.terminal.screen()), "");
 }
 
+// A text view scrolled sideways: each row's cells move left up to the
+// screen's edge, which the terminal can do itself, crossing wide characters
+// and colour changes on the way.
+TEST(TermRenderVterm, RowsScrolledSidewaysStayInStepAndCostLittle) {
+  Harness h(60, 6);
+  const std::u32string text =
+      U"int main(void) { return 中文 + f(x, \"str\"); } /* a comment é */ and more text to fill the row, and more";
+  auto view = [&](std::size_t offset) {
+    return [&, offset](Frame& f) {
+      CellGrid& g = f.grid();
+      fill(g, g.area(), Style{}.with_bg(BG));
+      for (int y = 0; y < 6; ++y) {
+        draw_text_line(g, {0, y, 4, 1}, std::to_string(y + 1) + "  ", Style{}.with_fg(Color::rgb(90, 100, 120)));
+        // Colours belong to the text, in stretches of 7 characters, as a
+        // highlighter's would.
+        Line line;
+        for (std::size_t i = offset + static_cast<std::size_t>(y); i < text.size(); ++i) {
+          if (line.empty() || i % 7 == 0)
+            line.push_back({"", i / 7 % 2 ? Style{}.with_fg(FG) : Style{}.with_fg(Color::rgb(180, 142, 173)).with_bold()});
+          text::append_utf8(line.back().text, text[i]);
+        }
+        draw_text_line(g, {4, y, 56, 1}, line);
+      }
+    };
+  };
+  h.draw(view(0));
+  ASSERT_TRUE(h.terminal.clear().has_value());
+  const std::size_t full = h.draw(view(1)).size();
+  EXPECT_EQ(difference(h.emu, h.terminal.screen()), "");
+  for (std::size_t offset : {2u, 3u, 6u, 7u, 8u, 20u, 21u, 22u, 23u, 24u, 25u, 26u, 30u, 29u}) {
+    const std::string bytes = h.draw(view(offset));
+    ASSERT_EQ(difference(h.emu, h.terminal.screen()), "") << "offset " << offset;
+    if (offset == 2) {
+      EXPECT_LT(bytes.size() * 3, full) << bytes;
+    }
+  }
+}
+
 // Many frames of overlapping text, wide characters, marks, blanks and
 // styles: the pen and cursor the renderer remembers between frames must
 // never drift from the emulator's.

@@ -5,6 +5,7 @@ and the terminal given back afterwards.
 
 usage: session_test.py PATH_TO_TESSARY
 """
+import itertools
 import os
 import shutil
 import subprocess
@@ -24,8 +25,12 @@ SHIFT_ENTER = "1b 5b 32 37 3b 32 3b 31 33 7e"
 class Tmux:
     """One tmux server of our own with one window running `command`."""
 
+    # A fresh socket name each time: an object's id() may be reused while the
+    # server of the earlier object is still shutting down.
+    serial = itertools.count()
+
     def __init__(self, command, cwd):
-        self.base = ["tmux", "-L", f"tessary-e2e-{os.getpid()}-{id(self)}", "-f", "/dev/null"]
+        self.base = ["tmux", "-L", f"tessary-e2e-{os.getpid()}-{next(Tmux.serial)}", "-f", "/dev/null"]
         self.run("new-session", "-d", "-x", str(WIDTH), "-y", str(HEIGHT), "-c", cwd, command,
                  ";", "set", "-g", "extended-keys", "always",
                  ";", "set", "-s", "escape-time", "0",
@@ -33,7 +38,10 @@ class Tmux:
                  ";", "set", "-g", "remain-on-exit", "on")
 
     def run(self, *args):
-        return subprocess.run(self.base + list(args), check=True, capture_output=True, text=True).stdout
+        done = subprocess.run(self.base + list(args), capture_output=True, text=True)
+        if done.returncode != 0:
+            raise RuntimeError(f"tmux {' '.join(args[:1])} failed ({done.returncode}): {done.stderr.strip()}")
+        return done.stdout
 
     def keys(self, *keys):
         for k in keys:

@@ -154,12 +154,7 @@ std::shared_ptr<Scanner> Scanner::compile(RegexPool& pool, std::span<const std::
 }
 
 Scanner::~Scanner() {
-  if (set_) {
-    // The set frees what it holds; pooled patterns belong to the pool, so
-    // they leave the set (from the back, nothing shifts) before it goes.
-    for (int i = onig_regset_number_of_regex(set_) - 1; i >= 0; --i) onig_regset_replace(set_, i, nullptr);
-    onig_regset_free(set_);
-  }
+  free_set();
   for (Pattern& pattern : patterns_) {
     if (pattern.region) onig_region_free(pattern.region, 1);
     if (pattern.owned) onig_free(pattern.regex);
@@ -247,11 +242,26 @@ SearchOutcome Scanner::search(const SearchText& text, int start, bool allow_a, b
 // The set is made on the first search that needs it: many rules of a large
 // grammar are never reached, and a set costs memory per pattern.
 bool Scanner::make_set() {
-  if (onig_regset_new(&set_, 0, nullptr) != ONIG_NORMAL) return false;
+  if (onig_regset_new(&set_, 0, nullptr) != ONIG_NORMAL) {
+    set_ = nullptr;
+    return false;
+  }
   for (const Pattern& pattern : patterns_) {
-    if (onig_regset_add(set_, pattern.regex) != ONIG_NORMAL) return false;
+    if (onig_regset_add(set_, pattern.regex) != ONIG_NORMAL) {
+      free_set();  // a set missing patterns would answer wrongly later
+      return false;
+    }
   }
   return true;
+}
+
+void Scanner::free_set() {
+  if (!set_) return;
+  // The set frees what it holds; the patterns are not its own, so they leave
+  // the set (from the back, nothing shifts) before it goes.
+  for (int i = onig_regset_number_of_regex(set_) - 1; i >= 0; --i) onig_regset_replace(set_, i, nullptr);
+  onig_regset_free(set_);
+  set_ = nullptr;
 }
 
 SearchOutcome Scanner::search_as_set(const SearchText& text, int start, unsigned options) {

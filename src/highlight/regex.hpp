@@ -105,6 +105,7 @@ class Scanner {
   Scanner() = default;
   SearchOutcome search_as_set(const SearchText& text, int start, unsigned options);
   bool make_set();
+  void free_set();
 
   // One pattern and its last search. The leftmost match from some start is
   // still the leftmost from any later start up to where it begins, so on the

@@ -4,6 +4,7 @@ set(_hl_engine_dir ${CMAKE_CURRENT_LIST_DIR})
 
 add_library(tessary_highlight_engine STATIC
   ${_hl_engine_dir}/regex.cpp
+  ${_hl_engine_dir}/pattern_rewrite.cpp
   ${_hl_engine_dir}/theme.cpp
   ${_hl_engine_dir}/selector.cpp
   ${_hl_engine_dir}/raw_grammar.cpp

@@ -1,5 +1,7 @@
 #include "highlight/regex.hpp"
 
+#include "highlight/pattern_rewrite.hpp"
+
 #include <oniguruma.h>
 
 #include <algorithm>
@@ -63,7 +65,7 @@ namespace {
 // syntax, and plain groups capturing even next to named ones. Whether groups
 // capture changes no match, only what is recorded, so patterns whose groups
 // nobody reads compile without, unless they refer to groups themselves.
-re_pattern_buffer* compile_one(const std::string& source, bool groups, std::string* error) {
+re_pattern_buffer* compile_as_written(const std::string& source, bool groups, std::string* error) {
   auto* begin = reinterpret_cast<const OnigUChar*>(source.data());
   OnigRegex regex = nullptr;
   OnigErrorInfo info{};
@@ -77,6 +79,16 @@ re_pattern_buffer* compile_one(const std::string& source, bool groups, std::stri
     return nullptr;
   }
   return regex;
+}
+
+// The pattern in an equivalent faster form where there is one; a rewrite that
+// Oniguruma refuses (it limits look-behind contents) falls back to the source.
+re_pattern_buffer* compile_one(const std::string& source, bool groups, std::string* error) {
+  std::string faster = factor_word_alternations(source);
+  if (faster != source) {
+    if (re_pattern_buffer* regex = compile_as_written(faster, groups, nullptr)) return regex;
+  }
+  return compile_as_written(source, groups, error);
 }
 
 }  // namespace

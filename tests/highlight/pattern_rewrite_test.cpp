@@ -1,0 +1,92 @@
+// Rewritten patterns must find exactly what their sources find: the same
+// match, the same groups, from every start, including where the engine has
+// to backtrack into the alternation.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "highlight/pattern_rewrite.hpp"
+#include "highlight/regex.hpp"
+#include "raw_search.hpp"
+
+namespace highlight {
+namespace {
+
+TEST(PatternRewrite, FactorsWordAlternationsKeepingTheirOrder) {
+  struct Case {
+    std::string source, expected;
+  };
+  const std::vector<Case> cases = {
+      {"\\b(int|int8|uint|long)\\b", "\\b(int(?:|8)|uint|long)\\b"},
+      {"(?:abc|abd|b)", "(?:ab(?:c|d)|b)"},
+      {"(?!\\s*(?:for|foo|fo)\\b)", "(?!\\s*(?:fo(?:r|o|))\\b)"},
+      // a word that is a prefix of others keeps its place among them
+      {"(?:ab|a|ac)", "(?:a(?:b||c))"},
+      {"(?:abx||aby)", "(?:abx||aby)"},
+      {"(?:bx|a|by)x", "(?:b(?:x|y)|a)x"},
+      // a repeated word is searched once
+      {"(?:if|in|if)", "(?:i(?:f|n))"},
+      // escaped punctuation is a literal character
+      {"(?>a\\.b|a\\.c)", "(?>a\\.(?:b|c))"},
+      // several groups, and the option group that only switches things off
+      {"(?-im:(?:ab|ac))|(ba|bb)", "(?-im:(?:a(?:b|c)))|(b(?:a|b))"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(factor_word_alternations(c.source), c.expected) << c.source;
+}
+
+TEST(PatternRewrite, LeavesAloneWhatItCannotProveTheSame) {
+  for (std::string source : {
+           "(?i)(?:ab|ac)",         // case-insensitive words match other bytes
+           "(?x)(?:ab|ac)",         // extended: spaces and # mean something else
+           "(?i:x)(?:ab|ac)",       // also when only a part is case-insensitive
+           "[(]ab|ac)",             // a parenthesis in a class opens no group
+           "[(?:ab|ac)]",           // and this is one class
+           "\\(?:ab|ac\\)",         // escaped parentheses are no group
+           "(?<=ab|ac)x",           // look-behind keeps its own limits
+           "(?:a.|ab)",             // '.' is no literal
+           "(?:ab|ac+)",            // nor is anything quantified
+           "(?:\\d|\\w)",           // escaped letters are classes
+           "(?:ab|cd)",             // nothing shares a first character
+           "(?:é|è)",               // multi-byte characters are not split
+           "[]a](?:ab|ac)",         // a ']' first in a class: not followed
+           "(?#(ab|ac))x",          // a comment
+       })
+    EXPECT_EQ(factor_word_alternations(source), source) << source;
+}
+
+TEST(PatternRewrite, RandomAlternationsFindTheSameEverywhere) {
+  RegexPool pool;  // sets Oniguruma up
+  // Each frame puts the words where the engine must backtrack into them, or
+  // where the first matching word decides (atomic, look-ahead, lazy).
+  const std::vector<std::string> frames = {"(?:W)",        "(W)c",         "(?:W)(?=b)", "(?>W)b",
+                                           "(?!W)\\w(W)?", "x?(W)+?(b|$)", "(W)(W)\\b",  "^(?:W)*d"};
+  std::mt19937 rng(7);
+  auto word = [&] {
+    std::string w;
+    for (int n = static_cast<int>(rng() % 4); n > 0; --n) w += "abc"[rng() % 3];
+    return w;
+  };
+  int rewritten = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::string words = word();
+    for (int n = 1 + static_cast<int>(rng() % 6); n > 0; --n) words.append("|").append(word());
+    std::string text;
+    for (int n = static_cast<int>(rng() % 14); n > 0; --n) text += "abcd "[rng() % 5];
+    for (std::string pattern : frames) {
+      pattern.replace(pattern.find('W'), 1, words);
+      if (std::size_t second = pattern.find('W'); second != std::string::npos) pattern.replace(second, 1, words);
+      std::string faster = factor_word_alternations(pattern);
+      rewritten += faster != pattern;
+      std::vector<RawFound> expected = raw_search_from_every_start(pattern, text);
+      ASSERT_FALSE(expected.empty()) << pattern;
+      ASSERT_EQ(raw_search_from_every_start(faster, text), expected) << pattern << " -> " << faster << " on '" << text
+                                                                     << "'";
+    }
+  }
+  EXPECT_GT(rewritten, 1000);  // the rewrite was really exercised
+}
+
+}  // namespace
+}  // namespace highlight

@@ -1,0 +1,28 @@
+#include "raw_search.hpp"
+
+#include <oniguruma.h>
+
+namespace highlight {
+
+std::vector<RawFound> raw_search_from_every_start(const std::string& pattern, const std::string& text) {
+  OnigRegex regex = nullptr;
+  OnigErrorInfo info{};
+  auto* p = reinterpret_cast<const OnigUChar*>(pattern.data());
+  std::vector<RawFound> results;
+  if (onig_new(&regex, p, p + pattern.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8, ONIG_SYNTAX_DEFAULT,
+               &info) != ONIG_NORMAL)
+    return results;
+  OnigRegion* region = onig_region_new();
+  auto* s = reinterpret_cast<const OnigUChar*>(text.data());
+  for (std::size_t start = 0; start <= text.size(); ++start) {
+    RawFound f{onig_search(regex, s, s + text.size(), s + start, s + text.size(), region, ONIG_OPTION_NONE), {}};
+    if (f.at >= 0)
+      for (int g = 0; g < region->num_regs; ++g) f.groups.emplace_back(region->beg[g], region->end[g]);
+    results.push_back(f);
+  }
+  onig_region_free(region, 1);
+  onig_free(regex);
+  return results;
+}
+
+}  // namespace highlight

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -59,30 +60,60 @@ std::size_t group_body(std::string_view s, std::size_t open) {
   return NONE;
 }
 
-// The words of a body made only of literal characters and '|', up to its
-// closing parenthesis; false for anything else.
-bool read_words(std::string_view s, std::size_t body, std::vector<Atom>& atoms, std::vector<std::size_t>& starts,
-                std::size_t& close) {
-  starts.assign(1, 0);
+// One alternative of a group: a word of literal characters, or something
+// else (`other`, kept as written), which may match wherever a word does.
+struct Alternative {
+  Word word;
+  std::optional<std::string_view> other;
+};
+
+// The alternatives of a body without nested groups or classes, up to its
+// closing parenthesis, with at least one word; false for anything else.
+bool read_alternatives(std::string_view s, std::size_t body, std::vector<Atom>& atoms,
+                       std::vector<Alternative>& alternatives, std::size_t& close) {
+  struct Extent {
+    std::size_t atoms_from, atoms_to;  // in `atoms`, for a word
+    std::size_t text_from, text_to;    // in `s`
+    bool literal;
+  };
   atoms.clear();
+  alternatives.clear();
+  std::vector<Extent> extents{{0, 0, body, body, true}};
   for (std::size_t i = body; i < s.size(); ++i) {
     char c = s[i];
-    if (c == ')') {
+    if (c == '(' || c == '[' || c == ']') return false;
+    if (c == ')' || c == '|') {
+      extents.back().atoms_to = atoms.size();
+      extents.back().text_to = i;
+      if (c == '|') {
+        extents.push_back({atoms.size(), atoms.size(), i + 1, i + 1, true});
+        continue;
+      }
       close = i;
-      return starts.size() > 1;
+      // Spans into `atoms` are taken now that it no longer grows.
+      bool any_word = false;
+      for (const Extent& e : extents) {
+        if (e.literal) {
+          any_word = any_word || e.atoms_to > e.atoms_from;
+          alternatives.push_back({Word(atoms).subspan(e.atoms_from, e.atoms_to - e.atoms_from), std::nullopt});
+        } else {
+          alternatives.push_back({Word(), s.substr(e.text_from, e.text_to - e.text_from)});
+        }
+      }
+      return alternatives.size() > 1 && any_word;
     }
-    if (c == '|') {
-      starts.push_back(atoms.size());
-    } else if (c == '\\') {
-      if (i + 1 >= s.size() || static_cast<unsigned char>(s[i + 1]) >= 0x80 ||
-          !std::ispunct(static_cast<unsigned char>(s[i + 1])))
-        return false;
-      atoms.push_back({s[i + 1], s.substr(i, 2)});
+    if (c == '\\') {
+      if (i + 1 >= s.size()) return false;
+      auto next = static_cast<unsigned char>(s[i + 1]);
+      if (next < 0x80 && std::ispunct(next))
+        atoms.push_back({s[i + 1], s.substr(i, 2)});
+      else
+        extents.back().literal = false;
       ++i;
     } else if (plain_literal(c)) {
       atoms.push_back({c, s.substr(i, 1)});
     } else {
-      return false;
+      extents.back().literal = false;
     }
   }
   return false;
@@ -92,17 +123,22 @@ void append_word(std::string& out, Word word) {
   for (const Atom& a : word) out += a.text;
 }
 
-// The alternatives of a prefix tree over `words`, tried in an order that keeps
-// every pair of words that can match at one place (one a prefix of the other)
-// in its written order. Words starting with different characters never both
-// match, so they may be regrouped; an empty word (a word ending here) matches
-// wherever the others do, so groups never reach across it.
-std::vector<std::string> factor(const std::vector<Word>& words) {
+// The alternatives of a prefix tree over `items`, tried in an order that
+// keeps every pair that can match at one place in its written order. Words
+// starting with different characters never both match, so they may be
+// regrouped; an empty word (one ending here) or any other alternative may
+// match wherever the words do, so groups never reach across it.
+std::vector<std::string> factor(const std::vector<Alternative>& items) {
   std::vector<std::string> result;
   bool had_empty = false;
   std::size_t k = 0;
-  while (k < words.size()) {
-    if (words[k].empty()) {
+  while (k < items.size()) {
+    if (items[k].other) {
+      result.emplace_back(*items[k].other);
+      ++k;
+      continue;
+    }
+    if (items[k].word.empty()) {
       // A repeated word fails again wherever it failed before: one is enough.
       if (!had_empty) result.emplace_back();
       had_empty = true;
@@ -110,19 +146,19 @@ std::vector<std::string> factor(const std::vector<Word>& words) {
       continue;
     }
     std::size_t end = k;
-    while (end < words.size() && !words[end].empty()) ++end;
+    while (end < items.size() && !items[end].other && !items[end].word.empty()) ++end;
     std::vector<bool> taken(end - k, false);
     for (std::size_t a = k; a < end; ++a) {
       if (taken[a - k]) continue;
-      std::vector<Word> rests;
+      std::vector<Alternative> rests;
       for (std::size_t b = a; b < end; ++b) {
-        if (taken[b - k] || words[b][0].ch != words[a][0].ch) continue;
+        if (taken[b - k] || items[b].word[0].ch != items[a].word[0].ch) continue;
         taken[b - k] = true;
-        rests.push_back(words[b].subspan(1));
+        rests.push_back({items[b].word.subspan(1), std::nullopt});
       }
-      std::string alternative(words[a][0].text);
+      std::string alternative(items[a].word[0].text);
       if (rests.size() == 1) {
-        append_word(alternative, rests[0]);
+        append_word(alternative, rests[0].word);
       } else {
         std::vector<std::string> inner = factor(rests);
         if (inner.size() == 1) {
@@ -144,10 +180,11 @@ std::vector<std::string> factor(const std::vector<Word>& words) {
 }
 
 // Whether any two words share a first character: otherwise nothing factors.
-bool worth_factoring(const std::vector<Word>& words) {
+bool worth_factoring(const std::vector<Alternative>& items) {
   bool seen[256] = {};
-  for (Word w : words) {
-    if (w.empty()) continue;
+  for (const Alternative& item : items) {
+    Word w = item.word;
+    if (item.other || w.empty()) continue;
     auto c = static_cast<unsigned char>(w[0].ch);
     if (seen[c]) return true;
     seen[c] = true;
@@ -163,7 +200,7 @@ std::string factor_word_alternations(std::string_view s) {
   std::string out;
   std::size_t copied = 0;
   std::vector<Atom> atoms;
-  std::vector<std::size_t> starts;
+  std::vector<Alternative> alternatives;
   int class_depth = 0;
   std::size_t i = 0;
   while (i < s.size()) {
@@ -199,18 +236,13 @@ std::string factor_word_alternations(std::string_view s) {
     }
     std::size_t body = group_body(s, i);
     std::size_t close = NONE;
-    if (body != NONE && read_words(s, body, atoms, starts, close)) {
-      std::vector<Word> words;
-      for (std::size_t w = 0; w < starts.size(); ++w) {
-        std::size_t from = starts[w], to = w + 1 < starts.size() ? starts[w + 1] : atoms.size();
-        words.push_back(Word(atoms).subspan(from, to - from));
-      }
-      if (worth_factoring(words)) {
+    if (body != NONE && read_alternatives(s, body, atoms, alternatives, close)) {
+      if (worth_factoring(alternatives)) {
         out.append(s.substr(copied, body - copied));
-        std::vector<std::string> alternatives = factor(words);
-        for (std::size_t a = 0; a < alternatives.size(); ++a) {
+        std::vector<std::string> factored = factor(alternatives);
+        for (std::size_t a = 0; a < factored.size(); ++a) {
           if (a) out += '|';
-          out += alternatives[a];
+          out += factored[a];
         }
         copied = close;
       }

@@ -25,29 +25,38 @@ bool plain_literal(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || (c != '\0' && std::strchr("_-:,;<>=!@#%&~'\"/` ", c));
 }
 
-// Case-insensitive or extended matching anywhere (switched on, not off) makes
-// words compare differently from their bytes; such patterns are left alone.
-bool has_unsafe_options(std::string_view s) {
-  for (std::size_t i = 0; i + 2 < s.size(); ++i) {
-    if (s[i] == '\\') {
-      ++i;
-      continue;
+// How words compare where they stand: by their bytes, or caseless.
+enum class Matching { Exact, Caseless };
+
+// An option group at `open` ("(?i)", "(?-i:" ...): its letters, whether it
+// applies to the rest of the enclosing group (")") or opens one (":"), and
+// where it ends; nullopt when `open` starts no option group.
+struct Options {
+  bool caseless_on = false, caseless_off = false, extended = false, scoped = false;
+  std::size_t end = 0;
+};
+
+std::optional<Options> read_options(std::string_view s, std::size_t open) {
+  Options o;
+  bool on = true;
+  for (std::size_t j = open + 2; j < s.size(); ++j) {
+    char c = s[j];
+    if (c == ':' || c == ')') {
+      o.scoped = c == ':';
+      o.end = j;
+      return j > open + 2 ? std::optional(o) : std::nullopt;
     }
-    if (s[i] != '(' || s[i + 1] != '?') continue;
-    bool on = true;
-    for (std::size_t j = i + 2; j < s.size(); ++j) {
-      char c = s[j];
-      if (c == ':' || c == ')') break;
-      if (c == '-') {
-        on = false;
-      } else if (c == 'i' || c == 'x') {
-        if (on) return true;
-      } else if (!std::strchr("mWDSPa", c)) {
-        break;  // not an option group (or one we do not know): its own rules apply
-      }
+    if (c == '-') {
+      on = false;
+    } else if (c == 'i') {
+      (on ? o.caseless_on : o.caseless_off) = true;
+    } else if (c == 'x') {
+      o.extended = o.extended || on;
+    } else if (!std::strchr("mWDSPa", c)) {
+      return std::nullopt;
     }
   }
-  return false;
+  return std::nullopt;
 }
 
 // Where the body of a group that may be rewritten starts: plain, non-capturing,
@@ -128,13 +137,33 @@ void append_word(std::string& out, Word word) {
 // starting with different characters never both match, so they may be
 // regrouped; an empty word (one ending here) or any other alternative may
 // match wherever the words do, so groups never reach across it.
-std::vector<std::string> factor(const std::vector<Alternative>& items) {
+char fold(char c, Matching m) {
+  return m == Matching::Caseless ? static_cast<char>(std::tolower(static_cast<unsigned char>(c))) : c;
+}
+
+// Caselessly, Oniguruma matches "ss" against one "ß", "st" against one "ﬆ"
+// and so on (the multi-character folds that are all ASCII); a word cut between
+// such a pair would lose those matches, so it stays whole.
+bool cut_would_split_fold(Word w, Matching m) {
+  if (m != Matching::Caseless || w.size() < 2) return false;
+  char a = fold(w[0].ch, m), b = fold(w[1].ch, m);
+  return (a == 's' && (b == 's' || b == 't')) || (a == 'f' && (b == 'f' || b == 'i' || b == 'l'));
+}
+
+std::vector<std::string> factor(const std::vector<Alternative>& items, Matching m) {
   std::vector<std::string> result;
   bool had_empty = false;
+  auto stays_whole = [&](const Alternative& item) { return item.other || cut_would_split_fold(item.word, m); };
   std::size_t k = 0;
   while (k < items.size()) {
     if (items[k].other) {
       result.emplace_back(*items[k].other);
+      ++k;
+      continue;
+    }
+    if (stays_whole(items[k])) {
+      result.emplace_back();
+      append_word(result.back(), items[k].word);
       ++k;
       continue;
     }
@@ -146,13 +175,13 @@ std::vector<std::string> factor(const std::vector<Alternative>& items) {
       continue;
     }
     std::size_t end = k;
-    while (end < items.size() && !items[end].other && !items[end].word.empty()) ++end;
+    while (end < items.size() && !stays_whole(items[end]) && !items[end].word.empty()) ++end;
     std::vector<bool> taken(end - k, false);
     for (std::size_t a = k; a < end; ++a) {
       if (taken[a - k]) continue;
       std::vector<Alternative> rests;
       for (std::size_t b = a; b < end; ++b) {
-        if (taken[b - k] || items[b].word[0].ch != items[a].word[0].ch) continue;
+        if (taken[b - k] || fold(items[b].word[0].ch, m) != fold(items[a].word[0].ch, m)) continue;
         taken[b - k] = true;
         rests.push_back({items[b].word.subspan(1), std::nullopt});
       }
@@ -160,7 +189,7 @@ std::vector<std::string> factor(const std::vector<Alternative>& items) {
       if (rests.size() == 1) {
         append_word(alternative, rests[0].word);
       } else {
-        std::vector<std::string> inner = factor(rests);
+        std::vector<std::string> inner = factor(rests, m);
         if (inner.size() == 1) {
           alternative += inner[0];
         } else {
@@ -180,12 +209,12 @@ std::vector<std::string> factor(const std::vector<Alternative>& items) {
 }
 
 // Whether any two words share a first character: otherwise nothing factors.
-bool worth_factoring(const std::vector<Alternative>& items) {
+bool worth_factoring(const std::vector<Alternative>& items, Matching m) {
   bool seen[256] = {};
   for (const Alternative& item : items) {
     Word w = item.word;
     if (item.other || w.empty()) continue;
-    auto c = static_cast<unsigned char>(w[0].ch);
+    auto c = static_cast<unsigned char>(fold(w[0].ch, m));
     if (seen[c]) return true;
     seen[c] = true;
   }
@@ -196,11 +225,12 @@ bool worth_factoring(const std::vector<Alternative>& items) {
 
 std::string factor_word_alternations(std::string_view s) {
   std::string original(s);
-  if (has_unsafe_options(s)) return original;
   std::string out;
   std::size_t copied = 0;
   std::vector<Atom> atoms;
   std::vector<Alternative> alternatives;
+  // Whether matching is caseless, per open group (the whole pattern first).
+  std::vector<Matching> matching{Matching::Exact};
   int class_depth = 0;
   std::size_t i = 0;
   while (i < s.size()) {
@@ -224,6 +254,11 @@ std::string factor_word_alternations(std::string_view s) {
       i = j;
       continue;
     }
+    if (c == ')') {
+      if (matching.size() > 1) matching.pop_back();
+      ++i;
+      continue;
+    }
     if (c != '(') {
       ++i;
       continue;
@@ -234,12 +269,25 @@ std::string factor_word_alternations(std::string_view s) {
       i = close + 1;
       continue;
     }
+    if (s.substr(i, 2) == "(?") {
+      if (std::optional<Options> o = read_options(s, i)) {
+        // Extended mode gives spaces and '#' other meanings.
+        if (o->extended) return original;
+        Matching m = o->caseless_on ? Matching::Caseless : o->caseless_off ? Matching::Exact : matching.back();
+        if (o->scoped)
+          matching.push_back(m);
+        else
+          matching.back() = m;  // to the end of the enclosing group
+        i = o->end + 1;
+        continue;
+      }
+    }
     std::size_t body = group_body(s, i);
     std::size_t close = NONE;
     if (body != NONE && read_alternatives(s, body, atoms, alternatives, close)) {
-      if (worth_factoring(alternatives)) {
+      if (worth_factoring(alternatives, matching.back())) {
         out.append(s.substr(copied, body - copied));
-        std::vector<std::string> factored = factor(alternatives);
+        std::vector<std::string> factored = factor(alternatives, matching.back());
         for (std::size_t a = 0; a < factored.size(); ++a) {
           if (a) out += '|';
           out += factored[a];
@@ -249,6 +297,7 @@ std::string factor_word_alternations(std::string_view s) {
       i = close + 1;
       continue;
     }
+    matching.push_back(matching.back());
     ++i;
   }
   if (copied == 0) return original;

@@ -34,15 +34,21 @@ TEST(PatternRewrite, FactorsWordAlternationsKeepingTheirOrder) {
       {"(?>a\\.b|a\\.c)", "(?>a\\.(?:b|c))"},
       // several groups, and the option group that only switches things off
       {"(?-im:(?:ab|ac))|(ba|bb)", "(?-im:(?:a(?:b|c)))|(b(?:a|b))"},
+      // caseless throughout: words group by folded character, but "st", "ss",
+      // "ff", "fi" and "fl" stay whole (one character such as "ß" matches them)
+      {"(?i)(?:stop|sum|Some|st|if|IN)", "(?i)(?:stop|s(?:um|ome)|st|i(?:f|N))"},
+      // caseless from where it is switched on, to the end of its group
+      {"(?:ab|AB)\\b(?i)(abort|abc|Ab)", "(?:ab|AB)\\b(?i)(ab(?:ort|c|))"},
+      {"((?i)ab|AB)(?:ab|AB)", "((?i)ab|AB)(?:ab|AB)"},
+      {"(?i:x)(?:ab|ac)", "(?i:x)(?:a(?:b|c))"},
   };
   for (const Case& c : cases) EXPECT_EQ(factor_word_alternations(c.source), c.expected) << c.source;
 }
 
 TEST(PatternRewrite, LeavesAloneWhatItCannotProveTheSame) {
   for (std::string source : {
-           "(?i)(?:ab|ac)",         // case-insensitive words match other bytes
            "(?x)(?:ab|ac)",         // extended: spaces and # mean something else
-           "(?i:x)(?:ab|ac)",       // also when only a part is case-insensitive
+           "(?i)a(?-i:ab|ac)",
            "[(]ab|ac)",             // a parenthesis in a class opens no group
            "[(?:ab|ac)]",           // and this is one class
            "\\(?:ab|ac\\)",         // escaped parentheses are no group
@@ -58,18 +64,18 @@ TEST(PatternRewrite, LeavesAloneWhatItCannotProveTheSame) {
     EXPECT_EQ(factor_word_alternations(source), source) << source;
 }
 
-TEST(PatternRewrite, RandomAlternationsFindTheSameEverywhere) {
-  RegexPool pool;  // sets Oniguruma up
+void check_random_alternations(const std::string& prefix, const std::vector<std::string>& letters,
+                               const std::vector<std::string>& text_pieces, unsigned seed) {
   // Each frame puts the words where the engine must backtrack into them, or
   // where the first matching word decides (atomic, look-ahead, lazy).
   const std::vector<std::string> frames = {"(?:W)",        "(W)c",         "(?:W)(?=b)", "(?>W)b",
                                            "(?!W)\\w(W)?", "x?(W)+?(b|$)", "(W)(W)\\b",  "^(?:W)*d"};
-  std::mt19937 rng(7);
+  std::mt19937 rng(seed);
   auto word = [&] {
     static const char* const others[] = {"a?", "b+c", "\\w", ".", "c*b", "\\b"};
     if (rng() % 6 == 0) return std::string(others[rng() % 6]);
     std::string w;
-    for (int n = static_cast<int>(rng() % 4); n > 0; --n) w += "abc"[rng() % 3];
+    for (int n = static_cast<int>(rng() % 4); n > 0; --n) w += letters[rng() % letters.size()];
     return w;
   };
   int rewritten = 0;
@@ -77,19 +83,31 @@ TEST(PatternRewrite, RandomAlternationsFindTheSameEverywhere) {
     std::string words = word();
     for (int n = 1 + static_cast<int>(rng() % 6); n > 0; --n) words.append("|").append(word());
     std::string text;
-    for (int n = static_cast<int>(rng() % 14); n > 0; --n) text += "abcd "[rng() % 5];
+    for (int n = static_cast<int>(rng() % 14); n > 0; --n) text += text_pieces[rng() % text_pieces.size()];
     for (std::string pattern : frames) {
       pattern.replace(pattern.find('W'), 1, words);
       if (std::size_t second = pattern.find('W'); second != std::string::npos) pattern.replace(second, 1, words);
+      pattern = prefix + pattern;
       std::string faster = factor_word_alternations(pattern);
       rewritten += faster != pattern;
       std::vector<RawFound> expected = raw_search_from_every_start(pattern, text);
       if (expected.empty()) continue;  // Oniguruma refuses the source itself
-      ASSERT_EQ(raw_search_from_every_start(faster, text), expected) << pattern << " -> " << faster << " on '" << text
-                                                                     << "'";
+      ASSERT_EQ(raw_search_from_every_start(faster, text), expected)
+          << pattern << " -> " << faster << " on '" << text << "'";
     }
   }
   EXPECT_GT(rewritten, 1000);  // the rewrite was really exercised
+}
+
+TEST(PatternRewrite, RandomAlternationsFindTheSameEverywhere) {
+  RegexPool pool;  // sets Oniguruma up
+  check_random_alternations("", {"a", "b", "c"}, {"a", "b", "c", "d", " "}, 7);
+  // Caselessly, with the characters that fold to two letters in the text.
+  check_random_alternations("(?i)", {"s", "t", "f", "i", "S", "T", "b"},
+                            {"s", "S", "t", "f", "I", "b", "\xC3\x9F", "\xEF\xAC\x86", "\xEF\xAC\x81", "\xC5\xBF", " "},
+                            11);
+  // Caseless from the middle on.
+  check_random_alternations("(?:|s)(?i)", {"s", "t", "a", "S", "A"}, {"s", "S", "t", "a", "A", "\\xC3\\x9F", " "}, 13);
 }
 
 }  // namespace

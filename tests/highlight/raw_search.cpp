@@ -15,6 +15,7 @@ std::vector<RawFound> raw_search_from_every_start(const std::string& pattern, co
   OnigRegion* region = onig_region_new();
   auto* s = reinterpret_cast<const OnigUChar*>(text.data());
   for (std::size_t start = 0; start <= text.size(); ++start) {
+    if (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) continue;
     RawFound f{onig_search(regex, s, s + text.size(), s + start, s + text.size(), region, ONIG_OPTION_NONE), {}};
     if (f.at >= 0)
       for (int g = 0; g < region->num_regs; ++g) f.groups.emplace_back(region->beg[g], region->end[g]);

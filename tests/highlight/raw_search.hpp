@@ -13,7 +13,7 @@ struct RawFound {
   bool operator==(const RawFound&) const = default;
 };
 
-// The result of searching `text` from every start (0 to its length); empty
+// The result of searching `text` from every character (and its end); empty
 // when the pattern does not compile.
 std::vector<RawFound> raw_search_from_every_start(const std::string& pattern, const std::string& text);
 

@@ -76,8 +76,8 @@ struct Alternative {
   std::optional<std::string_view> other;
 };
 
-// The alternatives of a body without nested groups or classes, up to its
-// closing parenthesis, with at least one word; false for anything else.
+// The alternatives of a group's body up to its closing parenthesis, with at
+// least one word; false where options change inside or anything is unclear.
 bool read_alternatives(std::string_view s, std::size_t body, std::vector<Atom>& atoms,
                        std::vector<Alternative>& alternatives, std::size_t& close) {
   struct Extent {
@@ -88,9 +88,36 @@ bool read_alternatives(std::string_view s, std::size_t body, std::vector<Atom>& 
   atoms.clear();
   alternatives.clear();
   std::vector<Extent> extents{{0, 0, body, body, true}};
+  // Inside another alternative: its own groups and classes, kept as written.
+  int depth = 0, class_depth = 0;
   for (std::size_t i = body; i < s.size(); ++i) {
     char c = s[i];
-    if (c == '(' || c == '[' || c == ']') return false;
+    if (depth > 0 || class_depth > 0) {
+      if (c == '\\') {
+        ++i;
+      } else if (class_depth > 0) {
+        if (c == '[') ++class_depth;
+        if (c == ']') --class_depth;
+      } else if (c == '[') {
+        if (s.substr(i, 2) == "[]" || s.substr(i, 3) == "[^]") return false;
+        class_depth = 1;
+      } else if (c == '(') {
+        // Options switched inside would reach the alternatives after it.
+        if (s.substr(i, 2) == "(?" && (s.substr(i, 3) == "(?#" || read_options(s, i))) return false;
+        ++depth;
+      } else if (c == ')') {
+        --depth;
+      }
+      continue;
+    }
+    if (c == '(' || c == '[') {
+      if (s.substr(i, 2) == "(?" && (s.substr(i, 3) == "(?#" || read_options(s, i))) return false;
+      if (c == '[' && (s.substr(i, 2) == "[]" || s.substr(i, 3) == "[^]")) return false;
+      extents.back().literal = false;
+      (c == '(' ? depth : class_depth) = 1;
+      continue;
+    }
+    if (c == ']') return false;
     if (c == ')' || c == '|') {
       extents.back().atoms_to = atoms.size();
       extents.back().text_to = i;

@@ -28,6 +28,9 @@ TEST(PatternRewrite, FactorsWordAlternationsKeepingTheirOrder) {
       {"(?:bx|a|by)x", "(?:b(?:x|y)|a)x"},
       // anything else may match where the words do: nothing is moved across it
       {"(?:ab|ac|x?|ba|bb|a\\w|ad)", "(?:a(?:b|c)|x?|b(?:a|b)|a\\w|ad)"},
+      // with groups and classes of their own
+      {"(?:ab|a(b|c)?x|ac|[a-c]|ad)", "(?:ab|a(b|c)?x|ac|[a-c]|ad)"},
+      {"\\b(?:ab|a(b|c)?x|ac|ad)", "\\b(?:ab|a(b|c)?x|a(?:c|d))"},
       // a repeated word is searched once
       {"(?:if|in|if)", "(?:i(?:f|n))"},
       // escaped punctuation is a literal character
@@ -60,6 +63,7 @@ TEST(PatternRewrite, LeavesAloneWhatItCannotProveTheSame) {
            "(?:é|è)",               // multi-byte characters are not split
            "[]a](?:ab|ac)",         // a ']' first in a class: not followed
            "(?#(ab|ac))x",          // a comment
+           "(?:ab|a(?i)b|ac)",      // options switched inside reach the words after
        })
     EXPECT_EQ(factor_word_alternations(source), source) << source;
 }
@@ -72,8 +76,8 @@ void check_random_alternations(const std::string& prefix, const std::vector<std:
                                            "(?!W)\\w(W)?", "x?(W)+?(b|$)", "(W)(W)\\b",  "^(?:W)*d"};
   std::mt19937 rng(seed);
   auto word = [&] {
-    static const char* const others[] = {"a?", "b+c", "\\w", ".", "c*b", "\\b"};
-    if (rng() % 6 == 0) return std::string(others[rng() % 6]);
+    static const char* const others[] = {"a?", "b+c", "\\w", ".", "c*b", "\\b", "(a|b)c", "[ab]", "(?:c|)b"};
+    if (rng() % 6 == 0) return std::string(others[rng() % std::size(others)]);
     std::string w;
     for (int n = static_cast<int>(rng() % 4); n > 0; --n) w += letters[rng() % letters.size()];
     return w;

@@ -1,5 +1,8 @@
 #include "highlight/grammar_set.hpp"
 
+#include <cstdint>
+#include <string>
+
 namespace highlight {
 
 namespace {
@@ -101,7 +104,9 @@ const std::vector<GrammarEntry>& grammar_set() {
   return set;
 }
 
-std::size_t find_grammar_index(std::string_view lowered_extension) {
+namespace {
+
+std::size_t find_grammar_index_uncached(std::string_view lowered_extension) {
   const auto& set = grammar_set();
   // Walking backwards lets the later grammar win a shared extension ("h" -> Objective-C).
   for (std::size_t i = set.size(); i-- > 0;) {
@@ -114,6 +119,18 @@ std::size_t find_grammar_index(std::string_view lowered_extension) {
   }
   // "Plain Text" is the set's first row; a test pins that.
   return 0;
+}
+
+}  // namespace
+
+std::size_t find_grammar_index(std::string_view lowered_extension) {
+  // The front ends ask for the open file's grammar on every frame.
+  thread_local std::string last_extension;
+  thread_local std::size_t last_index = SIZE_MAX;
+  if (last_index != SIZE_MAX && lowered_extension == last_extension) return last_index;
+  last_index = find_grammar_index_uncached(lowered_extension);
+  last_extension = lowered_extension;
+  return last_index;
 }
 
 }  // namespace highlight

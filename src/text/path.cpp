@@ -29,11 +29,26 @@ std::vector<std::string> components(const fs::path& p) {
 }
 
 std::optional<fs::path> final_component(const fs::path& p) {
-  const auto parts = components(p);
-  if (parts.empty()) return std::nullopt;
-  const std::string& last = parts.back();
-  if (last == "/" || last == "." || last == "..") return std::nullopt;
-  return fs::path(last);
+  // The last of `components`, found from the end without splitting the rest:
+  // names are asked for on every frame.
+  const std::string_view s = p.native();
+  const std::size_t first_part = s.find_first_not_of('/');
+  std::size_t end = s.size();
+  for (;;) {
+    while (end > 0 && s[end - 1] == '/') --end;
+    if (end == 0) return std::nullopt;  // nothing, or the root alone
+    const std::size_t slash = s.rfind('/', end - 1);
+    const std::size_t begin = slash == std::string_view::npos ? 0 : slash + 1;
+    const std::string_view last = s.substr(begin, end - begin);
+    // A "." is a component only when nothing comes before it.
+    const bool first = s[0] != '/' && begin == first_part;
+    if (last == "." && !first) {
+      end = begin;
+      continue;
+    }
+    if (last == "." || last == "..") return std::nullopt;
+    return fs::path(last);
+  }
 }
 
 std::string display_name(const fs::path& p) {

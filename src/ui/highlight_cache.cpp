@@ -28,7 +28,10 @@ std::string HighlightCache::key_of(const buffer::Buffer& buffer) {
 
 void HighlightCache::keep_only(const std::vector<buffer::Buffer>& open) {
   std::erase_if(documents_, [&](const auto& entry) {
-    return std::none_of(open.begin(), open.end(), [&](const buffer::Buffer& b) { return key_of(b) == entry.first; });
+    // Compared in place: this runs on every frame.
+    return std::none_of(open.begin(), open.end(), [&](const buffer::Buffer& b) {
+      return b.path ? b.path->native() == entry.first : entry.first.empty();
+    });
   });
 }
 

@@ -31,6 +31,17 @@ TEST(Path, NamesAndExtensions) {
   EXPECT_EQ(path_to_text(fs::path("dir/\xC3(x")), "dir/\xEF\xBF\xBD(x");
 }
 
+TEST(Path, FinalComponentIsTheLastComponent) {
+  for (const char* path : {"a/b/.", ".", "./.", "/.", "./a", "a/./", "//a//", "a/b", "/", "", "..", "a/..", "./",
+                           "/./a/.", "x/../y"}) {
+    const std::vector<std::string> parts = components(path);
+    std::optional<fs::path> expected;
+    if (!parts.empty() && parts.back() != "/" && parts.back() != "." && parts.back() != "..")
+      expected = fs::path(parts.back());
+    EXPECT_EQ(final_component(path), expected) << path;
+  }
+}
+
 TEST(Path, Parent) {
   EXPECT_EQ(parent("a/b.txt"), fs::path("a"));
   EXPECT_EQ(parent("b.txt"), fs::path(""));

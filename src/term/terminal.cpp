@@ -1,5 +1,6 @@
 #include "term/terminal.hpp"
 
+#include <optional>
 #include <utility>
 
 #include "term/decoder.hpp"
@@ -22,6 +23,9 @@ constexpr std::string_view CLEAR = "\x1b[0m\x1b[2J";
 struct Terminal::Input {
   Decoder decoder;
   bool resized = false;
+  // The size as of the last resize signal: frames need not ask the terminal
+  // each time, since any change sends that signal (and a Resize event).
+  std::optional<Size> size;
 };
 
 Result<Terminal> Terminal::with_backend(Backend backend) {
@@ -95,8 +99,9 @@ Result<void> Terminal::clear() {
 }
 
 Result<void> Terminal::draw(const std::function<void(Frame&)>& paint) {
-  const auto size = backend_.size();
+  const auto size = input_ && input_->size ? Result<Size>(*input_->size) : backend_.size();
   if (!size) return std::unexpected(size.error());
+  if (input_) input_->size = *size;
   out_.clear();
   out_ += BEGIN_SYNC;
   const std::size_t start = out_.size();
@@ -133,6 +138,7 @@ Result<Event> Terminal::read_event() {
       in.resized = false;
       const auto s = backend_.size();
       if (!s) return std::unexpected(s.error());
+      in.size = *s;
       return Resize{s->width, s->height};
     }
     if (in.decoder.has_event()) return in.decoder.take_event();
@@ -140,6 +146,7 @@ Result<Event> Terminal::read_event() {
     const auto r = tty::read(buffer, sizeof buffer, timeout);
     if (!r) return std::unexpected(r.error());
     in.resized = in.resized || r->resized;
+    if (r->resized) in.size.reset();  // a frame drawn before the event asks again
     if (r->bytes > 0) in.decoder.feed(std::string_view(buffer, r->bytes));
     else if (!r->resized) in.decoder.flush_escape();
   }

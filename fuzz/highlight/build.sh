@@ -12,7 +12,7 @@ hl=$top/src/highlight
 node "$hl/embed/embed.mjs" "$out/builtin_blobs.cpp" "$top/node_modules/tm-grammars" "$hl/grammars" \
   "$hl/grammar_set.cpp" "$hl/themes/base16-ocean.dark.json" >/dev/null
 sources=()
-for f in regex theme selector raw_grammar rule grammar registry scope_stack tokenizer highlighter builtin_data grammar_set; do
+for f in regex pattern_rewrite theme selector raw_grammar rule grammar registry scope_stack tokenizer highlighter builtin_data grammar_set; do
   sources+=("$hl/$f.cpp")
 done
 sources+=("$top"/src/text/*.cpp "$out/builtin_blobs.cpp" "$top/fuzz/highlight/highlight_fuzz.cpp")

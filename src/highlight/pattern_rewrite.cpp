@@ -72,9 +72,33 @@ std::size_t group_body(std::string_view s, std::size_t open) {
 // One alternative of a group: a word of literal characters, or something
 // else (`other`, kept as written), which may match wherever a word does.
 struct Alternative {
-  Word word;
-  std::optional<std::string_view> other;
+  Word word;                                // the literal characters it starts with
+  std::optional<std::string_view> tail;     // what follows them, when not all is literal
+  std::optional<std::string_view> other;    // an alternative kept whole, as written
 };
+
+// Whether a pattern piece holds a group that captures: moving it would
+// renumber groups.
+bool captures(std::string_view piece) {
+  int class_depth = 0;
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    char c = piece[i];
+    if (c == '\\') {
+      ++i;
+    } else if (class_depth > 0) {
+      if (c == '[') ++class_depth;
+      if (c == ']') --class_depth;
+    } else if (c == '[') {
+      class_depth = 1;
+    } else if (c == '(') {
+      std::string_view rest = piece.substr(i + 1);
+      bool plain = !rest.starts_with("?");
+      bool named = rest.starts_with("?<") && !rest.starts_with("?<=") && !rest.starts_with("?<!");
+      if (plain || named || rest.starts_with("?'") || rest.starts_with("?P")) return true;
+    }
+  }
+  return false;
+}
 
 // The alternatives of a group's body up to its closing parenthesis, with at
 // least one word; false where options change inside or anything is unclear.
@@ -84,12 +108,26 @@ bool read_alternatives(std::string_view s, std::size_t body, std::vector<Atom>& 
     std::size_t atoms_from, atoms_to;  // in `atoms`, for a word
     std::size_t text_from, text_to;    // in `s`
     bool literal;
+    std::size_t prefix_to = 0, tail_from = 0;  // once not literal: where its literal start ends
   };
   atoms.clear();
   alternatives.clear();
   std::vector<Extent> extents{{0, 0, body, body, true}};
   // Inside another alternative: its own groups and classes, kept as written.
   int depth = 0, class_depth = 0;
+  // The first character that is not literal ends the alternative's literal
+  // start; a quantifier takes the character before it along.
+  auto end_literal = [&](std::size_t at, char c) {
+    Extent& e = extents.back();
+    if (!e.literal) return;
+    e.literal = false;
+    e.prefix_to = atoms.size();
+    e.tail_from = at;
+    if (std::strchr("?*+{", c) && e.prefix_to > e.atoms_from) {
+      --e.prefix_to;
+      e.tail_from = static_cast<std::size_t>(atoms[e.prefix_to].text.data() - s.data());
+    }
+  };
   for (std::size_t i = body; i < s.size(); ++i) {
     char c = s[i];
     if (depth > 0 || class_depth > 0) {
@@ -113,7 +151,7 @@ bool read_alternatives(std::string_view s, std::size_t body, std::vector<Atom>& 
     if (c == '(' || c == '[') {
       if (s.substr(i, 2) == "(?" && (s.substr(i, 3) == "(?#" || read_options(s, i))) return false;
       if (c == '[' && (s.substr(i, 2) == "[]" || s.substr(i, 3) == "[^]")) return false;
-      extents.back().literal = false;
+      end_literal(i, c);
       (c == '(' ? depth : class_depth) = 1;
       continue;
     }
@@ -131,9 +169,12 @@ bool read_alternatives(std::string_view s, std::size_t body, std::vector<Atom>& 
       for (const Extent& e : extents) {
         if (e.literal) {
           any_word = any_word || e.atoms_to > e.atoms_from;
-          alternatives.push_back({Word(atoms).subspan(e.atoms_from, e.atoms_to - e.atoms_from), std::nullopt});
+          alternatives.push_back({Word(atoms).subspan(e.atoms_from, e.atoms_to - e.atoms_from), std::nullopt, std::nullopt});
+        } else if (std::string_view tail = s.substr(e.tail_from, e.text_to - e.tail_from); !captures(tail)) {
+          any_word = any_word || e.prefix_to > e.atoms_from;
+          alternatives.push_back({Word(atoms).subspan(e.atoms_from, e.prefix_to - e.atoms_from), tail, std::nullopt});
         } else {
-          alternatives.push_back({Word(), s.substr(e.text_from, e.text_to - e.text_from)});
+          alternatives.push_back({Word(), std::nullopt, s.substr(e.text_from, e.text_to - e.text_from)});
         }
       }
       return alternatives.size() > 1 && any_word;
@@ -144,12 +185,12 @@ bool read_alternatives(std::string_view s, std::size_t body, std::vector<Atom>& 
       if (next < 0x80 && std::ispunct(next))
         atoms.push_back({s[i + 1], s.substr(i, 2)});
       else
-        extents.back().literal = false;
+        end_literal(i, c);
       ++i;
     } else if (plain_literal(c)) {
       atoms.push_back({c, s.substr(i, 1)});
     } else {
-      extents.back().literal = false;
+      end_literal(i, c);
     }
   }
   return false;
@@ -177,20 +218,28 @@ bool cut_would_split_fold(Word w, Matching m) {
   return (a == 's' && (b == 's' || b == 't')) || (a == 'f' && (b == 'f' || b == 'i' || b == 'l'));
 }
 
+// The alternative as written (what is left of it at this depth).
+std::string text_of(const Alternative& item) {
+  if (item.other) return std::string(*item.other);
+  std::string out;
+  append_word(out, item.word);
+  if (item.tail) out += *item.tail;
+  return out;
+}
+
 std::vector<std::string> factor(const std::vector<Alternative>& items, Matching m) {
   std::vector<std::string> result;
   bool had_empty = false;
-  auto stays_whole = [&](const Alternative& item) { return item.other || cut_would_split_fold(item.word, m); };
+  // Caselessly, what follows a word could fold together with its last
+  // letters, so alternatives that are not all words stay whole there.
+  auto stays_whole = [&](const Alternative& item) {
+    return item.other || (item.tail && (m == Matching::Caseless || item.word.empty())) ||
+           cut_would_split_fold(item.word, m);
+  };
   std::size_t k = 0;
   while (k < items.size()) {
-    if (items[k].other) {
-      result.emplace_back(*items[k].other);
-      ++k;
-      continue;
-    }
     if (stays_whole(items[k])) {
-      result.emplace_back();
-      append_word(result.back(), items[k].word);
+      result.push_back(text_of(items[k]));
       ++k;
       continue;
     }
@@ -210,11 +259,11 @@ std::vector<std::string> factor(const std::vector<Alternative>& items, Matching 
       for (std::size_t b = a; b < end; ++b) {
         if (taken[b - k] || fold(items[b].word[0].ch, m) != fold(items[a].word[0].ch, m)) continue;
         taken[b - k] = true;
-        rests.push_back({items[b].word.subspan(1), std::nullopt});
+        rests.push_back({items[b].word.subspan(1), items[b].tail, std::nullopt});
       }
       std::string alternative(items[a].word[0].text);
       if (rests.size() == 1) {
-        append_word(alternative, rests[0].word);
+        alternative += text_of(rests[0]);
       } else {
         std::vector<std::string> inner = factor(rests, m);
         if (inner.size() == 1) {
@@ -240,7 +289,7 @@ bool worth_factoring(const std::vector<Alternative>& items, Matching m) {
   bool seen[256] = {};
   for (const Alternative& item : items) {
     Word w = item.word;
-    if (item.other || w.empty()) continue;
+    if (item.other || w.empty() || (item.tail && m == Matching::Caseless)) continue;
     auto c = static_cast<unsigned char>(fold(w[0].ch, m));
     if (seen[c]) return true;
     seen[c] = true;

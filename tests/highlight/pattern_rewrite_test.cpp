@@ -26,11 +26,17 @@ TEST(PatternRewrite, FactorsWordAlternationsKeepingTheirOrder) {
       {"(?:ab|a|ac)", "(?:a(?:b||c))"},
       {"(?:abx||aby)", "(?:abx||aby)"},
       {"(?:bx|a|by)x", "(?:b(?:x|y)|a)x"},
-      // anything else may match where the words do: nothing is moved across it
-      {"(?:ab|ac|x?|ba|bb|a\\w|ad)", "(?:a(?:b|c)|x?|b(?:a|b)|a\\w|ad)"},
+      // what follows an alternative's first letters moves with them; one that
+      // starts otherwise may match where any word does: nothing moves across it
+      {"(?:ab|ac|x?|ba|bb|a\\w|ad)", "(?:a(?:b|c)|x?|b(?:a|b)|a(?:\\w|d))"},
+      {"(?:a.|ab|ac+)", "(?:a(?:.|b|c+))"},
       // with groups and classes of their own
       {"(?:ab|a(b|c)?x|ac|[a-c]|ad)", "(?:ab|a(b|c)?x|ac|[a-c]|ad)"},
       {"\\b(?:ab|a(b|c)?x|ac|ad)", "\\b(?:ab|a(b|c)?x|a(?:c|d))"},
+      // moving a group that captures would renumber the groups
+      {"(?:ab|a(x)|ac)", "(?:ab|a(x)|ac)"},
+      {"(?:a(c)|c(b)|a(?<n>x))", "(?:a(c)|c(b)|a(?<n>x))"},
+      {"(?:a(?:c)|c(?=b)|a(?<!x))", "(?:a(?:(?:c)|(?<!x))|c(?=b))"},
       // a repeated word is searched once
       {"(?:if|in|if)", "(?:i(?:f|n))"},
       // escaped punctuation is a literal character
@@ -40,6 +46,7 @@ TEST(PatternRewrite, FactorsWordAlternationsKeepingTheirOrder) {
       // caseless throughout: words group by folded character, but "st", "ss",
       // "ff", "fi" and "fl" stay whole (one character such as "ß" matches them)
       {"(?i)(?:stop|sum|Some|st|if|IN)", "(?i)(?:stop|s(?:um|ome)|st|i(?:f|N))"},
+      {"(?i)(?:ab|a\\x62|ac)", "(?i)(?:ab|a\\x62|ac)"},
       // caseless from where it is switched on, to the end of its group
       {"(?:ab|AB)\\b(?i)(abort|abc|Ab)", "(?:ab|AB)\\b(?i)(ab(?:ort|c|))"},
       {"((?i)ab|AB)(?:ab|AB)", "((?i)ab|AB)(?:ab|AB)"},
@@ -56,8 +63,6 @@ TEST(PatternRewrite, LeavesAloneWhatItCannotProveTheSame) {
            "[(?:ab|ac)]",           // and this is one class
            "\\(?:ab|ac\\)",         // escaped parentheses are no group
            "(?<=ab|ac)x",           // look-behind keeps its own limits
-           "(?:a.|ab)",             // '.' is no literal
-           "(?:ab|ac+)",            // nor is anything quantified
            "(?:\\d|\\w)",           // escaped letters are classes
            "(?:ab|cd)",             // nothing shares a first character
            "(?:é|è)",               // multi-byte characters are not split
@@ -76,7 +81,8 @@ void check_random_alternations(const std::string& prefix, const std::vector<std:
                                            "(?!W)\\w(W)?", "x?(W)+?(b|$)", "(W)(W)\\b",  "^(?:W)*d"};
   std::mt19937 rng(seed);
   auto word = [&] {
-    static const char* const others[] = {"a?", "b+c", "\\w", ".", "c*b", "\\b", "(a|b)c", "[ab]", "(?:c|)b"};
+    static const char* const others[] = {"a?", "b+c", "\\w", ".",      "c*b",      "\\b",       "(a|b)c",
+                                         "[ab]", "(?:c|)b", "ab\\b", "a\\w", "b.", "ab?c", "a(?:b|c)", "c(b)", "a(c)"};
     if (rng() % 6 == 0) return std::string(others[rng() % std::size(others)]);
     std::string w;
     for (int n = static_cast<int>(rng() % 4); n > 0; --n) w += letters[rng() % letters.size()];

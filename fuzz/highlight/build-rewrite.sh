@@ -14,12 +14,13 @@ mkdir -p "$out/corpus"
 clang++-14 -std=c++2b -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined \
   -fno-sanitize-recover=undefined -I"$top/src" "$top/src/highlight/pattern_rewrite.cpp" \
   "$top/fuzz/highlight/rewrite_fuzz.cpp" $(pkg-config --cflags --libs oniguruma) -o "$out/rewrite_fuzz"
-# A few seeds. Letters: 0 a, 1 b, 2-3 s, 4 t, 5-6 f, 7 i, 8 l, 9 k; syntax: 0x80 |,
-# 0x84 (?:, 0x89 ), 0x93 (?i); text: 0 a, 2 s, 4 t, 0x13 ß, 0x15 ﬆ, 0x17 ﬁ.
-# (?:ab|a|ac) on "aabac"
-printf '\x09\x84\x00\x01\x80\x00\x80\x00\x0a\x89\x00\x00\x01\x00\x1f' >"$out/corpus/seed-prefix"
+# A few seeds. Letters: 0-3 s, 4-6 f, 7-8 t, 9 i, 10 l, 11 a, 12 b, 13 k; syntax:
+# 0x80 |, 0x84 (?:, 0x89 ), 0x93 (?i); text: 0 a, 1 b, 2 s, 4 t, 6 f, 10 l, 11 k,
+# 0x13 ß, 0x15 ﬆ, 0x17 ﬁ.
+# (?:ab|a|ak) on "aabak"
+printf '\x09\x84\x0b\x0c\x80\x0b\x80\x0b\x0d\x89\x00\x00\x01\x00\x0b' >"$out/corpus/seed-prefix"
 # (?i)(?:ss|st|s) on "ßﬆs"
-printf '\x0b\x93\x84\x02\x02\x80\x02\x04\x80\x02\x89\x13\x15\x02' >"$out/corpus/seed-caseless"
+printf '\x0a\x93\x84\x00\x00\x80\x00\x07\x80\x00\x89\x13\x15\x02' >"$out/corpus/seed-caseless"
 # (?i)(?:fi|f|fl) on "ﬁfl"
-printf '\x0b\x93\x84\x05\x07\x80\x05\x80\x05\x08\x89\x17\x06\x0a' >"$out/corpus/seed-ligature"
+printf '\x0a\x93\x84\x04\x09\x80\x04\x80\x04\x0a\x89\x17\x06\x0a' >"$out/corpus/seed-ligature"
 echo "built $out/rewrite_fuzz"

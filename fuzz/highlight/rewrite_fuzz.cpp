@@ -17,7 +17,9 @@ namespace {
 
 // Letters that make words: the caseless pairs one character can match (ss, st,
 // ff, fi, fl), their capitals, and k (the Kelvin sign folds to it).
-constexpr const char* LETTERS[] = {"a", "b", "s", "s", "t", "f", "f", "i", "l", "k", "S", "T", "F", "I", "K"};
+// The pair letters come most often, so that words share prefixes.
+constexpr const char* LETTERS[] = {"s", "s", "s", "s", "f", "f", "f", "t", "t", "i",
+                                   "l", "a", "b", "k", "S", "F", "T", "I", "K"};
 
 // Everything else a grammar pattern holds, the alternation pieces weighted up
 // so that groups of words are common.
@@ -33,6 +35,10 @@ constexpr const char* PIECES[] = {
     "\xC5\xBF",  // ſ (long s)
     "\xE2\x84\xAA",  // Kelvin sign
     "\\x{DF}", "\\p{Lu}", "\\h", "\\R", "\\X", "\\K",  "\n",
+    // Escaped punctuation, which the rewrite takes for literal characters.
+    "\\<", "\\>", "\\`", "\\'", "\\~", "\\\"", "\\&", "\\!", "\\#", "\\/", "\\:", "\\;",
+    "\\@", "\\=", "\\%", "\\,", "\\^", "\\$", "\\*", "\\?", "\\+", "\\{", "\\}", "\\[", "\\]",
+    "<", ">", "`", "'", "\"", "~", "=", "!", "(?#\\)", "(?~", "(?(1)",
 };
 
 // Text pieces: ASCII letters plus characters whose caseless forms are several
@@ -42,6 +48,7 @@ constexpr const char* TEXT[] = {
     "a", "b", "s", "S", "t", "T", "f", "F", "i", "I", "l", "k", "K", " ", "-", ".", "#", "\n", "_",
     "\xC3\x9F", "\xE1\xBA\x9E", "\xEF\xAC\x86", "\xEF\xAC\x85", "\xEF\xAC\x81", "\xEF\xAC\x82",
     "\xEF\xAC\x80", "\xEF\xAC\x83", "\xC5\xBF", "\xE2\x84\xAA", "\xC4\xB0", "\xC4\xB1",
+    "s", "s", "f", "f", "t", "i", "l", "\xC3\x9F", "\xEF\xAC\x86", "\xEF\xAC\x81", "\xEF\xAC\x80",
 };
 
 constexpr std::size_t MAX_TOKENS = 64, MAX_TEXT = 32;
@@ -61,6 +68,21 @@ struct Regex {
   Regex(const Regex&) = delete;
   Regex& operator=(const Regex&) = delete;
 };
+
+// Oniguruma itself is not instrumented, so the fuzzer cannot see which inputs
+// reach new matching behaviour; a branch per kind of outcome lets it keep the
+// inputs that match, and those that match across a character that folds to
+// several letters.
+template <int N>
+void mark(int kind) {
+  if constexpr (N >= 0) {
+    static volatile int hits;
+    if (kind == N)
+      hits = hits + 1;
+    else
+      mark<N - 1>(kind);
+  }
+}
 
 void print_groups(const char* name, int got, const OnigRegion* r) {
   std::fprintf(stderr, "  %s: %d", name, got);
@@ -124,6 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   OnigRegion* rb = onig_region_new();
   auto* s = reinterpret_cast<const OnigUChar*>(text.data());
   auto* end = s + text.size();
+  int matches = 0;
+  bool across_non_ascii = false;
   for (std::size_t start = 0; start <= text.size(); ++start) {
     if (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) continue;
     int got_a = onig_search(a.regex, s, end, s + start, end, ra, ONIG_OPTION_NONE);
@@ -134,7 +158,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int g = 0; same && got_a >= 0 && g < ra->num_regs; ++g)
       same = ra->beg[g] == rb->beg[g] && ra->end[g] == rb->end[g];
     if (!same) report(source, rewritten, text, start, got_a, ra, got_b, rb);
+    if (got_a >= 0) {
+      ++matches;
+      for (int at = ra->beg[0]; at < ra->end[0]; ++at) across_non_ascii |= static_cast<unsigned char>(text[at]) >= 0x80;
+    }
   }
+  mark<15>(std::min(matches, 3) | across_non_ascii << 2 | (source.find("(?i") != std::string::npos) << 3);
   onig_region_free(ra, 1);
   onig_region_free(rb, 1);
   return 0;

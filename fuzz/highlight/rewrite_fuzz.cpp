@@ -5,6 +5,7 @@
 #include <oniguruma.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +52,56 @@ constexpr const char* TEXT[] = {
     "s", "s", "f", "f", "t", "i", "l", "\xC3\x9F", "\xEF\xAC\x86", "\xEF\xAC\x81", "\xEF\xAC\x80",
 };
 
-constexpr std::size_t MAX_TOKENS = 64, MAX_TEXT = 32;
+constexpr std::size_t MAX_TEXT = 32, ASCII_TEXT = 19;  // the first TEXT pieces are ASCII
+
+// REWRITE_FUZZ_ASCII=1 keeps the text ASCII, to look past differences that
+// only characters folding to several letters show.
+bool ascii_only = false;
+
+// The literal letters of each alternative of `pattern` (cut at every '|'),
+// with option and group heads and escapes left out: texts made of them reach
+// the words, and the letters around a group, that random text rarely would.
+std::vector<std::string> letters_between_bars(const std::string& pattern) {
+  std::vector<std::string> runs(1);
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    char c = pattern[i];
+    if (c == '\\') {
+      ++i;
+    } else if (pattern.compare(i, 2, "(?") == 0) {
+      while (i < pattern.size() && pattern[i] != ':' && pattern[i] != ')' && pattern[i] != '>') ++i;
+    } else if (c == '|') {
+      runs.emplace_back();
+    } else if (std::isalpha(static_cast<unsigned char>(c))) {
+      runs.back() += c;
+    }
+  }
+  return runs;
+}
+
+// `letters` with each pair one character matches caselessly written as that
+// character.
+std::string with_ligatures(const std::string& letters) {
+  static const struct {
+    const char* pair;
+    const char* ligature;
+  } ligatures[] = {{"ss", "\xC3\x9F"},     {"st", "\xEF\xAC\x86"}, {"ff", "\xEF\xAC\x80"},
+                   {"fi", "\xEF\xAC\x81"}, {"fl", "\xEF\xAC\x82"}};
+  std::string out;
+  for (std::size_t i = 0; i < letters.size();) {
+    bool replaced = false;
+    for (const auto& l : ligatures) {
+      if (i + 1 < letters.size() && std::tolower(static_cast<unsigned char>(letters[i])) == l.pair[0] &&
+          std::tolower(static_cast<unsigned char>(letters[i + 1])) == l.pair[1]) {
+        out += l.ligature;
+        i += 2;
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out += letters[i++];
+  }
+  return out;
+}
 
 struct Regex {
   OnigRegex regex = nullptr;
@@ -106,14 +156,17 @@ void print_groups(const char* name, int got, const OnigRegion* r) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   OnigEncoding encodings[] = {ONIG_ENCODING_UTF8};
   onig_initialize(encodings, 1);
+  const char* ascii = std::getenv("REWRITE_FUZZ_ASCII");
+  ascii_only = ascii && *ascii == '1';
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  // First byte: how many tokens make the pattern; the rest of the input is text.
-  std::size_t tokens = std::min<std::size_t>(data[0] % MAX_TOKENS, size - 1);
-  std::string source;
+  // First byte: how many tokens make the pattern (low six bits) and whether
+  // it is caseless from the start; the rest of the input is text.
+  std::size_t tokens = std::min<std::size_t>(data[0] & 0x3F, size - 1);
+  std::string source = data[0] & 0x40 ? "(?i)" : "";
   int depth = 0;
   for (std::size_t n = 1; n <= tokens; ++n) {
     std::uint8_t b = data[n];
@@ -133,7 +186,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   source.append(static_cast<std::size_t>(depth), ')');
   std::string text;
-  for (std::size_t n = tokens + 1; n < size && n <= tokens + MAX_TEXT; ++n) text += TEXT[data[n] % std::size(TEXT)];
+  std::vector<std::string> runs = letters_between_bars(source);
+  for (std::size_t n = tokens + 1; n < size && n <= tokens + MAX_TEXT; ++n) {
+    // From 0xC0 on, the letters of an alternative, plain or with ligatures.
+    if (std::uint8_t b = data[n]; b >= 0xC0) {
+      const std::string& run = runs[(b & 0x1F) % runs.size()];
+      text += b & 0x20 && !ascii_only ? with_ligatures(run) : run;
+    } else {
+      text += TEXT[b % (ascii_only ? ASCII_TEXT : std::size(TEXT))];
+    }
+  }
 
   std::string rewritten = highlight::factor_word_alternations(source);
   if (rewritten == source) return 0;

@@ -4,8 +4,14 @@
 #   fuzz/highlight/build-rewrite.sh [out dir]      (default: build-rewrite-fuzz)
 # Run it for twenty minutes with:
 #   build-rewrite-fuzz/rewrite_fuzz -max_total_time=1200 -timeout=30 build-rewrite-fuzz/corpus
-# Input: first byte = pattern tokens (mod 64), then one byte per token (below
-# 0x80 a letter, else a piece of syntax), then one byte per text piece.
+# To go on past a difference, saving each one in crashes/, add
+#   -fork=1 -ignore_crashes=1 -artifact_prefix=build-rewrite-fuzz/crashes/
+# and with REWRITE_FUZZ_ASCII=1 in the environment the text stays ASCII, which
+# looks past differences only ligature-like characters show.
+# Input: first byte = pattern tokens (low six bits) and a caseless start
+# (0x40), then one byte per token (below 0x80 a letter, else a piece of
+# syntax), then one byte per text piece (from 0xC0 the letters of one of the
+# pattern's alternatives).
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 out=${1:-$top/build-rewrite-fuzz}

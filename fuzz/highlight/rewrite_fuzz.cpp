@@ -35,11 +35,12 @@ constexpr const char* PIECES[] = {
     "\xC3\x9F",  // ß
     "\xC5\xBF",  // ſ (long s)
     "\xE2\x84\xAA",  // Kelvin sign
+    // No absent groups: nested, they take seconds to search, whatever the rewrite.
     "\\x{DF}", "\\p{Lu}", "\\h", "\\R", "\\X", "\\K",  "\n",
     // Escaped punctuation, which the rewrite takes for literal characters.
     "\\<", "\\>", "\\`", "\\'", "\\~", "\\\"", "\\&", "\\!", "\\#", "\\/", "\\:", "\\;",
     "\\@", "\\=", "\\%", "\\,", "\\^", "\\$", "\\*", "\\?", "\\+", "\\{", "\\}", "\\[", "\\]",
-    "<", ">", "`", "'", "\"", "~", "=", "!", "(?#\\)", "(?~", "(?(1)",
+    "<", ">", "`", "'", "\"", "~", "=", "!", "(?#\\)", "(?(1)",
 };
 
 // Text pieces: ASCII letters plus characters whose caseless forms are several

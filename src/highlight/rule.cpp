@@ -201,6 +201,9 @@ CompiledScanner* RegExpSourceList::compile(RegexPool& pool, std::string* error) 
                               : pool.shared_scanner(sources, group_flags, error);
   if (!result->scanner) return nullptr;
   compiled_ = std::move(result);
+  // Only a list with a source that changes per begin match compiles again;
+  // the others keep just their scanner (large grammars have many lists).
+  if (!own_) std::vector<const RegExpSource*>().swap(items_);
   return compiled_.get();
 }
 

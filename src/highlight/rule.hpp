@@ -77,7 +77,6 @@ class RegExpSourceList {
   void unshift(const RegExpSource* source);
   // Adds an own copy of `source` (first or last), whose source set_source may change.
   void add_own(const RegExpSource& source, bool at_end);
-  std::size_t size() const { return items_.size(); }
   // Changes the own copy's source, dropping compiled scanners when it differs.
   void set_own_source(const std::string& source);
 

@@ -180,8 +180,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (piece == ")") {
       if (depth == 0) continue;
       --depth;
-    } else if (piece.front() == '(' && piece.back() != ')') {
-      ++depth;
+    } else if (piece.front() == '(' && (piece.back() != ')' || piece == "(?(1)" || piece == "(?#\\)")) {
+      ++depth;  // a condition, and a comment whose ')' is escaped, still wait for one
     }
     source += piece;
   }

@@ -361,9 +361,14 @@ std::string factor_word_alternations(std::string_view s) {
     std::size_t body = group_body(s, i);
     std::size_t close = NONE;
     if (body != NONE && read_alternatives(s, body, atoms, alternatives, close)) {
-      if (worth_factoring(alternatives, matching.back())) {
+      std::vector<std::string> factored;
+      if (worth_factoring(alternatives, matching.back())) factored = factor(alternatives, matching.back());
+      // Oniguruma merges a group of one alternative into the letters around
+      // it, where caselessly one character ("ß") could then match two letters
+      // across the group's edge: such a group stays as written.
+      if (factored.size() == 1 && matching.back() == Matching::Caseless) factored.clear();
+      if (!factored.empty()) {
         out.append(s.substr(copied, body - copied));
-        std::vector<std::string> factored = factor(alternatives, matching.back());
         for (std::size_t a = 0; a < factored.size(); ++a) {
           if (a) out += '|';
           out += factored[a];

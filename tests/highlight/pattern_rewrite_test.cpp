@@ -48,7 +48,7 @@ TEST(PatternRewrite, FactorsWordAlternationsKeepingTheirOrder) {
       {"(?i)(?:stop|sum|Some|st|if|IN)", "(?i)(?:stop|s(?:um|ome)|st|i(?:f|N))"},
       {"(?i)(?:ab|a\\x62|ac)", "(?i)(?:ab|a\\x62|ac)"},
       // caseless from where it is switched on, to the end of its group
-      {"(?:ab|AB)\\b(?i)(abort|abc|Ab)", "(?:ab|AB)\\b(?i)(ab(?:ort|c|))"},
+      {"(?:ab|AB)\\b(?i)(abort|abc|Ab|x)", "(?:ab|AB)\\b(?i)(ab(?:ort|c|)|x)"},
       {"((?i)ab|AB)(?:ab|AB)", "((?i)ab|AB)(?:ab|AB)"},
       {"(?i:x)(?:ab|ac)", "(?i:x)(?:a(?:b|c))"},
   };
@@ -77,8 +77,9 @@ void check_random_alternations(const std::string& prefix, const std::vector<std:
                                const std::vector<std::string>& text_pieces, unsigned seed) {
   // Each frame puts the words where the engine must backtrack into them, or
   // where the first matching word decides (atomic, look-ahead, lazy).
-  const std::vector<std::string> frames = {"(?:W)",        "(W)c",         "(?:W)(?=b)", "(?>W)b",
-                                           "(?!W)\\w(W)?", "x?(W)+?(b|$)", "(W)(W)\\b",  "^(?:W)*d"};
+  // Letters next to the group could fold together with its words' letters.
+  const std::vector<std::string> frames = {"(?:W)",        "(W)c",         "(?:W)(?=b)", "(?>W)b",   "s(?:W)t",
+                                           "(?!W)\\w(W)?", "x?(W)+?(b|$)", "(W)(W)\\b",  "^(?:W)*d", "f(W)s"};
   std::mt19937 rng(seed);
   auto word = [&] {
     static const char* const others[] = {"a?", "b+c", "\\w", ".",      "c*b",      "\\b",       "(a|b)c",
@@ -107,6 +108,23 @@ void check_random_alternations(const std::string& prefix, const std::vector<std:
     }
   }
   EXPECT_GT(rewritten, 1000);  // the rewrite was really exercised
+}
+
+TEST(PatternRewrite, CaselessGroupsKeepLettersAroundThemApart) {
+  RegexPool pool;  // sets Oniguruma up
+  // Oniguruma merges a group of one alternative into the letters around it,
+  // where one character ("ß", "ﬆ", "ﬁ", "ﬂ") may then match two letters
+  // across the group's edge: caseless groups never end up with one.
+  const std::pair<std::string, std::string> cases[] = {
+      {"(?i)s(?:sa|sb)", "\xC3\x9F" "a"},     {"(?i)s(?:ta|tb)", "\xEF\xAC\x86" "a"},
+      {"(?i)f(?:ia|ib)", "\xEF\xAC\x81" "a"}, {"(?i)(?:as|as)s", "a\xC3\x9F"},
+      {"(?i)(?:f|f)l", "\xEF\xAC\x82"},        {"(?i)s(?:s|s)", "\xC3\x9F"},
+  };
+  for (const auto& [source, text] : cases) {
+    std::string faster = factor_word_alternations(source);
+    EXPECT_EQ(raw_search_from_every_start(faster, text), raw_search_from_every_start(source, text))
+        << source << " -> " << faster;
+  }
 }
 
 TEST(PatternRewrite, RandomAlternationsFindTheSameEverywhere) {

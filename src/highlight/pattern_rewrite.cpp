@@ -1,5 +1,6 @@
 #include "highlight/pattern_rewrite.hpp"
 
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <optional>
@@ -252,16 +253,23 @@ std::vector<std::string> factor(const std::vector<Alternative>& items, Matching 
     }
     std::size_t end = k;
     while (end < items.size() && !stays_whole(items[end]) && !items[end].word.empty()) ++end;
-    std::vector<bool> taken(end - k, false);
+    // Groups by first letter, in order of first appearance, members in order.
+    std::array<int, 256> group_of;
+    group_of.fill(-1);
+    std::vector<std::vector<Alternative>> groups;
+    std::vector<std::string_view> letters;
     for (std::size_t a = k; a < end; ++a) {
-      if (taken[a - k]) continue;
-      std::vector<Alternative> rests;
-      for (std::size_t b = a; b < end; ++b) {
-        if (taken[b - k] || fold(items[b].word[0].ch, m) != fold(items[a].word[0].ch, m)) continue;
-        taken[b - k] = true;
-        rests.push_back({items[b].word.subspan(1), items[b].tail, std::nullopt});
+      auto c = static_cast<unsigned char>(fold(items[a].word[0].ch, m));
+      if (group_of[c] < 0) {
+        group_of[c] = static_cast<int>(groups.size());
+        groups.emplace_back();
+        letters.push_back(items[a].word[0].text);
       }
-      std::string alternative(items[a].word[0].text);
+      groups[static_cast<std::size_t>(group_of[c])].push_back({items[a].word.subspan(1), items[a].tail, std::nullopt});
+    }
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      const std::vector<Alternative>& rests = groups[g];
+      std::string alternative(letters[g]);
       if (rests.size() == 1) {
         alternative += text_of(rests[0]);
       } else {
@@ -301,6 +309,7 @@ bool worth_factoring(const std::vector<Alternative>& items, Matching m) {
 
 std::string factor_word_alternations(std::string_view s) {
   std::string original(s);
+  if (s.find('|') == std::string_view::npos) return original;
   std::string out;
   std::size_t copied = 0;
   std::vector<Atom> atoms;

@@ -81,23 +81,36 @@ void frame(term::Terminal& t, app::App& a, ui::HighlightCache& cache) {
   if (!t.draw([&](term::Frame& f) { ui::draw(f, a, cache); })) std::abort();
 }
 
-void typing_at_the_end(benchmark::State& state, ui::HighlightCache::Mode mode) {
-  app::App a(big_file().string());
-  ui::HighlightCache cache(mode);
+// An editor at the end of `file`, its first frame drawn; `report` gives the
+// lines tokenized per measured frame.
+struct AtTheEnd {
+  app::App a;
+  ui::HighlightCache cache;
   term::Terminal t = make_terminal();
-  app::handle_key(a, key(app::Key::End, true));
-  app::handle_key(a, key(app::Key::Enter));
-  frame(t, a, cache);
-  const std::size_t warm = cache.tokenized_lines();
+  std::size_t warm = 0;
+
+  AtTheEnd(const fs::path& file, ui::HighlightCache::Mode mode, bool new_line) : a(file.string()), cache(mode) {
+    app::handle_key(a, key(app::Key::End, true));
+    if (new_line) app::handle_key(a, key(app::Key::Enter));
+    frame(t, a, cache);
+    warm = cache.tokenized_lines();
+  }
+  void report(benchmark::State& state) const {
+    state.counters["lines_tokenized_per_frame"] =
+        benchmark::Counter(static_cast<double>(cache.tokenized_lines() - warm), benchmark::Counter::kAvgIterations);
+  }
+};
+
+void typing_at_the_end(benchmark::State& state, ui::HighlightCache::Mode mode) {
+  AtTheEnd e(big_file(), mode, true);
   std::size_t n = 0;
   for (auto _ : state) {
     // Lines of 60 keys, as a person types, rather than one ever-growing line.
-    if (++n % 60 == 0) app::handle_key(a, key(app::Key::Enter));
-    else app::handle_key(a, {app::KeyCode::character(U"abcdefgh "[n % 9]), {}});
-    frame(t, a, cache);
+    if (++n % 60 == 0) app::handle_key(e.a, key(app::Key::Enter));
+    else app::handle_key(e.a, {app::KeyCode::character(U"abcdefgh "[n % 9]), {}});
+    frame(e.t, e.a, e.cache);
   }
-  state.counters["lines_tokenized_per_frame"] =
-      benchmark::Counter(static_cast<double>(cache.tokenized_lines() - warm), benchmark::Counter::kAvgIterations);
+  e.report(state);
 }
 
 void BM_KeyAtEndOf8MiB(benchmark::State& state) { typing_at_the_end(state, ui::HighlightCache::Mode::Cached); }
@@ -111,26 +124,20 @@ void typing_a_line_at_the_end(benchmark::State& state, const fs::path& file) {
     for (int i = 0; i < 5; ++i) s += "the quick brown fox jumps over the lazy dog ";
     return s.substr(0, 194) + "qwkzjx";
   }();
-  app::App a(file.string());
-  ui::HighlightCache cache;
-  term::Terminal t = make_terminal();
-  app::handle_key(a, key(app::Key::End, true));
-  frame(t, a, cache);
-  const std::size_t warm = cache.tokenized_lines();
+  AtTheEnd e(file, ui::HighlightCache::Mode::Cached, false);
   std::size_t n = 0;
   for (auto _ : state) {
     if (n == line.size()) {
       state.PauseTiming();
-      app::handle_key(a, key(app::Key::Enter));
-      frame(t, a, cache);
+      app::handle_key(e.a, key(app::Key::Enter));
+      frame(e.t, e.a, e.cache);
       n = 0;
       state.ResumeTiming();
     }
-    app::handle_key(a, {app::KeyCode::character(static_cast<char32_t>(line[n++])), {}});
-    frame(t, a, cache);
+    app::handle_key(e.a, {app::KeyCode::character(static_cast<char32_t>(line[n++])), {}});
+    frame(e.t, e.a, e.cache);
   }
-  state.counters["lines_tokenized_per_frame"] =
-      benchmark::Counter(static_cast<double>(cache.tokenized_lines() - warm), benchmark::Counter::kAvgIterations);
+  e.report(state);
 }
 void BM_KeyAtEndOf8MiB_FromLineZero(benchmark::State& state) {
   typing_at_the_end(state, ui::HighlightCache::Mode::FromLineZero);
@@ -142,15 +149,9 @@ void BM_TypedLineAtEndOf64KiB(benchmark::State& state) { typing_a_line_at_the_en
 
 // A frame with nothing changed: the drawing and diffing alone.
 void redraw_at_the_end(benchmark::State& state, const fs::path& file) {
-  app::App a(file.string());
-  ui::HighlightCache cache;
-  term::Terminal t = make_terminal();
-  app::handle_key(a, key(app::Key::End, true));
-  frame(t, a, cache);
-  const std::size_t warm = cache.tokenized_lines();
-  for (auto _ : state) frame(t, a, cache);
-  state.counters["lines_tokenized_per_frame"] =
-      benchmark::Counter(static_cast<double>(cache.tokenized_lines() - warm), benchmark::Counter::kAvgIterations);
+  AtTheEnd e(file, ui::HighlightCache::Mode::Cached, false);
+  for (auto _ : state) frame(e.t, e.a, e.cache);
+  e.report(state);
 }
 
 void BM_RedrawAtEndOf8MiB(benchmark::State& state) { redraw_at_the_end(state, big_file()); }

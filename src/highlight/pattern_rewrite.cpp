@@ -78,17 +78,28 @@ struct Alternative {
   std::optional<std::string_view> other;    // an alternative kept whole, as written
 };
 
+// Steps over what hides '(' and '|' from a walk: an escape (the backslash
+// and the character after it) and the characters of a class, where only
+// nested classes count. False when s[i] is none of those.
+bool step_over_escape_or_class(std::string_view s, std::size_t& i, int& class_depth) {
+  if (s[i] == '\\') {
+    ++i;
+    return true;
+  }
+  if (class_depth == 0) return false;
+  if (s[i] == '[') ++class_depth;
+  if (s[i] == ']') --class_depth;
+  return true;
+}
+
 // Whether a pattern piece holds a group that captures: moving it would
 // renumber groups.
 bool captures(std::string_view piece) {
   int class_depth = 0;
   for (std::size_t i = 0; i < piece.size(); ++i) {
     char c = piece[i];
-    if (c == '\\') {
-      ++i;
-    } else if (class_depth > 0) {
-      if (c == '[') ++class_depth;
-      if (c == ']') --class_depth;
+    if (step_over_escape_or_class(piece, i, class_depth)) {
+      continue;
     } else if (c == '[') {
       class_depth = 1;
     } else if (c == '(') {
@@ -132,11 +143,8 @@ bool read_alternatives(std::string_view s, std::size_t body, std::vector<Atom>& 
   for (std::size_t i = body; i < s.size(); ++i) {
     char c = s[i];
     if (depth > 0 || class_depth > 0) {
-      if (c == '\\') {
-        ++i;
-      } else if (class_depth > 0) {
-        if (c == '[') ++class_depth;
-        if (c == ']') --class_depth;
+      if (step_over_escape_or_class(s, i, class_depth)) {
+        continue;
       } else if (c == '[') {
         if (s.substr(i, 2) == "[]" || s.substr(i, 3) == "[^]") return false;
         class_depth = 1;
@@ -320,13 +328,7 @@ std::string factor_word_alternations(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     char c = s[i];
-    if (c == '\\') {
-      i += 2;
-      continue;
-    }
-    if (class_depth > 0) {
-      if (c == '[') ++class_depth;
-      if (c == ']') --class_depth;
+    if (step_over_escape_or_class(s, i, class_depth)) {
       ++i;
       continue;
     }

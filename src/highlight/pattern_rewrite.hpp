@@ -11,9 +11,10 @@ namespace highlight {
 // `source` with each group of plain-word alternatives factored by common
 // prefix, e.g. "(?:int|int8|uint)" -> "(?:int(?:|8)|uint)". Matching words are
 // still tried in their written order, so every match, capture and backtrack
-// result is the same. Patterns caseless throughout are factored by folded
-// character; patterns with caseless or extended parts, or anything not
-// understood, come back unchanged.
+// result is the same. Where matching is caseless, words are factored by
+// folded letter without cutting letter pairs one character can match ("ss",
+// "ß"). Patterns in extended mode, or anything not understood, come back
+// unchanged.
 std::string factor_word_alternations(std::string_view source);
 
 }  // namespace highlight

@@ -18,20 +18,17 @@ std::uint64_t hash_of(std::string_view line) { return std::hash<std::string_view
 
 }  // namespace
 
-std::string HighlightCache::key_of(const buffer::Buffer& buffer) {
+std::string_view HighlightCache::key_of(const buffer::Buffer& buffer) {
   // Tabs never share a path (opening one that is open switches to it), and a
   // buffer's path never changes, so the path names the buffer across moves
   // of the tabs vector. A new buffer reports row 0 as changed, so one opened
   // again under a closed tab's path starts from scratch.
-  return buffer.path ? buffer.path->native() : std::string();
+  return buffer.path ? std::string_view(buffer.path->native()) : std::string_view();
 }
 
 void HighlightCache::keep_only(const std::vector<buffer::Buffer>& open) {
   std::erase_if(documents_, [&](const auto& entry) {
-    // Compared in place: this runs on every frame.
-    return std::none_of(open.begin(), open.end(), [&](const buffer::Buffer& b) {
-      return b.path ? b.path->native() == entry.first : entry.first.empty();
-    });
+    return std::none_of(open.begin(), open.end(), [&](const buffer::Buffer& b) { return key_of(b) == entry.first; });
   });
 }
 
@@ -177,7 +174,7 @@ const std::vector<LineRuns>& HighlightCache::rows(buffer::Buffer& buffer, std::s
   first = std::min(first, last);
   if (mode_ == Mode::FromLineZero) return rows_from_line_zero(buffer, first, last);
 
-  Document& doc = documents_[key_of(buffer)];
+  Document& doc = documents_[std::string(key_of(buffer))];
   synchronise(doc, buffer);
   extend(doc, buffer, last);
 

@@ -65,7 +65,7 @@ class HighlightCache {
     std::size_t good = 0;
   };
 
-  static std::string key_of(const buffer::Buffer& buffer);
+  static std::string_view key_of(const buffer::Buffer& buffer);
   void synchronise(Document& doc, buffer::Buffer& buffer);
   void extend(Document& doc, const buffer::Buffer& buffer, std::size_t upto);
   highlight::HighlightedLine tokenize(const highlight::LineState& start, std::string_view line);

@@ -84,9 +84,9 @@ RuleId Grammar::compile(NodeRef ref, const Context& context) {
   if (node.match && !node.match->empty()) {
     rule->kind = RuleKind::Match;
     rule->name = NameTemplate(node.name);
-    rule->begin = std::make_unique<RegExpSource>(node.match, id);
+    rule->begin = RegExpSource(node.match, id);
     rule->captures = compile_captures(node.captures(), ref.instance, context);
-    rule->begin->set_needs_groups(rule->captures.size() > 1 || rule->name.uses_captures());
+    rule->begin.set_needs_groups(rule->captures.size() > 1 || rule->name.uses_captures());
   } else if (!node.begin) {
     rule->kind = RuleKind::IncludeOnly;
     rule->name = NameTemplate(node.name);
@@ -105,23 +105,23 @@ RuleId Grammar::compile(NodeRef ref, const Context& context) {
     rule->kind = is_while ? RuleKind::BeginWhile : RuleKind::BeginEnd;
     rule->name = NameTemplate(node.name);
     rule->content_name = NameTemplate(node.content_name);
-    rule->begin = std::make_unique<RegExpSource>(node.begin, id);
+    rule->begin = RegExpSource(node.begin, id);
     rule->captures = compile_captures(node.begin_captures().present ? node.begin_captures() : node.captures(), ref.instance, context);
     if (is_while) {
-      rule->end = std::make_unique<RegExpSource>(node.while_, WHILE_RULE_ID);
+      rule->end = RegExpSource(node.while_, WHILE_RULE_ID);
       rule->end_captures =
           compile_captures(node.while_captures().present ? node.while_captures() : node.captures(), ref.instance, context);
     } else {
-      rule->end = std::make_unique<RegExpSource>(node.end, END_RULE_ID);
+      rule->end = RegExpSource(node.end, END_RULE_ID);
       rule->end_captures =
           compile_captures(node.end_captures().present ? node.end_captures() : node.captures(), ref.instance, context);
       rule->apply_end_pattern_last = node.apply_end_pattern_last;
     }
     // Groups matter to captures past the whole match, to names built from
     // them, and to an end pattern that refers back to the begin's groups.
-    rule->begin->set_needs_groups(rule->captures.size() > 1 || rule->name.uses_captures() ||
-                                  rule->content_name.uses_captures() || rule->end->has_back_references());
-    rule->end->set_needs_groups(rule->end_captures.size() > 1);
+    rule->begin.set_needs_groups(rule->captures.size() > 1 || rule->name.uses_captures() ||
+                                  rule->content_name.uses_captures() || rule->end.has_back_references());
+    rule->end.set_needs_groups(rule->end_captures.size() > 1);
     static const std::vector<const RawRule*> none;
     PatternList list = compile_patterns(node.has_patterns ? node.patterns : none, ref.instance, context);
     rule->patterns = std::move(list.ids);
@@ -170,7 +170,7 @@ RuleId Grammar::compile_include(std::string_view include, const Context& context
         auto rule = std::make_unique<Rule>();
         rule->kind = RuleKind::Deferred;
         rule->id = static_cast<RuleId>(rules_.size());
-        rule->deferred_scope = scope;
+        rule->deferred = std::make_unique<DeferredInclude>(DeferredInclude{scope});
         it->second = rule->id;
         rules_.push_back(std::move(rule));
       }
@@ -208,15 +208,16 @@ Grammar::PatternList Grammar::compile_patterns(const std::vector<const RawRule*>
 }
 
 RuleId Grammar::resolve_deferred(Rule& rule) {
-  if (rule.resolved != NO_RULE || rule.resolving) return rule.resolved;
-  rule.resolving = true;
-  std::string scope = rule.deferred_scope;
+  DeferredInclude& deferred = *rule.deferred;
+  if (deferred.resolved != NO_RULE || deferred.resolving) return deferred.resolved;
+  deferred.resolving = true;
+  std::string scope = deferred.scope;
   int instance = external_instance(scope, true);
   RuleId target = END_RULE_ID;  // nothing to include
   if (instance >= 0)
     target = compile(NodeRef{instance, &instances_[static_cast<std::size_t>(instance)].raw->self}, Context{instance, {}});
-  rule.resolved = target;
-  rule.resolving = false;
+  deferred.resolved = target;
+  deferred.resolving = false;
   return target;
 }
 
@@ -226,7 +227,7 @@ bool Grammar::collect(RuleId id, RegExpSourceList& list, std::vector<RuleId>& pa
     case RuleKind::Match:
     case RuleKind::BeginEnd:
     case RuleKind::BeginWhile:
-      list.push(rule->begin.get());
+      list.push(&rule->begin);
       return true;
     case RuleKind::Deferred: {
       RuleId target = resolve_deferred(*rule);
@@ -263,7 +264,7 @@ CompiledScanner* Grammar::scanner(Rule& rule_ref, const std::string* end_source,
     Rule& r = rule(id);
     switch (r.kind) {
       case RuleKind::Match:
-        list->push(r.begin.get());
+        list->push(&r.begin);
         break;
       case RuleKind::IncludeOnly:
       case RuleKind::BeginWhile:
@@ -272,12 +273,12 @@ CompiledScanner* Grammar::scanner(Rule& rule_ref, const std::string* end_source,
       case RuleKind::BeginEnd: {
         if (!fill_list(rule(id), *list, error)) return nullptr;
         Rule& be = rule(id);
-        if (be.end->has_back_references())
-          list->add_own(*be.end, be.apply_end_pattern_last);
+        if (be.end.has_back_references())
+          list->add_own(be.end, be.apply_end_pattern_last);
         else if (be.apply_end_pattern_last)
-          list->push(be.end.get());
+          list->push(&be.end);
         else
-          list->unshift(be.end.get());
+          list->unshift(&be.end);
         break;
       }
       case RuleKind::Deferred:
@@ -287,19 +288,19 @@ CompiledScanner* Grammar::scanner(Rule& rule_ref, const std::string* end_source,
     rule(id).list = std::move(list);
   }
   Rule& r = rule(id);
-  if (r.kind == RuleKind::BeginEnd && r.end->has_back_references() && end_source) r.list->set_own_source(*end_source);
+  if (r.kind == RuleKind::BeginEnd && r.end.has_back_references() && end_source) r.list->set_own_source(*end_source);
   return r.list->compile(registry_.pool(), error);
 }
 
 CompiledScanner* Grammar::while_scanner(Rule& rule, const std::string* while_source, std::string* error) {
   if (!rule.while_list) {
     rule.while_list = std::make_unique<RegExpSourceList>();
-    if (rule.end->has_back_references())
-      rule.while_list->add_own(*rule.end, true);
+    if (rule.end.has_back_references())
+      rule.while_list->add_own(rule.end, true);
     else
-      rule.while_list->push(rule.end.get());
+      rule.while_list->push(&rule.end);
   }
-  if (rule.end->has_back_references()) rule.while_list->set_own_source(while_source ? *while_source : std::string());
+  if (rule.end.has_back_references()) rule.while_list->set_own_source(while_source ? *while_source : std::string());
   return rule.while_list->compile(registry_.pool(), error);
 }
 

@@ -115,8 +115,8 @@ class Pass {
           ScopeStackPtr content =
               ScopeStack::push(name_scopes, rule.content_name.resolve(text.bytes, caps, name_buffer_), registry_);
           stack = with_content_scopes(stack, content);
-          if (rule.end->has_back_references())
-            stack = with_end_rule(stack, rule.end->resolve_back_references(text.bytes, caps));
+          if (rule.end.has_back_references())
+            stack = with_end_rule(stack, rule.end.resolve_back_references(text.bytes, caps));
           if (!has_advanced && has_same_rule(before.get(), *stack)) {
             // The same rule entered again at the same place: drop it and stop the line.
             stack = stack->parent();

@@ -170,7 +170,7 @@ RuleId Grammar::compile_include(std::string_view include, const Context& context
         auto rule = std::make_unique<Rule>();
         rule->kind = RuleKind::Deferred;
         rule->id = static_cast<RuleId>(rules_.size());
-        rule->deferred = std::make_unique<DeferredInclude>(DeferredInclude{scope});
+        deferred_.emplace(rule->id, DeferredInclude{scope});
         it->second = rule->id;
         rules_.push_back(std::move(rule));
       }
@@ -204,11 +204,12 @@ Grammar::PatternList Grammar::compile_patterns(const std::vector<const RawRule*>
     if (!skip) list.ids.push_back(id);
   }
   list.has_missing = items.size() != list.ids.size();
+  list.ids.shrink_to_fit();
   return list;
 }
 
-RuleId Grammar::resolve_deferred(Rule& rule) {
-  DeferredInclude& deferred = *rule.deferred;
+RuleId Grammar::resolve_deferred(const Rule& rule) {
+  DeferredInclude& deferred = deferred_.at(rule.id);
   if (deferred.resolved != NO_RULE || deferred.resolving) return deferred.resolved;
   deferred.resolving = true;
   std::string scope = deferred.scope;
@@ -258,6 +259,7 @@ bool Grammar::fill_list(Rule& rule, RegExpSourceList& list, std::string* error) 
 }
 
 CompiledScanner* Grammar::scanner(Rule& rule_ref, const std::string* end_source, std::string* error) {
+  if (rule_ref.compiled) return rule_ref.compiled;
   RuleId id = rule_ref.id;
   if (!rules_[static_cast<std::size_t>(id)]->list) {
     auto list = std::make_unique<RegExpSourceList>();
@@ -288,8 +290,38 @@ CompiledScanner* Grammar::scanner(Rule& rule_ref, const std::string* end_source,
     rule(id).list = std::move(list);
   }
   Rule& r = rule(id);
-  if (r.kind == RuleKind::BeginEnd && r.end.has_back_references() && end_source) r.list->set_own_source(*end_source);
-  return r.list->compile(registry_.pool(), error);
+  bool own_end = r.kind == RuleKind::BeginEnd && r.end.has_back_references();
+  if (own_end && end_source) r.list->set_own_source(*end_source);
+  CompiledScanner* compiled = r.list->compile(registry_.pool(), error);
+  if (!compiled || own_end) return compiled;
+  // The list never changes again: only its scanner is needed from now on.
+  r.compiled = keep(r.list->take_compiled());
+  r.list.reset();
+  return r.compiled;
+}
+
+std::size_t Grammar::ScannerHash::operator()(const CompiledScanner* compiled) const {
+  std::size_t h = std::hash<const Scanner*>()(compiled->scanner.get());
+  for (RuleId id : compiled->rules) h = h * 31 + static_cast<std::size_t>(id);
+  return h;
+}
+
+bool Grammar::SameScanner::operator()(const CompiledScanner* a, const CompiledScanner* b) const {
+  return a->scanner == b->scanner && a->rules == b->rules;
+}
+
+CompiledScanner* Grammar::keep(std::unique_ptr<CompiledScanner> compiled) {
+  // Long lists recur (every rule that includes the whole grammar searches
+  // most of it); a short one costs less than its entry in the index.
+  constexpr std::size_t SHARED_FROM = 16;
+  bool indexed = compiled->rules.size() >= SHARED_FROM;
+  if (indexed) {
+    auto found = long_scanners_.find(compiled.get());
+    if (found != long_scanners_.end()) return *found;
+  }
+  CompiledScanner& kept = scanners_.emplace_back(std::move(*compiled));
+  if (indexed) long_scanners_.insert(&kept);
+  return &kept;
 }
 
 CompiledScanner* Grammar::while_scanner(Rule& rule, const std::string* while_source, std::string* error) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "highlight/raw_grammar.hpp"
@@ -80,7 +81,8 @@ class Grammar {
   RuleId compile_include(std::string_view include, const Context& context);
   NodeRef lookup(const Context& context, std::string_view name) const;
   int external_instance(const std::string& scope, bool decode);
-  RuleId resolve_deferred(Rule& rule);
+  RuleId resolve_deferred(const Rule& rule);
+  CompiledScanner* keep(std::unique_ptr<CompiledScanner> compiled);
   bool collect(RuleId id, RegExpSourceList& list, std::vector<RuleId>& path, std::string* error);
   bool fill_list(Rule& rule, RegExpSourceList& list, std::string* error);
 
@@ -88,8 +90,24 @@ class Grammar {
   std::vector<Instance> instances_;  // [0] is the root
   std::unordered_map<std::string, int> instance_by_scope_;
   std::unordered_map<std::string, RuleId> deferred_by_scope_;
+  struct DeferredInclude {
+    std::string scope;
+    RuleId resolved = NO_RULE;
+    bool resolving = false;
+  };
+  std::unordered_map<RuleId, DeferredInclude> deferred_;  // by rule id
   std::vector<std::unique_ptr<Rule>> rules_;  // index = id; [0] unused
   std::deque<CaptureRule> captures_;
+  // Scanners of lists that never change (a deque: rules point into it as it
+  // grows), and an index of the long ones, which many rules repeat.
+  struct ScannerHash {
+    std::size_t operator()(const CompiledScanner* compiled) const;
+  };
+  struct SameScanner {
+    bool operator()(const CompiledScanner* a, const CompiledScanner* b) const;
+  };
+  std::deque<CompiledScanner> scanners_;
+  std::unordered_set<CompiledScanner*, ScannerHash, SameScanner> long_scanners_;
   RuleId root_ = NO_RULE;
   bool injections_collected_ = false;
   std::vector<Injection> injections_;

@@ -191,6 +191,7 @@ CompiledScanner* RegExpSourceList::compile(RegexPool& pool, std::string* error) 
   auto result = std::make_unique<CompiledScanner>();
   bool any_owned = false;
   sources.reserve(items_.size());
+  result->rules.reserve(items_.size());
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const RegExpSource* item = items_[i];
     sources.emplace_back(item->source());

@@ -94,6 +94,8 @@ class RegExpSourceList {
   // The scanner, compiled on first use; nullptr with `error` set when a
   // pattern does not compile.
   CompiledScanner* compile(RegexPool& pool, std::string* error);
+  // The compiled scanner, for a caller that keeps it beyond the list.
+  std::unique_ptr<CompiledScanner> take_compiled() { return std::move(compiled_); }
 
  private:
   std::vector<const RegExpSource*> items_;
@@ -111,14 +113,9 @@ struct CaptureRule {
 };
 using CaptureId = std::int32_t;  // 1 + index into the grammar's captures; 0 = none
 
+// Deferred: an include of a whole grammar not yet decoded (the grammar keeps
+// which one, as few rules are).
 enum class RuleKind : std::uint8_t { Match, IncludeOnly, BeginEnd, BeginWhile, Deferred };
-
-// An include of a whole grammar not yet decoded.
-struct DeferredInclude {
-  std::string scope;
-  RuleId resolved = NO_RULE;
-  bool resolving = false;
-};
 
 struct Rule {
   RuleKind kind = RuleKind::IncludeOnly;
@@ -138,11 +135,13 @@ struct Rule {
   // IncludeOnly, BeginEnd, BeginWhile
   std::vector<RuleId> patterns;
 
+  // The scanner of a list that never changes, owned by the grammar and
+  // shared with its other rules that search the same list.
+  CompiledScanner* compiled = nullptr;
+  // A list kept to compile again: its end source changes with each begin
+  // match (or it did not compile).
   std::unique_ptr<RegExpSourceList> list;
   std::unique_ptr<RegExpSourceList> while_list;
-
-  // Deferred only, so kept out of the other rules.
-  std::unique_ptr<DeferredInclude> deferred;
 };
 
 }  // namespace highlight

@@ -107,21 +107,23 @@ RuleId Grammar::compile(NodeRef ref, const Context& context) {
     rule->content_name = NameTemplate(node.content_name);
     rule->begin = RegExpSource(node.begin, id);
     rule->captures = compile_captures(node.begin_captures().present ? node.begin_captures() : node.captures(), ref.instance, context);
+    rule->end = std::make_unique<EndPattern>();
+    EndPattern& end = *rule->end;
     if (is_while) {
-      rule->end = RegExpSource(node.while_, WHILE_RULE_ID);
-      rule->end_captures =
+      end.source = RegExpSource(node.while_, WHILE_RULE_ID);
+      end.captures =
           compile_captures(node.while_captures().present ? node.while_captures() : node.captures(), ref.instance, context);
     } else {
-      rule->end = RegExpSource(node.end, END_RULE_ID);
-      rule->end_captures =
+      end.source = RegExpSource(node.end, END_RULE_ID);
+      end.captures =
           compile_captures(node.end_captures().present ? node.end_captures() : node.captures(), ref.instance, context);
       rule->apply_end_pattern_last = node.apply_end_pattern_last;
     }
     // Groups matter to captures past the whole match, to names built from
     // them, and to an end pattern that refers back to the begin's groups.
     rule->begin.set_needs_groups(rule->captures.size() > 1 || rule->name.uses_captures() ||
-                                  rule->content_name.uses_captures() || rule->end.has_back_references());
-    rule->end.set_needs_groups(rule->end_captures.size() > 1);
+                                 rule->content_name.uses_captures() || end.source.has_back_references());
+    end.source.set_needs_groups(end.captures.size() > 1);
     static const std::vector<const RawRule*> none;
     PatternList list = compile_patterns(node.has_patterns ? node.patterns : none, ref.instance, context);
     rule->patterns = std::move(list.ids);
@@ -258,46 +260,53 @@ bool Grammar::fill_list(Rule& rule, RegExpSourceList& list, std::string* error) 
   return true;
 }
 
+std::unique_ptr<RegExpSourceList> Grammar::make_list(RuleId id, std::string* error) {
+  auto list = std::make_unique<RegExpSourceList>();
+  Rule& r = rule(id);
+  switch (r.kind) {
+    case RuleKind::Match:
+      list->push(&r.begin);
+      break;
+    case RuleKind::IncludeOnly:
+    case RuleKind::BeginWhile:
+      if (!fill_list(rule(id), *list, error)) return nullptr;
+      break;
+    case RuleKind::BeginEnd: {
+      if (!fill_list(rule(id), *list, error)) return nullptr;
+      Rule& be = rule(id);
+      if (be.end->source.has_back_references())
+        list->add_own(be.end->source, be.apply_end_pattern_last);
+      else if (be.apply_end_pattern_last)
+        list->push(&be.end->source);
+      else
+        list->unshift(&be.end->source);
+      break;
+    }
+    case RuleKind::Deferred:
+      if (error) *error = "rule cannot scan";
+      return nullptr;
+  }
+  return list;
+}
+
 CompiledScanner* Grammar::scanner(Rule& rule_ref, const std::string* end_source, std::string* error) {
   if (rule_ref.compiled) return rule_ref.compiled;
   RuleId id = rule_ref.id;
-  if (!rules_[static_cast<std::size_t>(id)]->list) {
-    auto list = std::make_unique<RegExpSourceList>();
-    Rule& r = rule(id);
-    switch (r.kind) {
-      case RuleKind::Match:
-        list->push(&r.begin);
-        break;
-      case RuleKind::IncludeOnly:
-      case RuleKind::BeginWhile:
-        if (!fill_list(rule(id), *list, error)) return nullptr;
-        break;
-      case RuleKind::BeginEnd: {
-        if (!fill_list(rule(id), *list, error)) return nullptr;
-        Rule& be = rule(id);
-        if (be.end.has_back_references())
-          list->add_own(be.end, be.apply_end_pattern_last);
-        else if (be.apply_end_pattern_last)
-          list->push(&be.end);
-        else
-          list->unshift(&be.end);
-        break;
-      }
-      case RuleKind::Deferred:
-        if (error) *error = "rule cannot scan";
-        return nullptr;
+  if (rule_ref.kind == RuleKind::BeginEnd && rule_ref.end->source.has_back_references()) {
+    // The end source changes with each begin match: the list stays to compile again.
+    if (!rule_ref.end->list) {
+      std::unique_ptr<RegExpSourceList> list = make_list(id, error);
+      if (!list) return nullptr;
+      rule(id).end->list = std::move(list);
     }
-    rule(id).list = std::move(list);
+    RegExpSourceList& list = *rule(id).end->list;
+    if (end_source) list.set_own_source(*end_source);
+    return list.compile(registry_.pool(), error);
   }
-  Rule& r = rule(id);
-  bool own_end = r.kind == RuleKind::BeginEnd && r.end.has_back_references();
-  if (own_end && end_source) r.list->set_own_source(*end_source);
-  CompiledScanner* compiled = r.list->compile(registry_.pool(), error);
-  if (!compiled || own_end) return compiled;
-  // The list never changes again: only its scanner is needed from now on.
-  r.compiled = keep(r.list->take_compiled());
-  r.list.reset();
-  return r.compiled;
+  std::unique_ptr<RegExpSourceList> list = make_list(id, error);
+  if (!list || !list->compile(registry_.pool(), error)) return nullptr;
+  // The list never changes: only its scanner is needed from now on.
+  return rule(id).compiled = keep(list->take_compiled());
 }
 
 std::size_t Grammar::ScannerHash::operator()(const CompiledScanner* compiled) const {
@@ -325,15 +334,16 @@ CompiledScanner* Grammar::keep(std::unique_ptr<CompiledScanner> compiled) {
 }
 
 CompiledScanner* Grammar::while_scanner(Rule& rule, const std::string* while_source, std::string* error) {
-  if (!rule.while_list) {
-    rule.while_list = std::make_unique<RegExpSourceList>();
-    if (rule.end.has_back_references())
-      rule.while_list->add_own(rule.end, true);
+  EndPattern& end = *rule.end;
+  if (!end.while_list) {
+    end.while_list = std::make_unique<RegExpSourceList>();
+    if (end.source.has_back_references())
+      end.while_list->add_own(end.source, true);
     else
-      rule.while_list->push(&rule.end);
+      end.while_list->push(&end.source);
   }
-  if (rule.end.has_back_references()) rule.while_list->set_own_source(while_source ? *while_source : std::string());
-  return rule.while_list->compile(registry_.pool(), error);
+  if (end.source.has_back_references()) end.while_list->set_own_source(while_source ? *while_source : std::string());
+  return end.while_list->compile(registry_.pool(), error);
 }
 
 std::size_t Grammar::compile_all() {

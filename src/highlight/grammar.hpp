@@ -85,6 +85,7 @@ class Grammar {
   CompiledScanner* keep(std::unique_ptr<CompiledScanner> compiled);
   bool collect(RuleId id, RegExpSourceList& list, std::vector<RuleId>& path, std::string* error);
   bool fill_list(Rule& rule, RegExpSourceList& list, std::string* error);
+  std::unique_ptr<RegExpSourceList> make_list(RuleId id, std::string* error);
 
   Registry& registry_;
   std::vector<Instance> instances_;  // [0] is the root

@@ -117,6 +117,17 @@ using CaptureId = std::int32_t;  // 1 + index into the grammar's captures; 0 = n
 // which one, as few rules are).
 enum class RuleKind : std::uint8_t { Match, IncludeOnly, BeginEnd, BeginWhile, Deferred };
 
+// BeginEnd: the end pattern; BeginWhile: the while pattern. Apart from the
+// rule, as most rules have none.
+struct EndPattern {
+  RegExpSource source;
+  std::vector<CaptureId> captures;  // index = group
+  // BeginEnd whose end has back-references: the rule's list, kept to compile
+  // again as the end source changes with each begin match.
+  std::unique_ptr<RegExpSourceList> list;
+  std::unique_ptr<RegExpSourceList> while_list;
+};
+
 struct Rule {
   RuleKind kind = RuleKind::IncludeOnly;
   bool apply_end_pattern_last = false;
@@ -127,10 +138,9 @@ struct Rule {
 
   // Match: `begin` holds the match pattern.
   RegExpSource begin;
-  RegExpSource end;  // BeginEnd: end; BeginWhile: while
+  std::unique_ptr<EndPattern> end;  // BeginEnd, BeginWhile
   // Match: captures; BeginEnd/BeginWhile: begin captures. Index = group.
   std::vector<CaptureId> captures;
-  std::vector<CaptureId> end_captures;  // end or while captures
 
   // IncludeOnly, BeginEnd, BeginWhile
   std::vector<RuleId> patterns;
@@ -138,10 +148,6 @@ struct Rule {
   // The scanner of a list that never changes, owned by the grammar and
   // shared with its other rules that search the same list.
   CompiledScanner* compiled = nullptr;
-  // A list kept to compile again: its end source changes with each begin
-  // match (or it did not compile).
-  std::unique_ptr<RegExpSourceList> list;
-  std::unique_ptr<RegExpSourceList> while_list;
 };
 
 }  // namespace highlight

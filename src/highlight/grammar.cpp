@@ -6,7 +6,8 @@
 
 namespace highlight {
 
-Grammar::Grammar(Registry& registry, std::shared_ptr<const RawGrammar> raw) : registry_(registry) {
+Grammar::Grammar(Registry& registry, std::shared_ptr<const RawGrammar> raw)
+    : registry_(registry), capture_index_(0, CaptureHash{&captures_}, SameCapture{&captures_}) {
   instances_.push_back(Instance{std::move(raw), {}});
   rules_.emplace_back();  // id 0 is no rule
 }
@@ -144,10 +145,32 @@ std::vector<CaptureId> Grammar::compile_captures(const RawCaptures& captures, in
   std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [index, node] : entries) {
     RuleId retokenize = node->has_patterns ? compile(NodeRef{owner, node}, context) : NO_RULE;
-    captures_.push_back(CaptureRule{NameTemplate(node->name), NameTemplate(node->content_name), retokenize});
-    result[static_cast<std::size_t>(index)] = static_cast<CaptureId>(captures_.size());
+    result[static_cast<std::size_t>(index)] =
+        add_capture(CaptureRule{NameTemplate(node->name), NameTemplate(node->content_name), retokenize});
   }
   return result;
+}
+
+std::size_t Grammar::CaptureHash::operator()(CaptureId id) const {
+  const CaptureRule& c = (*all)[static_cast<std::size_t>(id - 1)];
+  std::hash<std::string_view> text;
+  return text(c.name.plain().value_or("")) * 31 + text(c.content_name.plain().value_or("")) * 7 +
+         static_cast<std::size_t>(c.retokenize);
+}
+
+bool Grammar::SameCapture::operator()(CaptureId a, CaptureId b) const {
+  const CaptureRule& x = (*all)[static_cast<std::size_t>(a - 1)];
+  const CaptureRule& y = (*all)[static_cast<std::size_t>(b - 1)];
+  return x.name.plain() == y.name.plain() && x.content_name.plain() == y.content_name.plain() &&
+         x.retokenize == y.retokenize;
+}
+
+CaptureId Grammar::add_capture(const CaptureRule& capture) {
+  captures_.push_back(capture);
+  auto id = static_cast<CaptureId>(captures_.size());
+  auto [kept, added] = capture_index_.insert(id);
+  if (!added) captures_.pop_back();
+  return *kept;
 }
 
 RuleId Grammar::compile_include(std::string_view include, const Context& context) {

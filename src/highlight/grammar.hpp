@@ -83,6 +83,7 @@ class Grammar {
   int external_instance(const std::string& scope, bool decode);
   RuleId resolve_deferred(const Rule& rule);
   CompiledScanner* keep(std::unique_ptr<CompiledScanner> compiled);
+  CaptureId add_capture(const CaptureRule& capture);
   bool collect(RuleId id, RegExpSourceList& list, std::vector<RuleId>& path, std::string* error);
   bool fill_list(Rule& rule, RegExpSourceList& list, std::string* error);
   std::unique_ptr<RegExpSourceList> make_list(RuleId id, std::string* error);
@@ -99,6 +100,17 @@ class Grammar {
   std::unordered_map<RuleId, DeferredInclude> deferred_;  // by rule id
   std::vector<std::unique_ptr<Rule>> rules_;  // index = id; [0] unused
   std::deque<CaptureRule> captures_;
+  // The same captures recur in many rules (a punctuation scope, say): each
+  // is kept once, found again by what it does.
+  struct CaptureHash {
+    const std::deque<CaptureRule>* all;
+    std::size_t operator()(CaptureId id) const;
+  };
+  struct SameCapture {
+    const std::deque<CaptureRule>* all;
+    bool operator()(CaptureId a, CaptureId b) const;
+  };
+  std::unordered_set<CaptureId, CaptureHash, SameCapture> capture_index_;
   // Scanners of lists that never change (a deque: rules point into it as it
   // grows), and an index of the long ones, which many rules repeat.
   struct ScannerHash {

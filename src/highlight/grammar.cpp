@@ -75,23 +75,22 @@ RuleId Grammar::compile(NodeRef ref, const Context& context) {
   if (slot != NO_RULE) return slot;
   auto id = static_cast<RuleId>(rules_.size());
   // The id is known before the rule is built, so rules that include
-  // themselves refer to it while it is still in the making (a null slot).
+  // themselves refer to it while it is still in the making (no patterns yet).
   slot = id;
-  rules_.emplace_back();
+  Rule& rule = rules_.emplace_back();  // stays put as more rules are added
 
   const RawRule& node = *ref.node;
-  auto rule = std::make_unique<Rule>();
-  rule->id = id;
+  rule.id = id;
   if (node.match && !node.match->empty()) {
-    rule->kind = RuleKind::Match;
-    rule->name = NameTemplate(node.name);
-    rule->begin = RegExpSource(node.match, id);
-    rule->captures = compile_captures(node.captures(), ref.instance, context);
-    rule->begin.set_needs_groups(rule->captures.size() > 1 || rule->name.uses_captures());
+    rule.kind = RuleKind::Match;
+    rule.name = NameTemplate(node.name);
+    rule.begin = RegExpSource(node.match, id);
+    rule.captures = compile_captures(node.captures(), ref.instance, context);
+    rule.begin.set_needs_groups(rule.captures.size() > 1 || rule.name.uses_captures());
   } else if (!node.begin) {
-    rule->kind = RuleKind::IncludeOnly;
-    rule->name = NameTemplate(node.name);
-    rule->content_name = NameTemplate(node.content_name);
+    rule.kind = RuleKind::IncludeOnly;
+    rule.name = NameTemplate(node.name);
+    rule.content_name = NameTemplate(node.content_name);
     Context inner = context;
     if (node.repository) inner.nested.push_back(node.repository);
     PatternList list;
@@ -99,17 +98,17 @@ RuleId Grammar::compile(NodeRef ref, const Context& context) {
       list = compile_patterns(node.patterns, ref.instance, inner);
     else if (node.include && !node.include->empty())
       list = compile_patterns({&node}, ref.instance, inner);  // a bare include acts as a one-pattern list
-    rule->patterns = std::move(list.ids);
-    rule->has_missing_patterns = list.has_missing;
+    rule.patterns = std::move(list.ids);
+    rule.has_missing_patterns = list.has_missing;
   } else {
     bool is_while = node.while_ && !node.while_->empty();
-    rule->kind = is_while ? RuleKind::BeginWhile : RuleKind::BeginEnd;
-    rule->name = NameTemplate(node.name);
-    rule->content_name = NameTemplate(node.content_name);
-    rule->begin = RegExpSource(node.begin, id);
-    rule->captures = compile_captures(node.begin_captures().present ? node.begin_captures() : node.captures(), ref.instance, context);
-    rule->end = std::make_unique<EndPattern>();
-    EndPattern& end = *rule->end;
+    rule.kind = is_while ? RuleKind::BeginWhile : RuleKind::BeginEnd;
+    rule.name = NameTemplate(node.name);
+    rule.content_name = NameTemplate(node.content_name);
+    rule.begin = RegExpSource(node.begin, id);
+    rule.captures = compile_captures(node.begin_captures().present ? node.begin_captures() : node.captures(), ref.instance, context);
+    rule.end = std::make_unique<EndPattern>();
+    EndPattern& end = *rule.end;
     if (is_while) {
       end.source = RegExpSource(node.while_, WHILE_RULE_ID);
       end.captures =
@@ -118,19 +117,18 @@ RuleId Grammar::compile(NodeRef ref, const Context& context) {
       end.source = RegExpSource(node.end, END_RULE_ID);
       end.captures =
           compile_captures(node.end_captures().present ? node.end_captures() : node.captures(), ref.instance, context);
-      rule->apply_end_pattern_last = node.apply_end_pattern_last;
+      rule.apply_end_pattern_last = node.apply_end_pattern_last;
     }
     // Groups matter to captures past the whole match, to names built from
     // them, and to an end pattern that refers back to the begin's groups.
-    rule->begin.set_needs_groups(rule->captures.size() > 1 || rule->name.uses_captures() ||
-                                 rule->content_name.uses_captures() || end.source.has_back_references());
+    rule.begin.set_needs_groups(rule.captures.size() > 1 || rule.name.uses_captures() ||
+                                 rule.content_name.uses_captures() || end.source.has_back_references());
     end.source.set_needs_groups(end.captures.size() > 1);
     static const std::vector<const RawRule*> none;
     PatternList list = compile_patterns(node.has_patterns ? node.patterns : none, ref.instance, context);
-    rule->patterns = std::move(list.ids);
-    rule->has_missing_patterns = list.has_missing;
+    rule.patterns = std::move(list.ids);
+    rule.has_missing_patterns = list.has_missing;
   }
-  rules_[static_cast<std::size_t>(id)] = std::move(rule);
   return id;
 }
 
@@ -192,12 +190,11 @@ RuleId Grammar::compile_include(std::string_view include, const Context& context
       if (instance_by_scope_.count(scope) || !registry_.has(scope)) return NO_RULE;
       auto [it, added] = deferred_by_scope_.emplace(scope, NO_RULE);
       if (added) {
-        auto rule = std::make_unique<Rule>();
-        rule->kind = RuleKind::Deferred;
-        rule->id = static_cast<RuleId>(rules_.size());
-        deferred_.emplace(rule->id, DeferredInclude{scope});
-        it->second = rule->id;
-        rules_.push_back(std::move(rule));
+        Rule& rule = rules_.emplace_back();
+        rule.kind = RuleKind::Deferred;
+        rule.id = static_cast<RuleId>(rules_.size() - 1);
+        deferred_.emplace(rule.id, DeferredInclude{scope});
+        it->second = rule.id;
       }
       return it->second;
     }
@@ -219,13 +216,12 @@ Grammar::PatternList Grammar::compile_patterns(const std::vector<const RawRule*>
     bool includes = item->include && !item->include->empty();
     RuleId id = includes ? compile_include(*item->include, context) : compile(NodeRef{owner, item}, context);
     if (id == NO_RULE) continue;
-    const Rule* rule = rules_[static_cast<std::size_t>(id)].get();
+    const Rule& rule = this->rule(id);
     // A container whose every pattern went missing is dropped entirely; one
     // still being built (a self reference) is kept.
-    bool skip = rule &&
-                (rule->kind == RuleKind::IncludeOnly || rule->kind == RuleKind::BeginEnd ||
-                 rule->kind == RuleKind::BeginWhile) &&
-                rule->has_missing_patterns && rule->patterns.empty();
+    bool skip = (rule.kind == RuleKind::IncludeOnly || rule.kind == RuleKind::BeginEnd ||
+                 rule.kind == RuleKind::BeginWhile) &&
+                rule.has_missing_patterns && rule.patterns.empty();
     if (!skip) list.ids.push_back(id);
   }
   list.has_missing = items.size() != list.ids.size();
@@ -248,7 +244,7 @@ RuleId Grammar::resolve_deferred(const Rule& rule) {
 }
 
 bool Grammar::collect(RuleId id, RegExpSourceList& list, std::vector<RuleId>& path, std::string* error) {
-  Rule* rule = rules_[static_cast<std::size_t>(id)].get();
+  Rule* rule = &this->rule(id);
   switch (rule->kind) {
     case RuleKind::Match:
     case RuleKind::BeginEnd:
@@ -374,7 +370,7 @@ std::size_t Grammar::compile_all() {
   injections();
   std::string error;
   for (std::size_t id = 1; id < rules_.size(); ++id) {
-    Rule& r = *rules_[id];
+    Rule& r = rules_[id];
     switch (r.kind) {
       case RuleKind::Deferred:
         resolve_deferred(r);

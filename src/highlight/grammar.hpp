@@ -38,7 +38,7 @@ class Grammar {
   RuleId root_rule();
   // Injections written in the root grammar, by priority (L: first).
   const std::vector<Injection>& injections();
-  Rule& rule(RuleId id) { return *rules_[static_cast<std::size_t>(id)]; }
+  Rule& rule(RuleId id) { return rules_[static_cast<std::size_t>(id)]; }
   const CaptureRule& capture(CaptureId id) const { return captures_[static_cast<std::size_t>(id - 1)]; }
 
   // The scanner of a rule's patterns (for BeginEnd, with its end pattern, whose
@@ -98,7 +98,7 @@ class Grammar {
     bool resolving = false;
   };
   std::unordered_map<RuleId, DeferredInclude> deferred_;  // by rule id
-  std::vector<std::unique_ptr<Rule>> rules_;  // index = id; [0] unused
+  std::deque<Rule> rules_;  // index = id; [0] unused. A deque: rules stay put as it grows
   std::deque<CaptureRule> captures_;
   // The same captures recur in many rules (a punctuation scope, say): each
   // is kept once, found again by what it does.

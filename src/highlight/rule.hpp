@@ -113,8 +113,8 @@ struct CaptureRule {
 };
 using CaptureId = std::int32_t;  // 1 + index into the grammar's captures; 0 = none
 
-// Deferred: an include of a whole grammar not yet decoded (the grammar keeps
-// which one, as few rules are).
+// Deferred: an include of a whole grammar not yet decoded; the grammar keeps
+// its scope, as few rules are deferred.
 enum class RuleKind : std::uint8_t { Match, IncludeOnly, BeginEnd, BeginWhile, Deferred };
 
 // BeginEnd: the end pattern; BeginWhile: the while pattern. Apart from the

@@ -6,7 +6,8 @@
 
 namespace highlight {
 
-Grammar::Grammar(Registry& registry, std::shared_ptr<const RawGrammar> raw) : registry_(registry) {
+Grammar::Grammar(Registry& registry, std::shared_ptr<const RawGrammar> raw)
+    : registry_(registry), capture_index_(0, CaptureHash{&captures_}, SameCapture{&captures_}) {
   instances_.push_back(Instance{std::move(raw), {}});
   rules_.emplace_back();  // id 0 is no rule
 }
@@ -74,23 +75,22 @@ RuleId Grammar::compile(NodeRef ref, const Context& context) {
   if (slot != NO_RULE) return slot;
   auto id = static_cast<RuleId>(rules_.size());
   // The id is known before the rule is built, so rules that include
-  // themselves refer to it while it is still in the making (a null slot).
+  // themselves refer to it while it is still in the making (no patterns yet).
   slot = id;
-  rules_.emplace_back();
+  Rule& rule = rules_.emplace_back();  // stays put as more rules are added
 
   const RawRule& node = *ref.node;
-  auto rule = std::make_unique<Rule>();
-  rule->id = id;
+  rule.id = id;
   if (node.match && !node.match->empty()) {
-    rule->kind = RuleKind::Match;
-    rule->name = NameTemplate(node.name);
-    rule->begin = std::make_unique<RegExpSource>(node.match, id);
-    rule->captures = compile_captures(node.captures(), ref.instance, context);
-    rule->begin->set_needs_groups(rule->captures.size() > 1 || rule->name.uses_captures());
+    rule.kind = RuleKind::Match;
+    rule.name = NameTemplate(node.name);
+    rule.begin = RegExpSource(node.match, id);
+    rule.captures = compile_captures(node.captures(), ref.instance, context);
+    rule.begin.set_needs_groups(rule.captures.size() > 1 || rule.name.uses_captures());
   } else if (!node.begin) {
-    rule->kind = RuleKind::IncludeOnly;
-    rule->name = NameTemplate(node.name);
-    rule->content_name = NameTemplate(node.content_name);
+    rule.kind = RuleKind::IncludeOnly;
+    rule.name = NameTemplate(node.name);
+    rule.content_name = NameTemplate(node.content_name);
     Context inner = context;
     if (node.repository) inner.nested.push_back(node.repository);
     PatternList list;
@@ -98,36 +98,37 @@ RuleId Grammar::compile(NodeRef ref, const Context& context) {
       list = compile_patterns(node.patterns, ref.instance, inner);
     else if (node.include && !node.include->empty())
       list = compile_patterns({&node}, ref.instance, inner);  // a bare include acts as a one-pattern list
-    rule->patterns = std::move(list.ids);
-    rule->has_missing_patterns = list.has_missing;
+    rule.patterns = std::move(list.ids);
+    rule.has_missing_patterns = list.has_missing;
   } else {
     bool is_while = node.while_ && !node.while_->empty();
-    rule->kind = is_while ? RuleKind::BeginWhile : RuleKind::BeginEnd;
-    rule->name = NameTemplate(node.name);
-    rule->content_name = NameTemplate(node.content_name);
-    rule->begin = std::make_unique<RegExpSource>(node.begin, id);
-    rule->captures = compile_captures(node.begin_captures().present ? node.begin_captures() : node.captures(), ref.instance, context);
+    rule.kind = is_while ? RuleKind::BeginWhile : RuleKind::BeginEnd;
+    rule.name = NameTemplate(node.name);
+    rule.content_name = NameTemplate(node.content_name);
+    rule.begin = RegExpSource(node.begin, id);
+    rule.captures = compile_captures(node.begin_captures().present ? node.begin_captures() : node.captures(), ref.instance, context);
+    rule.end = std::make_unique<EndPattern>();
+    EndPattern& end = *rule.end;
     if (is_while) {
-      rule->end = std::make_unique<RegExpSource>(node.while_, WHILE_RULE_ID);
-      rule->end_captures =
+      end.source = RegExpSource(node.while_, WHILE_RULE_ID);
+      end.captures =
           compile_captures(node.while_captures().present ? node.while_captures() : node.captures(), ref.instance, context);
     } else {
-      rule->end = std::make_unique<RegExpSource>(node.end, END_RULE_ID);
-      rule->end_captures =
+      end.source = RegExpSource(node.end, END_RULE_ID);
+      end.captures =
           compile_captures(node.end_captures().present ? node.end_captures() : node.captures(), ref.instance, context);
-      rule->apply_end_pattern_last = node.apply_end_pattern_last;
+      rule.apply_end_pattern_last = node.apply_end_pattern_last;
     }
     // Groups matter to captures past the whole match, to names built from
     // them, and to an end pattern that refers back to the begin's groups.
-    rule->begin->set_needs_groups(rule->captures.size() > 1 || rule->name.uses_captures() ||
-                                  rule->content_name.uses_captures() || rule->end->has_back_references());
-    rule->end->set_needs_groups(rule->end_captures.size() > 1);
+    rule.begin.set_needs_groups(rule.captures.size() > 1 || rule.name.uses_captures() ||
+                                 rule.content_name.uses_captures() || end.source.has_back_references());
+    end.source.set_needs_groups(end.captures.size() > 1);
     static const std::vector<const RawRule*> none;
     PatternList list = compile_patterns(node.has_patterns ? node.patterns : none, ref.instance, context);
-    rule->patterns = std::move(list.ids);
-    rule->has_missing_patterns = list.has_missing;
+    rule.patterns = std::move(list.ids);
+    rule.has_missing_patterns = list.has_missing;
   }
-  rules_[static_cast<std::size_t>(id)] = std::move(rule);
   return id;
 }
 
@@ -142,10 +143,32 @@ std::vector<CaptureId> Grammar::compile_captures(const RawCaptures& captures, in
   std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [index, node] : entries) {
     RuleId retokenize = node->has_patterns ? compile(NodeRef{owner, node}, context) : NO_RULE;
-    captures_.push_back(CaptureRule{NameTemplate(node->name), NameTemplate(node->content_name), retokenize});
-    result[static_cast<std::size_t>(index)] = static_cast<CaptureId>(captures_.size());
+    result[static_cast<std::size_t>(index)] =
+        add_capture(CaptureRule{NameTemplate(node->name), NameTemplate(node->content_name), retokenize});
   }
   return result;
+}
+
+std::size_t Grammar::CaptureHash::operator()(CaptureId id) const {
+  const CaptureRule& c = (*all)[static_cast<std::size_t>(id - 1)];
+  std::hash<std::string_view> text;
+  return text(c.name.plain().value_or("")) * 31 + text(c.content_name.plain().value_or("")) * 7 +
+         static_cast<std::size_t>(c.retokenize);
+}
+
+bool Grammar::SameCapture::operator()(CaptureId a, CaptureId b) const {
+  const CaptureRule& x = (*all)[static_cast<std::size_t>(a - 1)];
+  const CaptureRule& y = (*all)[static_cast<std::size_t>(b - 1)];
+  return x.name.plain() == y.name.plain() && x.content_name.plain() == y.content_name.plain() &&
+         x.retokenize == y.retokenize;
+}
+
+CaptureId Grammar::add_capture(const CaptureRule& capture) {
+  captures_.push_back(capture);
+  auto id = static_cast<CaptureId>(captures_.size());
+  auto [kept, added] = capture_index_.insert(id);
+  if (!added) captures_.pop_back();
+  return *kept;
 }
 
 RuleId Grammar::compile_include(std::string_view include, const Context& context) {
@@ -167,12 +190,11 @@ RuleId Grammar::compile_include(std::string_view include, const Context& context
       if (instance_by_scope_.count(scope) || !registry_.has(scope)) return NO_RULE;
       auto [it, added] = deferred_by_scope_.emplace(scope, NO_RULE);
       if (added) {
-        auto rule = std::make_unique<Rule>();
-        rule->kind = RuleKind::Deferred;
-        rule->id = static_cast<RuleId>(rules_.size());
-        rule->deferred_scope = scope;
-        it->second = rule->id;
-        rules_.push_back(std::move(rule));
+        Rule& rule = rules_.emplace_back();
+        rule.kind = RuleKind::Deferred;
+        rule.id = static_cast<RuleId>(rules_.size() - 1);
+        deferred_.emplace(rule.id, DeferredInclude{scope});
+        it->second = rule.id;
       }
       return it->second;
     }
@@ -194,39 +216,40 @@ Grammar::PatternList Grammar::compile_patterns(const std::vector<const RawRule*>
     bool includes = item->include && !item->include->empty();
     RuleId id = includes ? compile_include(*item->include, context) : compile(NodeRef{owner, item}, context);
     if (id == NO_RULE) continue;
-    const Rule* rule = rules_[static_cast<std::size_t>(id)].get();
+    const Rule& rule = this->rule(id);
     // A container whose every pattern went missing is dropped entirely; one
     // still being built (a self reference) is kept.
-    bool skip = rule &&
-                (rule->kind == RuleKind::IncludeOnly || rule->kind == RuleKind::BeginEnd ||
-                 rule->kind == RuleKind::BeginWhile) &&
-                rule->has_missing_patterns && rule->patterns.empty();
+    bool skip = (rule.kind == RuleKind::IncludeOnly || rule.kind == RuleKind::BeginEnd ||
+                 rule.kind == RuleKind::BeginWhile) &&
+                rule.has_missing_patterns && rule.patterns.empty();
     if (!skip) list.ids.push_back(id);
   }
   list.has_missing = items.size() != list.ids.size();
+  list.ids.shrink_to_fit();
   return list;
 }
 
-RuleId Grammar::resolve_deferred(Rule& rule) {
-  if (rule.resolved != NO_RULE || rule.resolving) return rule.resolved;
-  rule.resolving = true;
-  std::string scope = rule.deferred_scope;
+RuleId Grammar::resolve_deferred(const Rule& rule) {
+  DeferredInclude& deferred = deferred_.at(rule.id);
+  if (deferred.resolved != NO_RULE || deferred.resolving) return deferred.resolved;
+  deferred.resolving = true;
+  std::string scope = deferred.scope;
   int instance = external_instance(scope, true);
   RuleId target = END_RULE_ID;  // nothing to include
   if (instance >= 0)
     target = compile(NodeRef{instance, &instances_[static_cast<std::size_t>(instance)].raw->self}, Context{instance, {}});
-  rule.resolved = target;
-  rule.resolving = false;
+  deferred.resolved = target;
+  deferred.resolving = false;
   return target;
 }
 
 bool Grammar::collect(RuleId id, RegExpSourceList& list, std::vector<RuleId>& path, std::string* error) {
-  Rule* rule = rules_[static_cast<std::size_t>(id)].get();
+  Rule* rule = &this->rule(id);
   switch (rule->kind) {
     case RuleKind::Match:
     case RuleKind::BeginEnd:
     case RuleKind::BeginWhile:
-      list.push(rule->begin.get());
+      list.push(&rule->begin);
       return true;
     case RuleKind::Deferred: {
       RuleId target = resolve_deferred(*rule);
@@ -256,51 +279,90 @@ bool Grammar::fill_list(Rule& rule, RegExpSourceList& list, std::string* error) 
   return true;
 }
 
-CompiledScanner* Grammar::scanner(Rule& rule_ref, const std::string* end_source, std::string* error) {
-  RuleId id = rule_ref.id;
-  if (!rules_[static_cast<std::size_t>(id)]->list) {
-    auto list = std::make_unique<RegExpSourceList>();
-    Rule& r = rule(id);
-    switch (r.kind) {
-      case RuleKind::Match:
-        list->push(r.begin.get());
-        break;
-      case RuleKind::IncludeOnly:
-      case RuleKind::BeginWhile:
-        if (!fill_list(rule(id), *list, error)) return nullptr;
-        break;
-      case RuleKind::BeginEnd: {
-        if (!fill_list(rule(id), *list, error)) return nullptr;
-        Rule& be = rule(id);
-        if (be.end->has_back_references())
-          list->add_own(*be.end, be.apply_end_pattern_last);
-        else if (be.apply_end_pattern_last)
-          list->push(be.end.get());
-        else
-          list->unshift(be.end.get());
-        break;
-      }
-      case RuleKind::Deferred:
-        if (error) *error = "rule cannot scan";
-        return nullptr;
-    }
-    rule(id).list = std::move(list);
-  }
+std::unique_ptr<RegExpSourceList> Grammar::make_list(RuleId id, std::string* error) {
+  auto list = std::make_unique<RegExpSourceList>();
   Rule& r = rule(id);
-  if (r.kind == RuleKind::BeginEnd && r.end->has_back_references() && end_source) r.list->set_own_source(*end_source);
-  return r.list->compile(registry_.pool(), error);
+  switch (r.kind) {
+    case RuleKind::Match:
+      list->push(&r.begin);
+      break;
+    case RuleKind::IncludeOnly:
+    case RuleKind::BeginWhile:
+      if (!fill_list(rule(id), *list, error)) return nullptr;
+      break;
+    case RuleKind::BeginEnd: {
+      if (!fill_list(rule(id), *list, error)) return nullptr;
+      Rule& be = rule(id);
+      if (be.end->source.has_back_references())
+        list->add_own(be.end->source, be.apply_end_pattern_last);
+      else if (be.apply_end_pattern_last)
+        list->push(&be.end->source);
+      else
+        list->unshift(&be.end->source);
+      break;
+    }
+    case RuleKind::Deferred:
+      if (error) *error = "rule cannot scan";
+      return nullptr;
+  }
+  return list;
+}
+
+CompiledScanner* Grammar::scanner(Rule& rule_ref, const std::string* end_source, std::string* error) {
+  if (rule_ref.compiled) return rule_ref.compiled;
+  RuleId id = rule_ref.id;
+  if (rule_ref.kind == RuleKind::BeginEnd && rule_ref.end->source.has_back_references()) {
+    // The end source changes with each begin match: the list stays to compile again.
+    if (!rule_ref.end->list) {
+      std::unique_ptr<RegExpSourceList> list = make_list(id, error);
+      if (!list) return nullptr;
+      rule(id).end->list = std::move(list);
+    }
+    RegExpSourceList& list = *rule(id).end->list;
+    if (end_source) list.set_own_source(*end_source);
+    return list.compile(registry_.pool(), error);
+  }
+  std::unique_ptr<RegExpSourceList> list = make_list(id, error);
+  if (!list || !list->compile(registry_.pool(), error)) return nullptr;
+  // The list never changes: only its scanner is needed from now on.
+  return rule(id).compiled = keep(list->take_compiled());
+}
+
+std::size_t Grammar::ScannerHash::operator()(const CompiledScanner* compiled) const {
+  std::size_t h = std::hash<const Scanner*>()(compiled->scanner.get());
+  for (RuleId id : compiled->rules) h = h * 31 + static_cast<std::size_t>(id);
+  return h;
+}
+
+bool Grammar::SameScanner::operator()(const CompiledScanner* a, const CompiledScanner* b) const {
+  return a->scanner == b->scanner && a->rules == b->rules;
+}
+
+CompiledScanner* Grammar::keep(std::unique_ptr<CompiledScanner> compiled) {
+  // Long lists recur (every rule that includes the whole grammar searches
+  // most of it); a short one costs less than its entry in the index.
+  constexpr std::size_t SHARED_FROM = 16;
+  bool indexed = compiled->rules.size() >= SHARED_FROM;
+  if (indexed) {
+    auto found = long_scanners_.find(compiled.get());
+    if (found != long_scanners_.end()) return *found;
+  }
+  CompiledScanner& kept = scanners_.emplace_back(std::move(*compiled));
+  if (indexed) long_scanners_.insert(&kept);
+  return &kept;
 }
 
 CompiledScanner* Grammar::while_scanner(Rule& rule, const std::string* while_source, std::string* error) {
-  if (!rule.while_list) {
-    rule.while_list = std::make_unique<RegExpSourceList>();
-    if (rule.end->has_back_references())
-      rule.while_list->add_own(*rule.end, true);
+  EndPattern& end = *rule.end;
+  if (!end.while_list) {
+    end.while_list = std::make_unique<RegExpSourceList>();
+    if (end.source.has_back_references())
+      end.while_list->add_own(end.source, true);
     else
-      rule.while_list->push(rule.end.get());
+      end.while_list->push(&end.source);
   }
-  if (rule.end->has_back_references()) rule.while_list->set_own_source(while_source ? *while_source : std::string());
-  return rule.while_list->compile(registry_.pool(), error);
+  if (end.source.has_back_references()) end.while_list->set_own_source(while_source ? *while_source : std::string());
+  return end.while_list->compile(registry_.pool(), error);
 }
 
 std::size_t Grammar::compile_all() {
@@ -308,7 +370,7 @@ std::size_t Grammar::compile_all() {
   injections();
   std::string error;
   for (std::size_t id = 1; id < rules_.size(); ++id) {
-    Rule& r = *rules_[id];
+    Rule& r = rules_[id];
     switch (r.kind) {
       case RuleKind::Deferred:
         resolve_deferred(r);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "highlight/raw_grammar.hpp"
@@ -37,7 +38,7 @@ class Grammar {
   RuleId root_rule();
   // Injections written in the root grammar, by priority (L: first).
   const std::vector<Injection>& injections();
-  Rule& rule(RuleId id) { return *rules_[static_cast<std::size_t>(id)]; }
+  Rule& rule(RuleId id) { return rules_[static_cast<std::size_t>(id)]; }
   const CaptureRule& capture(CaptureId id) const { return captures_[static_cast<std::size_t>(id - 1)]; }
 
   // The scanner of a rule's patterns (for BeginEnd, with its end pattern, whose
@@ -80,16 +81,46 @@ class Grammar {
   RuleId compile_include(std::string_view include, const Context& context);
   NodeRef lookup(const Context& context, std::string_view name) const;
   int external_instance(const std::string& scope, bool decode);
-  RuleId resolve_deferred(Rule& rule);
+  RuleId resolve_deferred(const Rule& rule);
+  CompiledScanner* keep(std::unique_ptr<CompiledScanner> compiled);
+  CaptureId add_capture(const CaptureRule& capture);
   bool collect(RuleId id, RegExpSourceList& list, std::vector<RuleId>& path, std::string* error);
   bool fill_list(Rule& rule, RegExpSourceList& list, std::string* error);
+  std::unique_ptr<RegExpSourceList> make_list(RuleId id, std::string* error);
 
   Registry& registry_;
   std::vector<Instance> instances_;  // [0] is the root
   std::unordered_map<std::string, int> instance_by_scope_;
   std::unordered_map<std::string, RuleId> deferred_by_scope_;
-  std::vector<std::unique_ptr<Rule>> rules_;  // index = id; [0] unused
+  struct DeferredInclude {
+    std::string scope;
+    RuleId resolved = NO_RULE;
+    bool resolving = false;
+  };
+  std::unordered_map<RuleId, DeferredInclude> deferred_;  // by rule id
+  std::deque<Rule> rules_;  // index = id; [0] unused. A deque: rules stay put as it grows
   std::deque<CaptureRule> captures_;
+  // The same captures recur in many rules (a punctuation scope, say): each
+  // is kept once, found again by what it does.
+  struct CaptureHash {
+    const std::deque<CaptureRule>* all;
+    std::size_t operator()(CaptureId id) const;
+  };
+  struct SameCapture {
+    const std::deque<CaptureRule>* all;
+    bool operator()(CaptureId a, CaptureId b) const;
+  };
+  std::unordered_set<CaptureId, CaptureHash, SameCapture> capture_index_;
+  // Scanners of lists that never change (a deque: rules point into it as it
+  // grows), and an index of the long ones, which many rules repeat.
+  struct ScannerHash {
+    std::size_t operator()(const CompiledScanner* compiled) const;
+  };
+  struct SameScanner {
+    bool operator()(const CompiledScanner* a, const CompiledScanner* b) const;
+  };
+  std::deque<CompiledScanner> scanners_;
+  std::unordered_set<CompiledScanner*, ScannerHash, SameScanner> long_scanners_;
   RuleId root_ = NO_RULE;
   bool injections_collected_ = false;
   std::vector<Injection> injections_;

@@ -142,6 +142,7 @@ std::shared_ptr<Scanner> Scanner::compile(RegexPool& pool, std::span<const std::
                                           std::string* error) {
   initialize_oniguruma();
   std::shared_ptr<Scanner> scanner(new Scanner());
+  scanner->param_ = pool.match_param();
   scanner->patterns_.reserve(sources.size());
   for (std::size_t i = 0; i < sources.size(); ++i) {
     bool own = i < owned.size() && owned[i];
@@ -160,8 +161,8 @@ std::shared_ptr<Scanner> Scanner::compile(RegexPool& pool, std::span<const std::
     pattern.owned = own;
     pattern.start_sensitive = has_live_start_anchor(sources[i]);
     scanner->patterns_.push_back(pattern);
-    scanner->params_.push_back(pool.match_param());
   }
+  scanner->patterns_.shrink_to_fit();  // patterns listed again were left out
   return scanner;
 }
 
@@ -227,7 +228,7 @@ SearchOutcome Scanner::search(const SearchText& text, int start, bool allow_a, b
     bool reusable = same_context(p) && (p.found_at >= 0 ? p.found_at >= start : best_start <= p.limit);
     if (!reusable) {
       if (!p.region) p.region = onig_region_new();
-      int r = onig_search_with_param(p.regex, str, end, str + start, end, p.region, options, params_[i]);
+      int r = onig_search_with_param(p.regex, str, end, str + start, end, p.region, options, param_);
       if (r < 0 && r != ONIG_MISMATCH) {
         // Which pattern gives up first depends on the order positions are
         // tried in, so the set decides.
@@ -264,6 +265,7 @@ bool Scanner::make_set() {
       return false;
     }
   }
+  set_params_.assign(patterns_.size(), param_);
   return true;
 }
 
@@ -285,7 +287,7 @@ SearchOutcome Scanner::search_as_set(const SearchText& text, int start, unsigned
   auto* end = str + text.bytes.size();
   int match_pos = 0;
   int index = onig_regset_search_with_param(set_, str, end, str + start, end, ONIG_REGSET_POSITION_LEAD, options,
-                                            params_.data(), &match_pos);
+                                            set_params_.data(), &match_pos);
   if (index < 0 && index != ONIG_MISMATCH) {
     for (Pattern& p : patterns_) p.text = 0;
     return SearchOutcome::Failed;

@@ -110,24 +110,26 @@ class Scanner {
   // One pattern and its last search. The leftmost match from some start is
   // still the leftmost from any later start up to where it begins, so on the
   // same text most searches of a line are answered from here.
+  // (Pointers first, flags last: a large grammar has many of these.)
   struct Pattern {
     re_pattern_buffer* regex = nullptr;
-    int index = 0;                 // in the list given, which may repeat patterns
     OnigRegion* region = nullptr;  // the last search's groups, kept between calls
-    bool owned = false;
-    bool start_sensitive = false;  // a live \G: the result depends on the start itself
     std::uint64_t text = 0;
+    int index = 0;  // in the list given, which may repeat patterns
     int start = -1;
     unsigned options = 0;
     int found_at = -1;  // -1 when the last search found nothing before `limit`
     int limit = 0;      // INT_MAX, or where the set's winner started
+    bool owned = false;
+    bool start_sensitive = false;  // a live \G: the result depends on the start itself
   };
 
   std::vector<Pattern> patterns_;
+  OnigMatchParamStruct* param_ = nullptr;  // the pool's
   // Also decides searches where a pattern gives up: which pattern gives up
   // first depends on the set's position-by-position order.
   OnigRegSetStruct* set_ = nullptr;
-  std::vector<OnigMatchParamStruct*> params_;  // the pool's, once per pattern
+  std::vector<OnigMatchParamStruct*> set_params_;  // param_ once per pattern, as the set wants
   Match last_match_;
   // How often this line has been searched here, to choose the strategy.
   std::uint64_t uses_text_ = 0;

@@ -57,15 +57,16 @@ bool has_capture_reference(std::string_view s) {
 
 NameTemplate::NameTemplate(std::optional<std::string_view> text) {
   if (text && !text->empty()) {
-    text_ = *text;
-    capturing_ = has_capture_reference(*text_);
+    text_ = text->data();
+    size_ = static_cast<std::uint32_t>(text->size());
+    capturing_ = has_capture_reference(*text);
   }
 }
 
 std::optional<std::string_view> NameTemplate::resolve(std::string_view line, std::span<const Capture> captures,
                                                       std::string& buffer) const {
-  if (!text_ || !capturing_) return text_;
-  std::string_view t = *text_;
+  if (!capturing_) return plain();
+  std::string_view t(text_, size_);
   std::string& out = buffer;
   out.clear();
   for (std::size_t i = 0; i < t.size();) {
@@ -96,6 +97,7 @@ std::optional<std::string_view> NameTemplate::resolve(std::string_view line, std
 RegExpSource::RegExpSource(std::optional<std::string_view> source, RuleId rule_id) : rule_id_(rule_id) {
   if (source && !source->empty()) {
     std::string_view s = *source;
+    std::string rewritten;
     std::size_t last = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
       if (s[i] != '\\' || i + 1 >= s.size()) continue;
@@ -103,8 +105,8 @@ RegExpSource::RegExpSource(std::optional<std::string_view> source, RuleId rule_i
       if (next == 'z') {
         // \z is written as "end of text, not after a final line feed" so that
         // it holds for lines that end in "\n".
-        own_.append(s.substr(last, i - last));
-        own_ += "$(?!\\n)(?<!\\n)";
+        rewritten.append(s.substr(last, i - last));
+        rewritten += "$(?!\\n)(?<!\\n)";
         last = i + 2;
       }
       ++i;
@@ -112,8 +114,9 @@ RegExpSource::RegExpSource(std::optional<std::string_view> source, RuleId rule_i
     if (last == 0) {
       source_ = s;
     } else {
-      own_.append(s.substr(last));
-      source_ = own_;
+      rewritten.append(s.substr(last));
+      own_ = std::make_unique<std::string>(std::move(rewritten));
+      source_ = *own_;
     }
   }
   for (std::size_t i = 0; i + 1 < source_.size(); ++i) {
@@ -126,11 +129,13 @@ RegExpSource::RegExpSource(std::optional<std::string_view> source, RuleId rule_i
 
 RegExpSource::RegExpSource(const RegExpSource& other)
     : source_(other.source_),
-      own_(other.own_),
       rule_id_(other.rule_id_),
       has_back_references_(other.has_back_references_),
       needs_groups_(other.needs_groups_) {
-  if (!own_.empty()) source_ = own_;
+  if (other.own_) {
+    own_ = std::make_unique<std::string>(*other.own_);
+    source_ = *own_;
+  }
 }
 
 std::string RegExpSource::resolve_back_references(std::string_view line, std::span<const Capture> captures) const {
@@ -156,8 +161,8 @@ std::string RegExpSource::resolve_back_references(std::string_view line, std::sp
 
 void RegExpSource::set_source(std::string source) {
   if (source == source_) return;
-  own_ = std::move(source);
-  source_ = own_;
+  own_ = std::make_unique<std::string>(std::move(source));
+  source_ = *own_;
 }
 
 void RegExpSourceList::push(const RegExpSource* source) { items_.push_back(source); }
@@ -186,6 +191,7 @@ CompiledScanner* RegExpSourceList::compile(RegexPool& pool, std::string* error) 
   auto result = std::make_unique<CompiledScanner>();
   bool any_owned = false;
   sources.reserve(items_.size());
+  result->rules.reserve(items_.size());
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const RegExpSource* item = items_[i];
     sources.emplace_back(item->source());

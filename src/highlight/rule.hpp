@@ -24,15 +24,21 @@ class NameTemplate {
  public:
   NameTemplate() = default;
   explicit NameTemplate(std::optional<std::string_view> text);
-  bool empty() const { return !text_; }
+  bool empty() const { return size_ == 0; }
   // nullopt when the rule has no name; a name with captures is built in `buffer`.
   std::optional<std::string_view> resolve(std::string_view line, std::span<const Capture> captures,
                                           std::string& buffer) const;
-  std::optional<std::string_view> plain() const { return text_; }
+  std::optional<std::string_view> plain() const {
+    if (empty()) return std::nullopt;
+    return std::string_view(text_, size_);
+  }
   bool uses_captures() const { return capturing_; }
 
  private:
-  std::optional<std::string_view> text_;
+  // A pointer and a 32-bit length rather than an optional view: every rule
+  // and capture has two names, and scope names are short. Empty means none.
+  const char* text_ = nullptr;
+  std::uint32_t size_ = 0;
   bool capturing_ = false;
 };
 
@@ -40,9 +46,12 @@ class NameTemplate {
 // be rewritten), with what the scanners need to know about its anchors.
 class RegExpSource {
  public:
+  RegExpSource() = default;
   RegExpSource(std::optional<std::string_view> source, RuleId rule_id);
   RegExpSource(const RegExpSource& other);
   RegExpSource& operator=(const RegExpSource&) = delete;
+  RegExpSource(RegExpSource&&) = default;
+  RegExpSource& operator=(RegExpSource&&) = default;
 
   std::string_view source() const { return source_; }
   RuleId rule_id() const { return rule_id_; }
@@ -57,8 +66,10 @@ class RegExpSource {
 
  private:
   std::string_view source_;
-  std::string own_;  // the text when it is not the grammar's
-  RuleId rule_id_;
+  // The text when it is not the grammar's, which few sources need; on the
+  // heap, so source_ stays valid when the source moves.
+  std::unique_ptr<std::string> own_;
+  RuleId rule_id_ = NO_RULE;
   bool has_back_references_ = false;
   bool needs_groups_ = true;
 };
@@ -83,6 +94,8 @@ class RegExpSourceList {
   // The scanner, compiled on first use; nullptr with `error` set when a
   // pattern does not compile.
   CompiledScanner* compile(RegexPool& pool, std::string* error);
+  // The compiled scanner, for a caller that keeps it beyond the list.
+  std::unique_ptr<CompiledScanner> take_compiled() { return std::move(compiled_); }
 
  private:
   std::vector<const RegExpSource*> items_;
@@ -100,33 +113,41 @@ struct CaptureRule {
 };
 using CaptureId = std::int32_t;  // 1 + index into the grammar's captures; 0 = none
 
+// Deferred: an include of a whole grammar not yet decoded; the grammar keeps
+// its scope, as few rules are deferred.
 enum class RuleKind : std::uint8_t { Match, IncludeOnly, BeginEnd, BeginWhile, Deferred };
+
+// BeginEnd: the end pattern; BeginWhile: the while pattern. Apart from the
+// rule, as most rules have none.
+struct EndPattern {
+  RegExpSource source;
+  std::vector<CaptureId> captures;  // index = group
+  // BeginEnd whose end has back-references: the rule's list, kept to compile
+  // again as the end source changes with each begin match.
+  std::unique_ptr<RegExpSourceList> list;
+  std::unique_ptr<RegExpSourceList> while_list;
+};
 
 struct Rule {
   RuleKind kind = RuleKind::IncludeOnly;
+  bool apply_end_pattern_last = false;
+  bool has_missing_patterns = false;
   RuleId id = NO_RULE;
   NameTemplate name;
   NameTemplate content_name;
 
   // Match: `begin` holds the match pattern.
-  std::unique_ptr<RegExpSource> begin;
-  std::unique_ptr<RegExpSource> end;  // BeginEnd: end; BeginWhile: while
-  bool apply_end_pattern_last = false;
+  RegExpSource begin;
+  std::unique_ptr<EndPattern> end;  // BeginEnd, BeginWhile
   // Match: captures; BeginEnd/BeginWhile: begin captures. Index = group.
   std::vector<CaptureId> captures;
-  std::vector<CaptureId> end_captures;  // end or while captures
 
   // IncludeOnly, BeginEnd, BeginWhile
   std::vector<RuleId> patterns;
-  bool has_missing_patterns = false;
 
-  std::unique_ptr<RegExpSourceList> list;
-  std::unique_ptr<RegExpSourceList> while_list;
-
-  // Deferred: an include of a whole grammar not yet decoded.
-  std::string deferred_scope;
-  RuleId resolved = NO_RULE;
-  bool resolving = false;
+  // The scanner of a list that never changes, owned by the grammar and
+  // shared with its other rules that search the same list.
+  CompiledScanner* compiled = nullptr;
 };
 
 }  // namespace highlight

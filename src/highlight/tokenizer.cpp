@@ -87,7 +87,7 @@ class Pass {
         Rule& popped_rule = grammar_.rule(stack->rule());
         produce(stack->content_scopes(), caps[0].start);
         stack = with_content_scopes(stack, stack->name_scopes());
-        if (!handle_captures(text, is_first_line, stack, popped_rule.end_captures, caps)) return false;
+        if (!handle_captures(text, is_first_line, stack, popped_rule.end->captures, caps)) return false;
         produce(stack->content_scopes(), caps[0].end);
         FramePtr popped = stack;
         stack = stack->parent();
@@ -115,8 +115,8 @@ class Pass {
           ScopeStackPtr content =
               ScopeStack::push(name_scopes, rule.content_name.resolve(text.bytes, caps, name_buffer_), registry_);
           stack = with_content_scopes(stack, content);
-          if (rule.end->has_back_references())
-            stack = with_end_rule(stack, rule.end->resolve_back_references(text.bytes, caps));
+          if (rule.end->source.has_back_references())
+            stack = with_end_rule(stack, rule.end->source.resolve_back_references(text.bytes, caps));
           if (!has_advanced && has_same_rule(before.get(), *stack)) {
             // The same rule entered again at the same place: drop it and stop the line.
             stack = stack->parent();
@@ -251,7 +251,7 @@ class Pass {
       const std::vector<Capture>& caps = found.captures;
       if (!caps.empty()) {
         produce(frame->content_scopes(), caps[0].start);
-        if (!handle_captures(text, is_first_line, frame->shared_from_this(), rule.end_captures, caps)) return false;
+        if (!handle_captures(text, is_first_line, frame->shared_from_this(), rule.end->captures, caps)) return false;
         produce(frame->content_scopes(), caps[0].end);
         anchor_position = caps[0].end;
         if (caps[0].end > line_pos) {

@@ -167,9 +167,10 @@ void draw(term::Frame& frame, app::App& app, HighlightCache& cache) {
   const auto [tab_row, body, status_row] = term::split_rows(area, {term::Length(1), term::Min(1), term::Length(1)});
   const int explorer_width = app.show_explorer ? std::min(28, area.width / 2) : 0;
   const auto [explorer, editor] = term::split_columns(body, {term::Length(explorer_width), term::Min(10)});
-  // The editor column fills itself with a style that covers this one, so
-  // only the cells around it get the background first.
-  fill_around(grid, area, editor, Style{}.with_bg(palette::theme_background()));
+  // The editor column fills itself with a style that covers this one, and
+  // the bars fill their rows with their own background, so only the cells
+  // around the editor in the body get the background first.
+  fill_around(grid, body, editor, Style{}.with_bg(palette::theme_background()));
 
   draw_tab_bar(grid, tab_row, app);
   if (app.show_explorer && app.tree) draw_explorer(grid, explorer, app, *app.tree);

@@ -229,17 +229,19 @@ TEST(EditorView, FramesDrawnInTurnMatchAFreshDraw) {
   const auto type = [&](std::string_view s) {
     for (char32_t c : text::scalars(s)) press(app::KeyCode::character(c));
   };
-  const struct {
-    const char* what;
+  struct Step {
+    std::string what;
     std::function<void()> step;
-  } steps[] = {
+  };
+  std::vector<Step> steps = {
       {"first frame", [] {}},
       {"typing", [&] { type("xy"); }},
       {"a comment opened above later rows", [&] { press(app::Key::Home, true), type("/*"); }},
       {"and closed again", [&] { press(app::Key::Backspace), press(app::Key::Backspace); }},
       {"a new line shifts the rows below", [&] { press(app::Key::Enter); }},
       {"scrolled a page", [&] { press(app::Key::PageDown); }},
-      {"scrolled sideways", [&] { press(app::Key::End), type(std::string(70, 'w')); }},
+      {"scrolled sideways a little", [&] { press(app::Key::End), type(std::string(8, 'w')); }},
+      {"past every other line", [&] { type(std::string(40, 'w')); }},
       {"back to the start of the line", [&] { press(app::Key::Home), press(app::Key::Home); }},
       {"find bar over the rows", [&] { press(app::KeyCode::character(U'f'), true), type("int"); }},
       {"find bar closed", [&] { press(app::Key::Escape); }},
@@ -248,6 +250,9 @@ TEST(EditorView, FramesDrawnInTurnMatchAFreshDraw) {
       {"screen cleared", [&] { ASSERT_TRUE(t->clear()); }},
       {"undone", [&] { press(app::KeyCode::character(U'z'), true); }},
   };
+  // A cell at a time past the ends of the other lines.
+  for (int i = 0; i < 20; ++i)
+    steps.insert(steps.begin() + 7 + i, {"typed while scrolled sideways " + std::to_string(i), [&] { type("w"); }});
   for (const auto& s : steps) {
     SCOPED_TRACE(s.what);
     s.step();

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/app.hpp"
 #include "app/handle_key.hpp"
@@ -42,14 +43,15 @@ const char *greeting = "hello, \"world\"\n";
 
 )";
 
-// A C file of `size` bytes in a temporary folder, made once per run and size.
-fs::path sample_file(std::size_t size) {
+// A C file of `size` bytes in a temporary folder, made once per run and size
+// (and extension: ".txt" gives the same bytes without highlighting).
+fs::path sample_file(std::size_t size, const std::string& extension = ".c") {
   static const fs::path folder = [] {
     std::string tmpl = (fs::temp_directory_path() / "tessary-bench-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
     return fs::path(tmpl);
   }();
-  const fs::path p = folder / ("big" + std::to_string(size) + ".c");
+  const fs::path p = folder / ("big" + std::to_string(size) + extension);
   if (!fs::exists(p)) {
     std::string text;
     while (text.size() + std::char_traits<char>::length(SAMPLE) < size) text += SAMPLE;
@@ -118,7 +120,15 @@ void BM_KeyAtEndOf8MiB(benchmark::State& state) { typing_at_the_end(state, ui::H
 // The keys a person-like measurement types: one 200-character line of
 // prose onto the empty last line, without Enter. Here a new line starts
 // after each 200 keys so that the line never grows past what it measures.
-void typing_a_line_at_the_end(benchmark::State& state, const fs::path& file) {
+// Between two keys a person types, other programs run and push the editor's
+// memory and code out of the caches; a cold frame starts after that.
+void evict_caches() {
+  static std::vector<unsigned char> other(64 << 20);
+  for (std::size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<unsigned char>(other[i] + 1);
+  benchmark::DoNotOptimize(other.data());
+}
+
+void typing_a_line_at_the_end(benchmark::State& state, const fs::path& file, bool cold = false) {
   const std::string line = [] {
     std::string s;
     for (int i = 0; i < 5; ++i) s += "the quick brown fox jumps over the lazy dog ";
@@ -134,6 +144,11 @@ void typing_a_line_at_the_end(benchmark::State& state, const fs::path& file) {
       n = 0;
       state.ResumeTiming();
     }
+    if (cold) {
+      state.PauseTiming();
+      evict_caches();
+      state.ResumeTiming();
+    }
     app::handle_key(e.a, {app::KeyCode::character(static_cast<char32_t>(line[n++])), {}});
     frame(e.t, e.a, e.cache);
   }
@@ -144,6 +159,10 @@ void BM_KeyAtEndOf8MiB_FromLineZero(benchmark::State& state) {
 }
 
 void BM_TypedLineAtEndOf8MiB(benchmark::State& state) { typing_a_line_at_the_end(state, big_file()); }
+void BM_TypedLineAtEndOf8MiB_Cold(benchmark::State& state) { typing_a_line_at_the_end(state, big_file(), true); }
+void BM_TypedLineAtEndOf8MiBText_Cold(benchmark::State& state) {
+  typing_a_line_at_the_end(state, sample_file(FILE_SIZE, ".txt"), true);
+}
 // The same frames with a cheap set-up, for profiling them.
 void BM_TypedLineAtEndOf64KiB(benchmark::State& state) { typing_a_line_at_the_end(state, sample_file(64 * 1024)); }
 
@@ -188,6 +207,8 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
 
 BENCHMARK(BM_KeyAtEndOf8MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypedLineAtEndOf8MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypedLineAtEndOf8MiB_Cold)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_TypedLineAtEndOf8MiBText_Cold)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 BENCHMARK(BM_TypedLineAtEndOf64KiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyAtEndOf8MiB_FromLineZero)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RedrawAtEndOf8MiB)->Unit(benchmark::kMicrosecond);

@@ -233,9 +233,9 @@ void App::find(Direction direction) {
   status = MSG_NOT_FOUND;
 }
 
-std::string App::active_syntax_name() const {
+std::string_view App::active_syntax_name() const {
   const buffer::Buffer* b = active_buffer();
-  return std::string(highlight::highlighter().syntax_name(b ? b->extension_lower() : std::string()));
+  return highlight::highlighter().syntax_name(b ? b->extension_lower() : std::string());
 }
 
 }  // namespace app

@@ -90,7 +90,7 @@ struct App {
   // find bar's query, wrapping around the file.
   void find(Direction direction);
   // Grammar name for the active tab's extension; requires an active tab.
-  std::string active_syntax_name() const;
+  std::string_view active_syntax_name() const;
 
   buffer::Buffer* active_buffer() { return tabs.empty() ? nullptr : &tabs[active]; }
   const buffer::Buffer* active_buffer() const { return tabs.empty() ? nullptr : &tabs[active]; }

@@ -99,11 +99,26 @@ std::expected<void, std::string> Buffer::save() {
 std::string Buffer::contents() const { return lines_.joined(); }
 
 std::string Buffer::display_name() const {
-  return path ? text::display_name(*path) : std::string(text::UNTITLED);
+  std::string out;
+  append_display_name(out);
+  return out;
 }
 
 std::string Buffer::path_display() const {
-  return path ? text::path_to_text(*path) : std::string(text::UNTITLED);
+  std::string out;
+  append_path_display(out);
+  return out;
+}
+
+void Buffer::append_display_name(std::string& out) const {
+  const auto name = path ? text::final_name(path->native()) : std::nullopt;
+  if (name) text::append_valid_utf8(out, *name);
+  else out += text::UNTITLED;
+}
+
+void Buffer::append_path_display(std::string& out) const {
+  if (path) text::append_valid_utf8(out, path->native());
+  else out += text::UNTITLED;
 }
 
 std::string Buffer::extension_lower() const { return path ? text::extension_lower(*path) : std::string(); }

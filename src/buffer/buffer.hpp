@@ -66,6 +66,9 @@ class Buffer {
   std::string display_name() const;
   // The whole `path` as text, or "Sem título".
   std::string path_display() const;
+  // The two appended to `out`, for text drawn on every frame.
+  void append_display_name(std::string& out) const;
+  void append_path_display(std::string& out) const;
   // Lower-cased extension of `path`; empty without one.
   std::string extension_lower() const;
 

@@ -3,6 +3,7 @@
 // All coordinates and sizes in this module are terminal cells.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -193,6 +194,14 @@ class RowWriter {
       last_ = x_ - 1;
     }
     return n;
+  }
+  // Puts the cells `from` (a grid of this size whose row holds no cluster)
+  // has in the rest of the range.
+  void copy(const CellGrid& from) {
+    if (x_ >= right_) return;
+    std::memcpy(row_ + x_, from.row(y_) + x_, static_cast<std::size_t>(right_ - x_) * sizeof(Cell));
+    x_ = right_;
+    last_ = right_ - 1;
   }
   // Joins a zero-width character to the cell put last, if any.
   void attach(char32_t mark);

@@ -28,6 +28,17 @@ struct Terminal::Input {
   std::optional<Size> size;
 };
 
+bool Frame::reuse(int y, int x, int width, std::uint64_t key) {
+  if (!keys_ || y < 0 || y >= grid_.height()) return false;
+  const auto row = static_cast<std::size_t>(y);
+  (*keys_)[row] = {x, width, key, true};
+  if (!shown_ || !shown_keys_ || shown_->row_has_cluster(y)) return false;
+  const SegmentKey& last = (*shown_keys_)[row];
+  if (!last.set || last.x != x || last.width != width || last.key != key) return false;
+  RowWriter(grid_, y, x, x + width).copy(*shown_);
+  return true;
+}
+
 Result<Terminal> Terminal::with_backend(Backend backend) {
   Terminal t;
   t.backend_ = std::move(backend);
@@ -57,6 +68,8 @@ Terminal::Terminal(Terminal&& o) noexcept
       front_(std::move(o.front_)),
       back_(std::move(o.back_)),
       repaint_all_(o.repaint_all_),
+      shown_keys_(std::move(o.shown_keys_)),
+      keys_(std::move(o.keys_)),
       renderer_(o.renderer_),
       out_(std::move(o.out_)),
       input_(std::move(o.input_)) {}
@@ -69,6 +82,8 @@ Terminal& Terminal::operator=(Terminal&& o) noexcept {
     front_ = std::move(o.front_);
     back_ = std::move(o.back_);
     repaint_all_ = o.repaint_all_;
+    shown_keys_ = std::move(o.shown_keys_);
+    keys_ = std::move(o.keys_);
     renderer_ = o.renderer_;
     out_ = std::move(o.out_);
     input_ = std::move(o.input_);
@@ -114,13 +129,15 @@ Result<void> Terminal::draw(const std::function<void(Frame&)>& paint) {
   } else {
     back_.reset();
   }
-  Frame frame(back_);
-  paint(frame);
   const bool whole = repaint_all_;
+  keys_.assign(static_cast<std::size_t>(back_.height()), SegmentKey{});
+  Frame frame(back_, whole ? nullptr : &front_, whole ? nullptr : &shown_keys_, &keys_);
+  paint(frame);
   const int cells = renderer_.encode_cells(front_, back_, whole, out_);
   renderer_.encode_cursor(frame.cursor(), out_, back_.width(), back_.height());
   repaint_all_ = false;
   std::swap(front_, back_);
+  std::swap(shown_keys_, keys_);
   if (out_.size() == start) return {};
   // A frame that changes one cell cannot be seen half-drawn: the marks would
   // only cost bytes on the most common frame, a typed character.

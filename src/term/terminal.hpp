@@ -9,12 +9,14 @@
 //     ...                                              // on Resize: terminal->clear()
 //   }
 //   terminal->leave();                                 // or just drop the handle
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "term/event.hpp"
 #include "term/grid.hpp"
@@ -39,10 +41,22 @@ struct Backend {
   std::function<Result<Size>()> size;
 };
 
+// What drew a segment of a row on a frame, for Frame::reuse.
+struct SegmentKey {
+  int x = 0;
+  int width = 0;
+  std::uint64_t key = 0;
+  bool set = false;
+};
+
 // One frame being drawn: the back grid, and the cursor for this frame.
 class Frame {
  public:
   explicit Frame(CellGrid& grid) : grid_(grid) {}
+  // `shown`: the last frame's grid and keys, when the screen still shows it.
+  Frame(CellGrid& grid, const CellGrid* shown, const std::vector<SegmentKey>* shown_keys,
+        std::vector<SegmentKey>* keys)
+      : grid_(grid), shown_(shown), shown_keys_(shown_keys), keys_(keys) {}
   CellGrid& grid() { return grid_; }
   Rect area() const { return grid_.area(); }
   // Shows the cursor at `at` after this frame; without a call it is hidden.
@@ -51,9 +65,20 @@ class Frame {
   void set_cursor(Position at) { cursor_ = at; }
   std::optional<Position> cursor() const { return cursor_; }
 
+  // For a painter whose rows are a function of a few inputs: `key` stands
+  // for everything that decides cells [x, x + width) of row y. When the
+  // last frame drew that segment under the same key and the screen still
+  // shows it, its cells are copied from there and the result is true;
+  // otherwise the caller draws the segment. Either way the key is recorded
+  // for the next frame, so nothing may draw over the segment afterwards.
+  bool reuse(int y, int x, int width, std::uint64_t key);
+
  private:
   CellGrid& grid_;
   std::optional<Position> cursor_;
+  const CellGrid* shown_ = nullptr;
+  const std::vector<SegmentKey>* shown_keys_ = nullptr;
+  std::vector<SegmentKey>* keys_ = nullptr;
 };
 
 class Terminal {
@@ -112,6 +137,9 @@ class Terminal {
   CellGrid front_;
   CellGrid back_;
   bool repaint_all_ = true;
+  // Segment keys of the frame on the screen, and of the one being drawn.
+  std::vector<SegmentKey> shown_keys_;
+  std::vector<SegmentKey> keys_;
   Renderer renderer_;
   std::string out_;
   struct Input;

@@ -1,5 +1,6 @@
 // The controlling terminal on POSIX systems: termios raw mode, SIGWINCH
-// through a self-pipe, and restoring the terminal on every way out.
+// taken only while waiting for input, and restoring the terminal on every
+// way out.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -27,7 +28,12 @@ termios g_saved{};
 volatile sig_atomic_t g_entered = 0;
 std::array<char, 256> g_restore{};
 std::size_t g_restore_len = 0;
-int g_wake[2] = {-1, -1};
+// SIGWINCH stays blocked except inside the input wait (ppoll), so a resize
+// either ends the wait or is pending when it starts: one descriptor to
+// wait on, and no resize slips in between checking the flag and waiting.
+volatile sig_atomic_t g_resized = 0;
+sigset_t g_old_mask{};
+sigset_t g_wait_mask{};
 
 constexpr std::array<int, 10> DEADLY = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
                                         SIGABRT, SIGBUS, SIGFPE, SIGILL,  SIGPIPE};
@@ -62,12 +68,7 @@ void on_deadly_signal(int sig) {
   errno = saved_errno;
 }
 
-void on_winch(int) {
-  const int saved_errno = errno;
-  const char b = 1;
-  [[maybe_unused]] const ssize_t n = ::write(g_wake[1], &b, 1);  // a full pipe already says "resized"
-  errno = saved_errno;
-}
+void on_winch(int) { g_resized = 1; }
 
 void on_terminate() {
   restore_now();
@@ -78,6 +79,7 @@ void on_terminate() {
 void on_exit() { restore_now(); }
 
 void install_handlers() {
+  g_resized = 0;
   struct sigaction sa{};
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = on_deadly_signal;
@@ -90,6 +92,12 @@ void install_handlers() {
     if (old.sa_handler == SIG_IGN) continue;
     ::sigaction(DEADLY[i], &sa, nullptr);
   }
+  sigset_t winch_only;
+  sigemptyset(&winch_only);
+  sigaddset(&winch_only, SIGWINCH);
+  ::sigprocmask(SIG_BLOCK, &winch_only, &g_old_mask);
+  g_wait_mask = g_old_mask;
+  sigdelset(&g_wait_mask, SIGWINCH);
   struct sigaction winch{};
   sigemptyset(&winch.sa_mask);
   winch.sa_handler = on_winch;
@@ -102,14 +110,11 @@ void install_handlers() {
 void remove_handlers() {
   for (std::size_t i = 0; i < DEADLY.size(); ++i) ::sigaction(DEADLY[i], &g_old_deadly[i], nullptr);
   ::sigaction(SIGWINCH, &g_old_winch, nullptr);
+  ::sigprocmask(SIG_SETMASK, &g_old_mask, nullptr);
   std::set_terminate(g_old_terminate);
 }
 
 void close_fds() {
-  for (int& fd : g_wake) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
   if (g_own_in) ::close(g_in);
   g_own_in = false;
   g_in = g_out = -1;
@@ -132,7 +137,7 @@ Result<void> enter(std::string_view enter_bytes, std::string_view restore_bytes)
     }
     g_own_in = true;
   }
-  if (::tcgetattr(g_in, &g_saved) != 0 || ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+  if (::tcgetattr(g_in, &g_saved) != 0) {
     const auto msg = errno_message("terminal mode");
     close_fds();
     return std::unexpected(msg);
@@ -194,24 +199,26 @@ Result<void> write_all(std::string_view bytes) {
 
 Result<ReadResult> read(char* buffer, std::size_t capacity, int timeout_ms) {
   if (!g_entered) return std::unexpected("terminal: not entered");
-  std::array<pollfd, 2> fds{{{g_in, POLLIN, 0}, {g_wake[0], POLLIN, 0}}};
+  const timespec timeout{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
   for (;;) {
-    const int ready = ::poll(fds.data(), fds.size(), timeout_ms);
-    if (ready < 0) {
-      if (errno == EINTR) continue;  // the resize handler writes to the pipe; poll sees it next
-      return std::unexpected(errno_message("wait for terminal input"));
-    }
+    pollfd fd{g_in, POLLIN, 0};
+    const int ready = ::ppoll(&fd, 1, timeout_ms < 0 ? nullptr : &timeout, &g_wait_mask);
+    if (ready < 0 && errno != EINTR) return std::unexpected(errno_message("wait for terminal input"));
     ReadResult r;
-    if (ready == 0) return r;
-    if (fds[1].revents & POLLIN) {
-      char drain[64];
-      while (::read(g_wake[0], drain, sizeof drain) > 0) {
-      }
+    if (g_resized) {
+      g_resized = 0;
       r.resized = true;
     }
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+    if (ready < 0) {
+      if (r.resized) return r;
+      continue;  // another signal: wait again
+    }
+    if (ready > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR))) {
       const ssize_t n = ::read(g_in, buffer, capacity);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+        if (r.resized) return r;
+        continue;
+      }
       if (n < 0) return std::unexpected(errno_message("read from terminal"));
       if (n == 0) return std::unexpected("read from terminal: end of input");
       r.bytes = static_cast<std::size_t>(n);

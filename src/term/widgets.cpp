@@ -11,13 +11,9 @@ void paint(CellGrid& grid, Rect area, Style style) { grid.paint(area, style); }
 void blank(CellGrid& grid, Rect area) { grid.blank(area); }
 
 int draw_text_line(CellGrid& grid, Rect area, std::span<const Span> spans) {
-  if (area.empty()) return 0;
-  int x = area.x;
-  for (const Span& s : spans) {
-    x = grid.put_text(x, area.y, area.x, area.right(), s.text, s.style);
-    if (x >= area.right()) break;
-  }
-  return x - area.x;
+  TextLine line(grid, area);
+  for (const Span& s : spans) line.put(s.text, s.style);
+  return line.cells();
 }
 
 int draw_text_line(CellGrid& grid, Rect area, std::string_view text, Style style) {
@@ -58,11 +54,11 @@ Rect draw_block(CellGrid& grid, Rect area, const Block& block) {
   return inner;
 }
 
-void draw_list(CellGrid& grid, Rect area, std::span<const Line> items, ListState& state, Style highlight) {
-  const std::size_t n = items.size();
+ListPlacement place_list(Rect area, std::size_t items, ListState& state) {
+  const std::size_t n = items;
   if (n == 0) {
     state.offset = 0;
-    return;
+    return {};
   }
   const std::size_t h = area.height > 0 ? static_cast<std::size_t>(area.height) : 0;
   std::size_t offset = std::min(state.offset, n - 1);
@@ -73,12 +69,16 @@ void draw_list(CellGrid& grid, Rect area, std::span<const Line> items, ListState
     else if (*selected >= offset + h) offset = *selected - h + 1;
   }
   state.offset = offset;
-  if (area.empty()) return;
+  if (area.empty()) return {offset, 0, selected};
+  return {offset, std::min(h, n - offset), selected};
+}
 
-  for (std::size_t row = 0; row < h && offset + row < n; ++row) {
+void draw_list(CellGrid& grid, Rect area, std::span<const Line> items, ListState& state, Style highlight) {
+  const ListPlacement place = place_list(area, items.size(), state);
+  for (std::size_t row = 0; row < place.shown; ++row) {
     const Rect line{area.x, area.y + static_cast<int>(row), area.width, 1};
-    draw_text_line(grid, line, items[offset + row]);
-    if (selected && *selected == offset + row) grid.paint(line, highlight);
+    draw_text_line(grid, line, items[place.first + row]);
+    if (place.selected == place.first + row) grid.paint(line, highlight);
   }
 }
 

@@ -36,6 +36,24 @@ void blank(CellGrid& grid, Rect area);
 int draw_text_line(CellGrid& grid, Rect area, std::span<const Span> spans);
 int draw_text_line(CellGrid& grid, Rect area, std::string_view text, Style style);
 
+// draw_text_line one span at a time, for text not held in spans (drawn on
+// every frame, where building spans would allocate).
+class TextLine {
+ public:
+  TextLine(CellGrid& grid, Rect area) : grid_(grid), area_(area), x_(area.x) {}
+  void put(std::string_view text, Style style) {
+    if (area_.empty() || x_ >= area_.right()) return;
+    x_ = grid_.put_text(x_, area_.y, area_.x, area_.right(), text, style);
+  }
+  // Cells drawn so far.
+  int cells() const { return area_.empty() ? 0 : x_ - area_.x; }
+
+ private:
+  CellGrid& grid_;
+  Rect area_;
+  int x_;
+};
+
 enum class Borders : std::uint8_t { None = 0, Top = 1, Right = 2, Bottom = 4, Left = 8, All = 15 };
 constexpr Borders operator|(Borders a, Borders b) {
   return static_cast<Borders>(static_cast<std::uint8_t>(a) | static_cast<std::uint8_t>(b));
@@ -74,5 +92,16 @@ struct ListState {
 // down so that the selection is on the bottom row if it is below the
 // view. With no items the offset becomes 0.
 void draw_list(CellGrid& grid, Rect area, std::span<const Line> items, ListState& state, Style highlight);
+
+// Where draw_list puts `items` items, for callers that draw them without
+// building Lines: items [first, first + shown) on the area's rows from the
+// top, `selected` among them getting the highlight. Scrolls `state` as
+// draw_list does.
+struct ListPlacement {
+  std::size_t first = 0;
+  std::size_t shown = 0;
+  std::optional<std::size_t> selected;
+};
+ListPlacement place_list(Rect area, std::size_t items, ListState& state);
 
 }  // namespace term

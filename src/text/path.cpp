@@ -29,9 +29,13 @@ std::vector<std::string> components(const fs::path& p) {
 }
 
 std::optional<fs::path> final_component(const fs::path& p) {
+  if (const auto name = final_name(p.native())) return fs::path(*name);
+  return std::nullopt;
+}
+
+std::optional<std::string_view> final_name(std::string_view s) {
   // The last of `components`, found from the end without splitting the rest:
   // names are asked for on every frame.
-  const std::string_view s = p.native();
   const std::size_t first_part = s.find_first_not_of('/');
   std::size_t end = s.size();
   for (;;) {
@@ -47,7 +51,7 @@ std::optional<fs::path> final_component(const fs::path& p) {
       continue;
     }
     if (last == "." || last == "..") return std::nullopt;
-    return fs::path(last);
+    return last;
   }
 }
 
@@ -57,12 +61,11 @@ std::string display_name(const fs::path& p) {
 }
 
 std::string extension_lower(const fs::path& p) {
-  const auto name = final_component(p);
+  const auto name = final_name(p.native());
   if (!name) return {};
-  const std::string& n = name->native();
-  const std::size_t dot = n.rfind('.');
-  if (dot == std::string::npos || dot == 0) return {};
-  return to_lower(to_valid_utf8(std::string_view(n).substr(dot + 1)));
+  const std::size_t dot = name->rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  return to_lower(to_valid_utf8(name->substr(dot + 1)));
 }
 
 std::optional<fs::path> parent(const fs::path& p) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace text {
@@ -16,6 +17,8 @@ std::string path_to_text(const std::filesystem::path& p);
 // The final component (ignoring trailing separators and "."), or none for
 // an empty path, a root, or a path ending in "..".
 std::optional<std::filesystem::path> final_component(const std::filesystem::path& p);
+// The same component as a view into the path's text, building no path.
+std::optional<std::string_view> final_name(std::string_view path);
 
 // The final component as text, or "Sem título" when there is none.
 std::string display_name(const std::filesystem::path& p);

@@ -85,7 +85,17 @@ void pop_last_char(std::string& s) {
 
 std::string to_valid_utf8(std::string_view bytes) {
   std::string out;
-  out.reserve(bytes.size());
+  append_valid_utf8(out, bytes);
+  return out;
+}
+
+void append_valid_utf8(std::string& out, std::string_view bytes) {
+  // Names and paths are nearly always valid already: one copy, no decoding.
+  if (is_valid_utf8(bytes)) {
+    out += bytes;
+    return;
+  }
+  out.reserve(out.size() + bytes.size());
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
   const int32_t n = static_cast<int32_t>(bytes.size());
   int32_t i = 0;
@@ -99,7 +109,6 @@ std::string to_valid_utf8(std::string_view bytes) {
       out.append(bytes.data() + start, static_cast<std::size_t>(i - start));
     }
   }
-  return out;
 }
 
 }  // namespace text

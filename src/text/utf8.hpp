@@ -28,6 +28,8 @@ void pop_last_char(std::string& s);
 
 // Any bytes as valid UTF-8: each maximal ill-formed subsequence becomes U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);
+// The same appended to `out`, which keeps its storage (for text made on every frame).
+void append_valid_utf8(std::string& out, std::string_view bytes);
 
 // Iterates the scalar values of valid UTF-8: `for (char32_t c : scalars(s))`.
 class scalars {

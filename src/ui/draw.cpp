@@ -1,6 +1,7 @@
 #include "ui/draw.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,13 @@ namespace {
 
 using term::Style;
 
+// Text remade on every frame is built in storage kept from frame to frame.
+std::string& scratch_text() {
+  thread_local std::string text;
+  text.clear();
+  return text;
+}
+
 void draw_tab_bar(term::CellGrid& grid, term::Rect row, const app::App& app) {
   term::fill(grid, row, Style{}.with_bg(palette::BAR_BG));
   if (app.tabs.empty()) {
@@ -26,21 +34,25 @@ void draw_tab_bar(term::CellGrid& grid, term::Rect row, const app::App& app) {
   }
   const Style active = Style{}.with_fg(palette::BRIGHT_TEXT).with_bg(palette::ACCENT_BG).with_bold();
   const Style inactive = Style{}.with_fg(palette::DIM_TEXT).with_bg(palette::BAR_BG);
-  term::Line labels;
+  term::TextLine labels(grid, row);
+  std::string& label = scratch_text();
   for (std::size_t i = 0; i < app.tabs.size(); ++i) {
     const buffer::Buffer& tab = app.tabs[i];
-    std::string label = " ";
-    if (tab.modified()) label += "● ";
-    label += tab.display_name();
+    label.clear();
     label += ' ';
-    labels.push_back({std::move(label), i == app.active ? active : inactive});
+    if (tab.modified()) label += "● ";
+    tab.append_display_name(label);
+    label += ' ';
+    labels.put(label, i == app.active ? active : inactive);
   }
-  term::draw_text_line(grid, row, labels);
 }
 
 std::string explorer_title(const files::FileTree& tree) {
-  const auto name = text::final_component(tree.root);
-  return name ? text::to_upper(text::path_to_text(*name)) : std::string("EXPLORER");
+  const auto name = text::final_name(tree.root.native());
+  if (!name) return "EXPLORER";
+  std::string& valid = scratch_text();
+  text::append_valid_utf8(valid, *name);
+  return text::to_upper(valid);
 }
 
 void draw_explorer(term::CellGrid& grid, term::Rect column, const app::App& app, files::FileTree& tree) {
@@ -52,20 +64,25 @@ void draw_explorer(term::CellGrid& grid, term::Rect column, const app::App& app,
                           Style{}.with_fg(title_colour)};
   const term::Rect list = term::draw_block(grid, column, block);
 
-  const std::vector<std::size_t> rows = tree.visible_rows();
-  std::vector<term::Line> items;
-  items.reserve(rows.size());
-  for (std::size_t index : rows) {
-    const files::TreeEntry& entry = tree.entries[index];
-    std::string text;
+  // With nothing collapsed every entry shows, and the row list is not built.
+  std::vector<std::size_t> rows;
+  if (!tree.collapsed.empty()) rows = tree.visible_rows();
+  const std::size_t count = tree.collapsed.empty() ? tree.entries.size() : rows.size();
+  term::ListState state{tree.selected, tree.scroll};
+  const term::ListPlacement place = term::place_list(list, count, state);
+  std::string& text = scratch_text();
+  for (std::size_t row = 0; row < place.shown; ++row) {
+    const std::size_t item = place.first + row;
+    const files::TreeEntry& entry = tree.entries[tree.collapsed.empty() ? item : rows[item]];
+    text.clear();
     for (std::size_t d = 0; d < entry.depth; ++d) text += "  ";
     if (!entry.is_folder) text += "· ";
     else text += tree.is_collapsed(entry.path) ? "▸ " : "▾ ";
-    if (const auto name = text::final_component(entry.path)) text += text::path_to_text(*name);
-    items.push_back({term::Span{std::move(text), Style{}.with_fg(entry.is_folder ? palette::FOLDER : palette::FILE)}});
+    if (const auto name = text::final_name(entry.path.native())) text::append_valid_utf8(text, *name);
+    const term::Rect line{list.x, list.y + static_cast<int>(row), list.width, 1};
+    term::draw_text_line(grid, line, text, Style{}.with_fg(entry.is_folder ? palette::FOLDER : palette::FILE));
+    if (place.selected == item) term::paint(grid, line, Style{}.with_bg(palette::ACCENT_BG));
   }
-  term::ListState state{tree.selected, tree.scroll};
-  term::draw_list(grid, list, items, state, Style{}.with_bg(palette::ACCENT_BG));
   tree.scroll = state.offset;
 }
 
@@ -88,30 +105,46 @@ void draw_welcome(term::CellGrid& grid, term::Rect column) {
   }
 }
 
-// The first `count` characters of `s`.
-std::string first_chars(const std::string& s, std::size_t count) { return s.substr(0, text::byte_offset(s, count)); }
+void append_number(std::string& out, std::size_t n) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
+}
 
 void draw_status_bar(term::CellGrid& grid, term::Rect row, const app::App& app) {
   term::fill(grid, row, Style{}.with_bg(palette::BAR_BG));
   const buffer::Buffer* tab = app.active_buffer();
-  std::string left = tab ? tab->path_display() : std::string("tessary");
-  if (!app.status.empty()) left += "   —   " + app.status;
-  const std::string right = tab ? "Ln " + std::to_string(tab->cursor_row + 1) + ", Col " +
-                                      std::to_string(tab->cursor_col + 1) + "   " + app.active_syntax_name() +
-                                      "   UTF-8"
-                                : std::string("Ctrl+P para abrir um arquivo");
+  thread_local std::string left, right, gap;
+  left.clear();
+  right.clear();
+  if (tab) tab->append_path_display(left);
+  else left = "tessary";
+  if (!app.status.empty()) {
+    left += "   —   ";
+    left += app.status;
+  }
+  if (tab) {
+    right = "Ln ";
+    append_number(right, tab->cursor_row + 1);
+    right += ", Col ";
+    append_number(right, tab->cursor_col + 1);
+    right += "   ";
+    right += app.active_syntax_name();
+    right += "   UTF-8";
+  } else {
+    right = "Ctrl+P para abrir um arquivo";
+  }
   // Widths here are characters, not cells: wide characters push the right
   // text past the edge, where it is cut.
   const auto width = static_cast<std::ptrdiff_t>(row.width);
   const auto r = static_cast<std::ptrdiff_t>(text::char_count(right));
-  left = first_chars(left, static_cast<std::size_t>(std::max<std::ptrdiff_t>(width - r - 2, 0)));
+  left.resize(text::byte_offset(left, static_cast<std::size_t>(std::max<std::ptrdiff_t>(width - r - 2, 0))));
   const auto l = static_cast<std::ptrdiff_t>(text::char_count(left));
-  const term::Span spans[] = {
-      {std::move(left), Style{}.with_fg(palette::STATUS_LEFT)},
-      {std::string(static_cast<std::size_t>(std::max<std::ptrdiff_t>(width - l - r, 0)), ' '), Style{}},
-      {right, Style{}.with_fg(palette::STATUS_RIGHT)},
-  };
-  term::draw_text_line(grid, row, spans);
+  gap.assign(static_cast<std::size_t>(std::max<std::ptrdiff_t>(width - l - r, 0)), ' ');
+  term::TextLine line(grid, row);
+  line.put(left, Style{}.with_fg(palette::STATUS_LEFT));
+  line.put(gap, Style{});
+  line.put(right, Style{}.with_fg(palette::STATUS_RIGHT));
 }
 
 // Fills `area` except `hole` (a rectangle inside it, possibly empty).
@@ -134,9 +167,10 @@ void draw(term::Frame& frame, app::App& app, HighlightCache& cache) {
   const auto [tab_row, body, status_row] = term::split_rows(area, {term::Length(1), term::Min(1), term::Length(1)});
   const int explorer_width = app.show_explorer ? std::min(28, area.width / 2) : 0;
   const auto [explorer, editor] = term::split_columns(body, {term::Length(explorer_width), term::Min(10)});
-  // The editor column fills itself with a style that covers this one, so
-  // only the cells around it get the background first.
-  fill_around(grid, area, editor, Style{}.with_bg(palette::theme_background()));
+  // The editor column fills itself with a style that covers this one, and
+  // the bars fill their rows with their own background, so only the cells
+  // around the editor in the body get the background first.
+  fill_around(grid, body, editor, Style{}.with_bg(palette::theme_background()));
 
   draw_tab_bar(grid, tab_row, app);
   if (app.show_explorer && app.tree) draw_explorer(grid, explorer, app, *app.tree);

@@ -1,6 +1,10 @@
 #include "ui/editor_view.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -202,6 +206,32 @@ std::size_t cursor_extent(std::string_view line, std::size_t char_col) {
   return 1;
 }
 
+// Whether every cell of `line` in the view lies before cell `limit`.
+bool ends_within(std::string_view line, std::size_t limit) {
+  std::size_t cells = 0;
+  for (char32_t c : text::scalars(line))
+    if ((cells += static_cast<std::size_t>(view_cell_width(c))) > limit) return false;
+  return true;
+}
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+  h = (h ^ v) * 0x9E3779B97F4A7C15u;
+  return h ^ (h >> 29);
+}
+
+// Everything a text row is drawn from besides the view's own settings.
+std::uint64_t row_key(std::uint64_t view_key, std::size_t row, std::string_view line, const LineRuns& runs) {
+  std::uint64_t h = mix(mix(view_key, row + 1), std::hash<std::string_view>{}(line));
+  if (!runs) return mix(h, 1);
+  h = mix(h, 2 + runs->size());
+  for (const highlight::StyledRun& run : *runs) {
+    const highlight::Rgba fg = run.style.foreground;
+    h = mix(mix(h, run.start | (static_cast<std::uint64_t>(run.end) << 32)),
+            fg.r | (fg.g << 8) | (fg.b << 16) | (static_cast<std::uint64_t>(run.style.font) << 24));
+  }
+  return h;
+}
+
 }  // namespace
 
 int view_cell_width(char32_t c) {
@@ -251,8 +281,25 @@ void draw_editor_view(term::Frame& frame, term::Rect area, app::App& app, Highli
   const std::size_t first = std::min(b.scroll_row, n);
   const std::size_t last = std::min(b.scroll_row + H, n);
   const std::vector<LineRuns>& runs = cache.rows(b, first, last);
+  // Rows are keyed by what they are drawn from, so a row the last frame drew
+  // alike is copied from the screen. An open popup draws over the rows later.
+  // Rows whose text lies wholly left of the view show only their number, so
+  // they stay alike while the view scrolls sideways.
+  const bool keyed = app.popup.is_none();
+  const std::uint64_t rows_key = mix(mix(gutter, std::hash<std::u32string>{}(needle)),
+                                     std::bit_cast<std::uint64_t>(std::array{plain.fg, plain.bg}));
+  const std::uint64_t text_key = mix(rows_key, b.scroll_col);
   for (std::size_t r = first; r < first + H; ++r) {
     const int y = area.y + static_cast<int>(r - first);
+    if (keyed) {
+      std::uint64_t key = mix(rows_key, 0);
+      if (r < last) {
+        const std::string_view line = b.line(r);
+        key = b.scroll_col > 0 && ends_within(line, b.scroll_col) ? mix(mix(rows_key, r + 1), 1)
+                                                                  : row_key(text_key, r, line, runs[r - first]);
+      }
+      if (frame.reuse(y, area.x, area.width, key)) continue;
+    }
     term::RowWriter out(grid, y, area.x, area.right());
     if (r < last) {
       draw_number(out, r + 1, gutter, gutter_style);

@@ -174,7 +174,10 @@ const std::vector<LineRuns>& HighlightCache::rows(buffer::Buffer& buffer, std::s
   first = std::min(first, last);
   if (mode_ == Mode::FromLineZero) return rows_from_line_zero(buffer, first, last);
 
-  Document& doc = documents_[std::string(key_of(buffer))];
+  const std::string_view key = key_of(buffer);
+  auto found = documents_.find(key);
+  if (found == documents_.end()) found = documents_.emplace(std::string(key), Document{}).first;
+  Document& doc = found->second;
   synchronise(doc, buffer);
   extend(doc, buffer, last);
 

@@ -15,6 +15,7 @@
 // The cache must be the only caller of Buffer::take_first_dirty_row.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -73,8 +74,14 @@ class HighlightCache {
   void unpack(std::string_view packed, LineRuns& out) const;
   const std::vector<LineRuns>& rows_from_line_zero(const buffer::Buffer& buffer, std::size_t first, std::size_t last);
 
+  // Looked up by the path's text in place: no key string is made per frame.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+
   Mode mode_;
-  std::unordered_map<std::string, Document> documents_;
+  std::unordered_map<std::string, Document, KeyHash, std::equal_to<>> documents_;
   std::vector<LineRuns> out_;
   // Styles of packed runs by index; a theme has a few dozen.
   std::vector<highlight::SpanStyle> styles_;

@@ -2,11 +2,14 @@
 // where characters are drawn, and colours from the highlighter.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <tuple>
 
 #include "fixture.hpp"
+#include "app/handle_key.hpp"
 #include "highlight/highlighter.hpp"
+#include "text/utf8.hpp"
 #include "ui/editor_view.hpp"
 #include "ui/palette.hpp"
 
@@ -203,6 +206,64 @@ TEST(EditorView, CellColumnCountsTabsWideAndZeroWidthCharacters) {
       {"abc", 2, 2}, {"\tx", 1, 4}, {"日本x", 2, 4}, {"e\u0301x", 2, 1}, {"a\rb", 2, 1}, {"ab", 5, 2},
   };
   for (const Case& c : cases) EXPECT_EQ(ui::cell_column(c.line, c.char_col), c.cell) << c.line;
+}
+
+// A terminal keeps drawing frames over the last one (and takes unchanged rows
+// from it); each must show exactly what a first frame of the same state shows.
+TEST(EditorView, FramesDrawnInTurnMatchAFreshDraw) {
+  TempDir dir;
+  std::string text = "int a;\nchar *s = \"x\";\n";
+  for (int i = 0; i < 40; ++i) text += "int v" + std::to_string(i) + " = " + std::to_string(i) + ";  // n\u0301o\t日\n";
+  app::App a(dir.path().string());
+  a.open_file(dir.write("f.c", text));
+  term::Size size{60, 16};
+  auto t = term::Terminal::with_backend({[](std::string_view) -> term::Result<void> { return {}; },
+                                         [&]() -> term::Result<term::Size> { return size; }});
+  ASSERT_TRUE(t);
+  ui::HighlightCache cache;
+  const auto press = [&](app::KeyCode code, bool ctrl = false) {
+    app::KeyPress k{code, {}};
+    k.mods.ctrl = ctrl;
+    app::handle_key(a, k);
+  };
+  const auto type = [&](std::string_view s) {
+    for (char32_t c : text::scalars(s)) press(app::KeyCode::character(c));
+  };
+  struct Step {
+    std::string what;
+    std::function<void()> step;
+  };
+  std::vector<Step> steps = {
+      {"first frame", [] {}},
+      {"typing", [&] { type("xy"); }},
+      {"a comment opened above later rows", [&] { press(app::Key::Home, true), type("/*"); }},
+      {"and closed again", [&] { press(app::Key::Backspace), press(app::Key::Backspace); }},
+      {"a new line shifts the rows below", [&] { press(app::Key::Enter); }},
+      {"scrolled a page", [&] { press(app::Key::PageDown); }},
+      {"scrolled sideways a little", [&] { press(app::Key::End), type(std::string(8, 'w')); }},
+      {"past every other line", [&] { type(std::string(40, 'w')); }},
+      {"back to the start of the line", [&] { press(app::Key::Home), press(app::Key::Home); }},
+      {"find bar over the rows", [&] { press(app::KeyCode::character(U'f'), true), type("int"); }},
+      {"find bar closed", [&] { press(app::Key::Escape); }},
+      {"explorer hidden", [&] { press(app::KeyCode::character(U'b'), true); }},
+      {"resized", [&] { size = {50, 12}; }},
+      {"screen cleared", [&] { ASSERT_TRUE(t->clear()); }},
+      {"undone", [&] { press(app::KeyCode::character(U'z'), true); }},
+  };
+  // A cell at a time past the ends of the other lines.
+  for (int i = 0; i < 20; ++i)
+    steps.insert(steps.begin() + 7 + i, {"typed while scrolled sideways " + std::to_string(i), [&] { type("w"); }});
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.step();
+    ASSERT_TRUE(t->draw([&](term::Frame& f) { ui::draw(f, a, cache); }));
+    const Screen fresh = draw(a, size.width, size.height);
+    const term::CellGrid& shown = t->screen();
+    for (int y = 0; y < size.height; ++y) {
+      ASSERT_EQ(shown.row_text(y), fresh.row(y)) << "row " << y;
+      for (int x = 0; x < size.width; ++x) ASSERT_EQ(shown.style(x, y), fresh.style(x, y)) << x << "," << y;
+    }
+  }
 }
 
 }  // namespace

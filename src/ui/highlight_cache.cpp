@@ -1,5 +1,9 @@
 #include "ui/highlight_cache.hpp"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <functional>
 #include <string_view>
@@ -89,6 +93,16 @@ void HighlightCache::synchronise(Document& doc, buffer::Buffer& buffer) {
 }
 
 void HighlightCache::extend(Document& doc, const buffer::Buffer& buffer, std::size_t upto) {
+  // Room for every row at once: grown by doubling, the three lists would
+  // hold up to twice what a jump to the end of a large file needs. Pages
+  // never reached are never touched, so this costs nothing until used.
+  if (upto > doc.hashes.capacity()) {
+    const std::size_t rows = std::max(upto, buffer.line_count());
+    doc.hashes.reserve(rows);
+    doc.packed.reserve(rows);
+    doc.starts.reserve(rows + 1);
+  }
+  const std::size_t tokenized_before = tokenized_;
   while (doc.good < upto) {
     const std::size_t r = doc.good;
     const std::string_view line = buffer.line(r);
@@ -116,6 +130,11 @@ void HighlightCache::extend(Document& doc, const buffer::Buffer& buffer, std::si
     }
     ++doc.good;
   }
+#ifdef __GLIBC__
+  // A long catch-up (a jump to the end of a large file) leaves the memory of
+  // its temporary runs and states free but still held; give it back.
+  if (tokenized_ - tokenized_before > 10'000) malloc_trim(0);
+#endif
 }
 
 // A row's runs as bytes: a tag (0 runs follow, 1 highlighting failed), then

@@ -83,7 +83,7 @@ term::Result<void> run_loop(term::Terminal& terminal, app::App& app) {
   ui::HighlightCache cache(HIGHLIGHTING);
   const auto paint = [&](term::Frame& frame) { ui::draw(frame, app, cache); };
   while (!app.should_quit) {
-    if (auto drawn = terminal.draw(paint); !drawn) return drawn;
+    if (auto drawn = terminal.draw(paint, term::Painting::EveryCell); !drawn) return drawn;
     auto event = terminal.read_event();
     if (!event) return std::unexpected(event.error());
     if (const auto* key = std::get_if<term::KeyEvent>(&*event)) {

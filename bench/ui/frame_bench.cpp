@@ -80,7 +80,7 @@ app::KeyPress key(app::Key k, bool ctrl = false) {
 }
 
 void frame(term::Terminal& t, app::App& a, ui::HighlightCache& cache) {
-  if (!t.draw([&](term::Frame& f) { ui::draw(f, a, cache); })) std::abort();
+  if (!t.draw([&](term::Frame& f) { ui::draw(f, a, cache); }, term::Painting::EveryCell)) std::abort();
 }
 
 // An editor at the end of `file`, its first frame drawn; `report` gives the

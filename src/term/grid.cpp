@@ -51,6 +51,11 @@ void CellGrid::reset() {
   clusters_.clear();
 }
 
+void CellGrid::copy_row(const CellGrid& from, int y) {
+  std::memcpy(&cells_[index(0, y)], from.row(y), static_cast<std::size_t>(width_) * sizeof(Cell));
+  row_cluster_[static_cast<std::size_t>(y)] = 0;
+}
+
 std::string_view CellGrid::cluster_text(const Cell& c) const { return clusters_[c.glyph_ & Cell::VALUE_MASK]; }
 
 std::string CellGrid::symbol(int x, int y) const {

@@ -100,6 +100,10 @@ class CellGrid {
   // False when no cell of row y holds a cluster, so the row compares bytewise.
   bool row_has_cluster(int y) const { return row_cluster_[static_cast<std::size_t>(y)] != 0; }
   const Cell* row(int y) const { return cells_.data() + index(0, y); }
+  // False when no cell holds a cluster (nor did since the last reset).
+  bool has_clusters() const { return !clusters_.empty(); }
+  // Row y becomes row y of `from`, a grid of this size without clusters.
+  void copy_row(const CellGrid& from, int y);
 
   // Writing; cells outside the grid are ignored.
   //

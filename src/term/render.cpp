@@ -1,5 +1,6 @@
 #include "term/render.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "text/utf8.hpp"
@@ -141,15 +142,30 @@ int Renderer::shift_row_left(const CellGrid& back, const Cell* front_row, const 
   return 0;
 }
 
-int Renderer::encode_cells(const CellGrid& front, const CellGrid& back, bool everything, std::string& out) {
+namespace {
+
+// Whether cells [from, to) of two rows are equal byte for byte.
+bool same_cells(const Cell* a, const Cell* b, int from, int to) {
+  return from >= to || std::memcmp(a + from, b + from, static_cast<std::size_t>(to - from) * sizeof(Cell)) == 0;
+}
+
+}  // namespace
+
+int Renderer::encode_cells(const CellGrid& front, const CellGrid& back, bool everything, std::string& out,
+                           const std::vector<SameSpan>* same, std::vector<int>* changed) {
   const int w = back.width(), h = back.height();
   int written = 0;
-  const std::size_t row_bytes = static_cast<std::size_t>(w) * sizeof(Cell);
   for (int y = 0; y < h; ++y) {
     const bool bytewise = !front.row_has_cluster(y) && !back.row_has_cluster(y);
-    if (!everything && bytewise && std::memcmp(front.row(y), back.row(y), row_bytes) == 0) continue;
     const Cell* row = back.row(y);
     const Cell* front_row = front.row(y);
+    if (!everything && bytewise) {
+      // Cells known alike (copied from the screen) are not read again.
+      const SameSpan s = same && static_cast<std::size_t>(y) < same->size() ? (*same)[static_cast<std::size_t>(y)] : SameSpan{};
+      const int from = std::clamp(s.x, 0, w), to = std::clamp(s.x + std::max(s.width, 0), from, w);
+      if (same_cells(front_row, row, 0, from) && same_cells(front_row, row, to, w)) continue;
+    }
+    if (changed) changed->push_back(y);
     if (!everything && bytewise) {
       if (const int shifted = shift_row_left(back, front_row, row, y, out)) {
         written += shifted;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "term/grid.hpp"
 #include "term/style.hpp"
@@ -14,6 +15,12 @@ namespace term {
 inline constexpr std::string_view BEGIN_SYNC = "\x1b[?2026h";
 inline constexpr std::string_view END_SYNC = "\x1b[?2026l";
 
+// Cells [x, x + width) of a row that two grids are known to hold alike.
+struct SameSpan {
+  int x = 0;
+  int width = 0;
+};
+
 // Remembers what the terminal's pen and cursor are between frames so that a
 // small change costs a few bytes.
 class Renderer {
@@ -22,8 +29,10 @@ class Renderer {
   // cursor moves, SGR changes (24-bit colours as 38;2 / 48;2, White as
   // 97 / 107) and text, for the cells that differ, or for every cell when
   // `everything` is set. Both grids have the same size. Returns the number
-  // of cells written.
-  int encode_cells(const CellGrid& front, const CellGrid& back, bool everything, std::string& out);
+  // of cells written. `same`, one span per row, names cells not to compare;
+  // `changed` receives the rows that differ.
+  int encode_cells(const CellGrid& front, const CellGrid& back, bool everything, std::string& out,
+                   const std::vector<SameSpan>* same = nullptr, std::vector<int>* changed = nullptr);
 
   // Appends a cursor move to `at` and shows the cursor, or hides it. A
   // position off the `width` x `height` screen goes to its nearest cell,

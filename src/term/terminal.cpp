@@ -35,7 +35,8 @@ bool Frame::reuse(int y, int x, int width, std::uint64_t key) {
   if (!shown_ || !shown_keys_ || shown_->row_has_cluster(y)) return false;
   const SegmentKey& last = (*shown_keys_)[row];
   if (!last.set || last.x != x || last.width != width || last.key != key) return false;
-  RowWriter(grid_, y, x, x + width).copy(*shown_);
+  if (!mirror_) RowWriter(grid_, y, x, x + width).copy(*shown_);
+  (*keys_)[row].reused = true;
   return true;
 }
 
@@ -70,6 +71,7 @@ Terminal::Terminal(Terminal&& o) noexcept
       repaint_all_(o.repaint_all_),
       shown_keys_(std::move(o.shown_keys_)),
       keys_(std::move(o.keys_)),
+      back_mirrors_(o.back_mirrors_),
       renderer_(o.renderer_),
       out_(std::move(o.out_)),
       input_(std::move(o.input_)) {}
@@ -84,6 +86,7 @@ Terminal& Terminal::operator=(Terminal&& o) noexcept {
     repaint_all_ = o.repaint_all_;
     shown_keys_ = std::move(o.shown_keys_);
     keys_ = std::move(o.keys_);
+    back_mirrors_ = o.back_mirrors_;
     renderer_ = o.renderer_;
     out_ = std::move(o.out_);
     input_ = std::move(o.input_);
@@ -109,34 +112,51 @@ Result<void> Terminal::write(std::string_view bytes) { return backend_.write(byt
 Result<void> Terminal::clear() {
   renderer_.forget(renderer_.cursor_visible());
   front_.reset();
+  back_mirrors_ = false;
   repaint_all_ = true;
   return write(CLEAR);
 }
 
-Result<void> Terminal::draw(const std::function<void(Frame&)>& paint) {
+Result<void> Terminal::draw(const std::function<void(Frame&)>& paint, Painting painting) {
   const auto size = input_ && input_->size ? Result<Size>(*input_->size) : backend_.size();
   if (!size) return std::unexpected(size.error());
   if (input_) input_->size = *size;
   out_.clear();
   out_ += BEGIN_SYNC;
   const std::size_t start = out_.size();
+  const bool every_cell = painting == Painting::EveryCell;
   if (size->width != front_.width() || size->height != front_.height()) {
     front_.resize(size->width, size->height);
     back_.resize(size->width, size->height);
     out_ += CLEAR;
     renderer_.forget(renderer_.cursor_visible());
     repaint_all_ = true;
-  } else {
-    back_.reset();
+    back_mirrors_ = false;
   }
+  // A painter of every cell may start from the screen's copy; clusters are
+  // left to the blank path, which does not keep their texts across frames.
+  const bool mirror = every_cell && back_mirrors_ && !repaint_all_ && !back_.has_clusters();
+  if (!mirror) back_.reset();
   const bool whole = repaint_all_;
   keys_.assign(static_cast<std::size_t>(back_.height()), SegmentKey{});
-  Frame frame(back_, whole ? nullptr : &front_, whole ? nullptr : &shown_keys_, &keys_);
+  Frame frame(back_, whole ? nullptr : &front_, whole ? nullptr : &shown_keys_, &keys_, mirror);
   paint(frame);
-  const int cells = renderer_.encode_cells(front_, back_, whole, out_);
+  same_.assign(keys_.size(), SameSpan{});
+  for (std::size_t y = 0; y < keys_.size(); ++y)
+    if (keys_[y].reused) same_[y] = {keys_[y].x, keys_[y].width};
+  // Rows copy back only when no cell needs a cluster's text along.
+  const bool copy_back = every_cell && !back_.has_clusters();
+  changed_.clear();
+  const int cells = renderer_.encode_cells(front_, back_, whole, out_, &same_, copy_back ? &changed_ : nullptr);
   renderer_.encode_cursor(frame.cursor(), out_, back_.width(), back_.height());
   repaint_all_ = false;
-  std::swap(front_, back_);
+  if (copy_back) {
+    for (int y : changed_) front_.copy_row(back_, y);
+    back_mirrors_ = true;
+  } else {
+    std::swap(front_, back_);
+    back_mirrors_ = false;
+  }
   std::swap(shown_keys_, keys_);
   if (out_.size() == start) return {};
   // A frame that changes one cell cannot be seen half-drawn: the marks would

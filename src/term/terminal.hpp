@@ -47,6 +47,19 @@ struct SegmentKey {
   int width = 0;
   std::uint64_t key = 0;
   bool set = false;
+  bool reused = false;  // this frame took the segment from the screen
+};
+
+// What a painter does with the back grid.
+enum class Painting {
+  // Draws onto a blank grid; cells it leaves alone stay blank.
+  OntoBlank,
+  // Writes every cell whole (as RowWriter does), except segments it reuses
+  // and cells it first hands to Frame::start_blank, and calls reuse before
+  // drawing anything into the reused segment. The back grid may then start
+  // as a copy of the screen, so reused rows are neither copied nor compared,
+  // and only rows that changed are copied back.
+  EveryCell,
 };
 
 // One frame being drawn: the back grid, and the cursor for this frame.
@@ -54,9 +67,10 @@ class Frame {
  public:
   explicit Frame(CellGrid& grid) : grid_(grid) {}
   // `shown`: the last frame's grid and keys, when the screen still shows it.
+  // `mirror`: the grid already holds what `shown` holds.
   Frame(CellGrid& grid, const CellGrid* shown, const std::vector<SegmentKey>* shown_keys,
-        std::vector<SegmentKey>* keys)
-      : grid_(grid), shown_(shown), shown_keys_(shown_keys), keys_(keys) {}
+        std::vector<SegmentKey>* keys, bool mirror = false)
+      : grid_(grid), shown_(shown), shown_keys_(shown_keys), keys_(keys), mirror_(mirror) {}
   CellGrid& grid() { return grid_; }
   Rect area() const { return grid_.area(); }
   // Shows the cursor at `at` after this frame; without a call it is hidden.
@@ -73,12 +87,19 @@ class Frame {
   // for the next frame, so nothing may draw over the segment afterwards.
   bool reuse(int y, int x, int width, std::uint64_t key);
 
+  // Makes the cells blank if the grid did not start blank, for drawing that
+  // patches cells (fill, paint, text without colours) under EveryCell.
+  void start_blank(Rect r) {
+    if (mirror_) grid_.blank(r);
+  }
+
  private:
   CellGrid& grid_;
   std::optional<Position> cursor_;
   const CellGrid* shown_ = nullptr;
   const std::vector<SegmentKey>* shown_keys_ = nullptr;
   std::vector<SegmentKey>* keys_ = nullptr;
+  bool mirror_ = false;
 };
 
 class Terminal {
@@ -118,7 +139,7 @@ class Terminal {
   // cells that differ from the screen are written, then the cursor is
   // placed (shown) or hidden, all between synchronized-output marks and in
   // one write. A frame that changes nothing writes nothing.
-  Result<void> draw(const std::function<void(Frame&)>& paint);
+  Result<void> draw(const std::function<void(Frame&)>& paint, Painting painting = Painting::OntoBlank);
 
   // Blocks until the next event, without a time-out (except the brief wait
   // that tells a lone Escape key from the start of a sequence). A change of
@@ -140,6 +161,11 @@ class Terminal {
   // Segment keys of the frame on the screen, and of the one being drawn.
   std::vector<SegmentKey> shown_keys_;
   std::vector<SegmentKey> keys_;
+  std::vector<SameSpan> same_;
+  std::vector<int> changed_;
+  // The back grid holds what the screen shows (rows were copied back
+  // instead of the grids swapped).
+  bool back_mirrors_ = false;
   Renderer renderer_;
   std::string out_;
   struct Input;

@@ -147,16 +147,18 @@ void draw_status_bar(term::CellGrid& grid, term::Rect row, const app::App& app) 
   line.put(right, Style{}.with_fg(palette::STATUS_RIGHT));
 }
 
-// Fills `area` except `hole` (a rectangle inside it, possibly empty).
-void fill_around(term::CellGrid& grid, term::Rect area, term::Rect hole, Style style) {
+// Calls `f` with rectangles that cover `area` except `hole` (a rectangle
+// inside it, possibly empty).
+template <class F>
+void for_each_around(term::Rect area, term::Rect hole, F f) {
   if (hole.empty()) {
-    term::fill(grid, area, style);
+    f(area);
     return;
   }
-  term::fill(grid, {area.x, area.y, area.width, hole.y - area.y}, style);
-  term::fill(grid, {area.x, hole.bottom(), area.width, area.bottom() - hole.bottom()}, style);
-  term::fill(grid, {area.x, hole.y, hole.x - area.x, hole.height}, style);
-  term::fill(grid, {hole.right(), hole.y, area.right() - hole.right(), hole.height}, style);
+  f({area.x, area.y, area.width, hole.y - area.y});
+  f({area.x, hole.bottom(), area.width, area.bottom() - hole.bottom()});
+  f({area.x, hole.y, hole.x - area.x, hole.height});
+  f({hole.right(), hole.y, area.right() - hole.right(), hole.height});
 }
 
 }  // namespace
@@ -167,10 +169,15 @@ void draw(term::Frame& frame, app::App& app, HighlightCache& cache) {
   const auto [tab_row, body, status_row] = term::split_rows(area, {term::Length(1), term::Min(1), term::Length(1)});
   const int explorer_width = app.show_explorer ? std::min(28, area.width / 2) : 0;
   const auto [explorer, editor] = term::split_columns(body, {term::Length(explorer_width), term::Min(10)});
+  // Everything but the editor's rows is drawn by patching cells.
+  frame.start_blank(tab_row);
+  frame.start_blank(status_row);
+  for_each_around(body, editor, [&](term::Rect r) { frame.start_blank(r); });
+  if (app.tabs.empty()) frame.start_blank(editor);
   // The editor column fills itself with a style that covers this one, and
   // the bars fill their rows with their own background, so only the cells
   // around the editor in the body get the background first.
-  fill_around(grid, body, editor, Style{}.with_bg(palette::theme_background()));
+  for_each_around(body, editor, [&](term::Rect r) { term::fill(grid, r, Style{}.with_bg(palette::theme_background())); });
 
   draw_tab_bar(grid, tab_row, app);
   if (app.show_explorer && app.tree) draw_explorer(grid, explorer, app, *app.tree);

@@ -6,7 +6,8 @@
 
 namespace ui {
 
-// Paints the whole frame: tab bar, explorer, editor view or welcome screen,
+// Paints the whole frame, every cell of it (so terminals may draw it with
+// term::Painting::EveryCell): tab bar, explorer, editor view or welcome screen,
 // status bar, then the overlay. Reads the App and writes back only view
 // state: the tree's scroll, the buffer's scroll position, page_height, and
 // `cache`.

@@ -118,9 +118,9 @@ struct Harness {
                                })) {}
 
   // Draws and returns the bytes written (empty when nothing was written).
-  std::string draw(const std::function<void(Frame&)>& paint) {
+  std::string draw(const std::function<void(Frame&)>& paint, Painting painting = Painting::OntoBlank) {
     last_write.clear();
-    EXPECT_TRUE(terminal.draw(paint).has_value());
+    EXPECT_TRUE(terminal.draw(paint, painting).has_value());
     return last_write;
   }
 };
@@ -276,6 +276,58 @@ TEST(TermRenderVterm, RandomFramesStayInStep) {
       if (next(2) == 0) f.set_cursor({static_cast<int>(next(30)), static_cast<int>(next(10))});
     });
     ASSERT_EQ(difference(h.emu, h.terminal.screen()), "") << "frame " << frame;
+  }
+}
+
+// A painter of every cell that takes keyed segments from the screen: the
+// terminal and the screen it is told of both show what drawing the same rows
+// afresh shows, across reuse, new rows, combining marks, clears and a resize.
+TEST(TermRenderVterm, EveryCellPaintingStaysInStep) {
+  Harness h(24, 8);
+  std::uint32_t seed = 777;
+  auto next = [&](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const std::vector<std::string> segment_text = {"int a;", "中文 x", "", "n\u0301o", "a\tb"};
+  const std::vector<Color> colors = {Color(), Color::white(), FG, BG, Color::rgb(250, 214, 92)};
+  constexpr int SEG_X = 4, SEG_W = 14;
+  // Row y drawn from its segment key and the colour around the segment.
+  const auto draw_row = [&](CellGrid& g, int y, std::uint32_t key, std::uint32_t around, Frame* f) {
+    if (f) f->start_blank({0, y, SEG_X, 1}), f->start_blank({SEG_X + SEG_W, y, g.width() - SEG_X - SEG_W, 1});
+    fill(g, {0, y, SEG_X, 1}, Style{}.with_bg(colors[around]));
+    fill(g, {SEG_X + SEG_W, y, g.width() - SEG_X - SEG_W, 1}, Style{}.with_bg(colors[around]));
+    draw_text_line(g, {0, y, SEG_X, 1}, std::to_string(around), Style{}.with_fg(FG).with_bg(colors[around]));
+    if (f && f->reuse(y, SEG_X, SEG_W, key)) return;
+    if (f) f->start_blank({SEG_X, y, SEG_W, 1});
+    fill(g, {SEG_X, y, SEG_W, 1}, Style{}.with_bg(colors[key % 5]));
+    draw_text_line(g, {SEG_X, y, SEG_W, 1}, segment_text[key % 5], Style{}.with_fg(colors[(key + 1) % 5]).with_bg(colors[key % 5]));
+  };
+  std::vector<std::uint32_t> keys(8, 0), around(8, 0);
+  for (int frame = 0; frame < 300; ++frame) {
+    if (next(40) == 0) {
+      ASSERT_TRUE(h.terminal.clear());
+    }
+    if (next(60) == 0) {
+      h.size = {h.size.width == 24 ? 22 : 24, 8};
+      h.emu.resize(h.size.width, 8);
+    }
+    for (int y = 0; y < 8; ++y) {
+      if (next(4) == 0) keys[static_cast<std::size_t>(y)] = next(5);
+      if (next(6) == 0) around[static_cast<std::size_t>(y)] = next(5);
+    }
+    const auto painting = next(5) == 0 ? Painting::OntoBlank : Painting::EveryCell;
+    h.draw([&](Frame& f) {
+      for (int y = 0; y < 8; ++y) draw_row(f.grid(), y, keys[static_cast<std::size_t>(y)], around[static_cast<std::size_t>(y)], &f);
+    }, painting);
+    CellGrid expected(h.size.width, 8);
+    for (int y = 0; y < 8; ++y) draw_row(expected, y, keys[static_cast<std::size_t>(y)], around[static_cast<std::size_t>(y)], nullptr);
+    const CellGrid& shown = h.terminal.screen();
+    for (int y = 0; y < 8; ++y) {
+      ASSERT_EQ(shown.row_text(y), expected.row_text(y)) << "frame " << frame << " row " << y;
+      for (int x = 0; x < h.size.width; ++x) ASSERT_EQ(shown.style(x, y), expected.style(x, y)) << "frame " << frame;
+    }
+    ASSERT_EQ(difference(h.emu, shown), "") << "frame " << frame;
   }
 }
 

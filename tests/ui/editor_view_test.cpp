@@ -253,10 +253,13 @@ TEST(EditorView, FramesDrawnInTurnMatchAFreshDraw) {
   // A cell at a time past the ends of the other lines.
   for (int i = 0; i < 20; ++i)
     steps.insert(steps.begin() + 7 + i, {"typed while scrolled sideways " + std::to_string(i), [&] { type("w"); }});
-  for (const auto& s : steps) {
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& s = steps[i];
     SCOPED_TRACE(s.what);
     s.step();
-    ASSERT_TRUE(t->draw([&](term::Frame& f) { ui::draw(f, a, cache); }));
+    // Both ways of painting, in turns: each must leave the next a true screen.
+    const auto painting = i % 3 == 2 ? term::Painting::OntoBlank : term::Painting::EveryCell;
+    ASSERT_TRUE(t->draw([&](term::Frame& f) { ui::draw(f, a, cache); }, painting));
     const Screen fresh = draw(a, size.width, size.height);
     const term::CellGrid& shown = t->screen();
     for (int y = 0; y < size.height; ++y) {

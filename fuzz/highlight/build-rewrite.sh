@@ -16,10 +16,11 @@ set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 out=${1:-$top/build-rewrite-fuzz}
 mkdir -p "$out/corpus"
-# shellcheck disable=SC2046
+# shellcheck source=fuzz/highlight/onig.sh
+. "$top/fuzz/highlight/onig.sh"
 clang++-14 -std=c++2b -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined \
   -fno-sanitize-recover=undefined -I"$top/src" "$top/src/highlight/pattern_rewrite.cpp" \
-  "$top/fuzz/highlight/rewrite_fuzz.cpp" $(pkg-config --cflags --libs oniguruma) -o "$out/rewrite_fuzz"
+  "$top/fuzz/highlight/rewrite_fuzz.cpp" "${onig_flags[@]}" -o "$out/rewrite_fuzz"
 # A few seeds. Letters: 0-3 s, 4-6 f, 7-8 t, 9 i, 10 l, 11 a, 12 b, 13 k; syntax:
 # 0x80 |, 0x84 (?:, 0x89 ), 0x93 (?i); text: 0 a, 1 b, 2 s, 4 t, 6 f, 10 l, 11 k,
 # 0x13 ß, 0x15 ﬆ, 0x17 ﬁ.

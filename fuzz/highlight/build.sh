@@ -16,10 +16,12 @@ for f in regex pattern_rewrite theme selector raw_grammar rule grammar registry 
   sources+=("$hl/$f.cpp")
 done
 sources+=("$top"/src/text/*.cpp "$out/builtin_blobs.cpp" "$top/fuzz/highlight/highlight_fuzz.cpp")
+# shellcheck source=fuzz/highlight/onig.sh
+. "$top/fuzz/highlight/onig.sh"
 # shellcheck disable=SC2046
 clang++-14 -std=c++2b -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined \
-  -fno-sanitize-recover=undefined -I"$top/src" "${sources[@]}" \
-  $(pkg-config --cflags --libs oniguruma icu-uc icu-i18n zlib) -o "$out/highlight_fuzz"
+  -fno-sanitize-recover=undefined -I"$top/src" "${sources[@]}" "${onig_flags[@]}" \
+  $(pkg-config --cflags --libs icu-uc icu-i18n zlib) -o "$out/highlight_fuzz"
 # A few seeds: real snippets of each grammar.
 printf '\x00#include <x>\nint main() { /* c */ return "s"[0]; }\n' >"$out/corpus/seed-cpp"
 printf '\x01# T\n\n*a* **b** `c`\n```cpp\nint x;\n```\n> q\n' >"$out/corpus/seed-md"

@@ -15,7 +15,7 @@ add_library(tessary_highlight_engine STATIC
   ${_hl_engine_dir}/tokenizer.cpp)
 target_include_directories(tessary_highlight_engine PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(tessary_highlight_engine
-  PUBLIC tessary_text PkgConfig::ONIG
+  PUBLIC tessary_text onig
   PRIVATE nlohmann_json::nlohmann_json)
 
 if(TARGET tessary_highlight_data)

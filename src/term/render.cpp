@@ -149,10 +149,31 @@ bool same_cells(const Cell* a, const Cell* b, int from, int to) {
   return from >= to || std::memcmp(a + from, b + from, static_cast<std::size_t>(to - from) * sizeof(Cell)) == 0;
 }
 
+// Whether the rows are equal outside the spans (apart, in any order; a few).
+bool same_outside(const Cell* a, const Cell* b, int w, std::span<const SameSpan> spans) {
+  SameSpan sorted[4];
+  std::size_t n = 0;
+  if (spans.size() <= std::size(sorted)) {
+    for (const SameSpan& s : spans) {
+      const int from = std::clamp(s.x, 0, w), to = std::clamp(s.x + std::max(s.width, 0), from, w);
+      if (to <= from) continue;
+      std::size_t i = n++;  // kept in order of x as they come
+      for (; i > 0 && sorted[i - 1].x > from; --i) sorted[i] = sorted[i - 1];
+      sorted[i] = {from, to - from};
+    }
+  }
+  int at = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!same_cells(a, b, at, std::max(at, sorted[i].x))) return false;
+    at = std::max(at, sorted[i].x + sorted[i].width);
+  }
+  return same_cells(a, b, at, w);
+}
+
 }  // namespace
 
 int Renderer::encode_cells(const CellGrid& front, const CellGrid& back, bool everything, std::string& out,
-                           const std::vector<SameSpan>* same, std::vector<int>* changed) {
+                           SameSpans same, std::vector<int>* changed) {
   const int w = back.width(), h = back.height();
   int written = 0;
   for (int y = 0; y < h; ++y) {
@@ -160,10 +181,11 @@ int Renderer::encode_cells(const CellGrid& front, const CellGrid& back, bool eve
     const Cell* row = back.row(y);
     const Cell* front_row = front.row(y);
     if (!everything && bytewise) {
-      // Cells known alike (copied from the screen) are not read again.
-      const SameSpan s = same && static_cast<std::size_t>(y) < same->size() ? (*same)[static_cast<std::size_t>(y)] : SameSpan{};
-      const int from = std::clamp(s.x, 0, w), to = std::clamp(s.x + std::max(s.width, 0), from, w);
-      if (same_cells(front_row, row, 0, from) && same_cells(front_row, row, to, w)) continue;
+      // Cells known alike (taken from the screen) are not read again.
+      std::span<const SameSpan> spans;
+      const std::size_t first = static_cast<std::size_t>(y) * same.per_row;
+      if (same.per_row > 0 && first + same.per_row <= same.spans.size()) spans = same.spans.subspan(first, same.per_row);
+      if (same_outside(front_row, row, w, spans)) continue;
     }
     if (changed) changed->push_back(y);
     if (!everything && bytewise) {

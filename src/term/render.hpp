@@ -1,6 +1,7 @@
 #pragma once
 // Turning the difference between two cell grids into terminal output.
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,12 @@ struct SameSpan {
   int width = 0;
 };
 
+// `per_row` spans for each row of a grid.
+struct SameSpans {
+  std::span<const SameSpan> spans;
+  std::size_t per_row = 0;
+};
+
 // Remembers what the terminal's pen and cursor are between frames so that a
 // small change costs a few bytes.
 class Renderer {
@@ -29,10 +36,11 @@ class Renderer {
   // cursor moves, SGR changes (24-bit colours as 38;2 / 48;2, White as
   // 97 / 107) and text, for the cells that differ, or for every cell when
   // `everything` is set. Both grids have the same size. Returns the number
-  // of cells written. `same`, one span per row, names cells not to compare;
-  // `changed` receives the rows that differ.
+  // of cells written. `same` names cells not to compare: `per_row` spans
+  // for each row, apart and in any order (empty ones ignored); `changed`
+  // receives the rows that differ.
   int encode_cells(const CellGrid& front, const CellGrid& back, bool everything, std::string& out,
-                   const std::vector<SameSpan>* same = nullptr, std::vector<int>* changed = nullptr);
+                   SameSpans same = {}, std::vector<int>* changed = nullptr);
 
   // Appends a cursor move to `at` and shows the cursor, or hides it. A
   // position off the `width` x `height` screen goes to its nearest cell,

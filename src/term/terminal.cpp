@@ -28,15 +28,49 @@ struct Terminal::Input {
   std::optional<Size> size;
 };
 
-bool Frame::reuse(int y, int x, int width, std::uint64_t key) {
-  if (!keys_ || y < 0 || y >= grid_.height()) return false;
-  const auto row = static_cast<std::size_t>(y);
-  (*keys_)[row] = {x, width, key, true};
-  if (!shown_ || !shown_keys_ || shown_->row_has_cluster(y)) return false;
-  const SegmentKey& last = (*shown_keys_)[row];
-  if (!last.set || last.x != x || last.width != width || last.key != key) return false;
+SegmentKey* Frame::slot(int y, int x) {
+  if (!keys_ || y < 0 || y >= grid_.height()) return nullptr;
+  SegmentKey* row = keys_->data() + static_cast<std::size_t>(y) * SEGMENTS_PER_ROW;
+  for (std::size_t i = 0; i < SEGMENTS_PER_ROW; ++i)
+    if (!row[i].set || row[i].x == x) return row + i;
+  return nullptr;
+}
+
+const SegmentKey* Frame::shown_slot(int y, int x) const {
+  if (!shown_ || !shown_keys_ || shown_->row_has_cluster(y)) return nullptr;
+  const SegmentKey* row = shown_keys_->data() + static_cast<std::size_t>(y) * SEGMENTS_PER_ROW;
+  for (std::size_t i = 0; i < SEGMENTS_PER_ROW; ++i)
+    if (row[i].set && row[i].x == x) return row + i;
+  return nullptr;
+}
+
+void Frame::take(int y, int x, int width) {
   if (!mirror_) RowWriter(grid_, y, x, x + width).copy(*shown_);
-  (*keys_)[row].reused = true;
+  slot(y, x)->reused = true;
+}
+
+bool Frame::reuse(int y, int x, int width, std::uint64_t key) {
+  SegmentKey* mine = slot(y, x);
+  if (!mine) return false;
+  *mine = {x, width, key, true};
+  const SegmentKey* last = shown_slot(y, x);
+  if (!last || last->width != width || last->key != key) return false;
+  take(y, x, width);
+  return true;
+}
+
+bool Frame::reuse_rows(Rect r, std::uint64_t key) {
+  r = r.intersection(grid_.area());
+  bool all = !r.empty();
+  for (int y = r.y; y < r.bottom(); ++y) {
+    SegmentKey* mine = slot(y, r.x);
+    if (!mine) return false;
+    *mine = {r.x, r.width, key, true};
+    const SegmentKey* last = shown_slot(y, r.x);
+    all = all && last && last->width == r.width && last->key == key;
+  }
+  if (!all) return false;
+  for (int y = r.y; y < r.bottom(); ++y) take(y, r.x, r.width);
   return true;
 }
 
@@ -138,16 +172,17 @@ Result<void> Terminal::draw(const std::function<void(Frame&)>& paint, Painting p
   const bool mirror = every_cell && back_mirrors_ && !repaint_all_ && !back_.has_clusters();
   if (!mirror) back_.reset();
   const bool whole = repaint_all_;
-  keys_.assign(static_cast<std::size_t>(back_.height()), SegmentKey{});
+  keys_.assign(static_cast<std::size_t>(back_.height()) * Frame::SEGMENTS_PER_ROW, SegmentKey{});
   Frame frame(back_, whole ? nullptr : &front_, whole ? nullptr : &shown_keys_, &keys_, mirror);
   paint(frame);
   same_.assign(keys_.size(), SameSpan{});
-  for (std::size_t y = 0; y < keys_.size(); ++y)
-    if (keys_[y].reused) same_[y] = {keys_[y].x, keys_[y].width};
+  for (std::size_t i = 0; i < keys_.size(); ++i)
+    if (keys_[i].reused) same_[i] = {keys_[i].x, keys_[i].width};
   // Rows copy back only when no cell needs a cluster's text along.
   const bool copy_back = every_cell && !back_.has_clusters();
   changed_.clear();
-  const int cells = renderer_.encode_cells(front_, back_, whole, out_, &same_, copy_back ? &changed_ : nullptr);
+  const int cells = renderer_.encode_cells(front_, back_, whole, out_, {same_, Frame::SEGMENTS_PER_ROW},
+                                           copy_back ? &changed_ : nullptr);
   renderer_.encode_cursor(frame.cursor(), out_, back_.width(), back_.height());
   repaint_all_ = false;
   if (copy_back) {

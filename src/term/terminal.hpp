@@ -85,7 +85,12 @@ class Frame {
   // shows it, its cells are copied from there and the result is true;
   // otherwise the caller draws the segment. Either way the key is recorded
   // for the next frame, so nothing may draw over the segment afterwards.
+  // A row holds up to SEGMENTS_PER_ROW keyed segments, told apart by x.
   bool reuse(int y, int x, int width, std::uint64_t key);
+  // The same for the segments [r.x, r.right()) of every row of r, drawn as
+  // one piece: reused only if every row can be, else none is.
+  bool reuse_rows(Rect r, std::uint64_t key);
+  static constexpr std::size_t SEGMENTS_PER_ROW = 2;
 
   // Makes the cells blank if the grid did not start blank, for drawing that
   // patches cells (fill, paint, text without colours) under EveryCell.
@@ -95,6 +100,12 @@ class Frame {
 
  private:
   CellGrid& grid_;
+  // This frame's slot for a segment of row y at x; nullptr when the row has no room.
+  SegmentKey* slot(int y, int x);
+  // The last frame's key of that segment, if it can be copied from the screen.
+  const SegmentKey* shown_slot(int y, int x) const;
+  void take(int y, int x, int width);
+
   std::optional<Position> cursor_;
   const CellGrid* shown_ = nullptr;
   const std::vector<SegmentKey>* shown_keys_ = nullptr;

@@ -11,6 +11,7 @@
 #include "text/path.hpp"
 #include "text/utf8.hpp"
 #include "ui/editor_view.hpp"
+#include "ui/key_mix.hpp"
 #include "ui/overlay.hpp"
 #include "ui/palette.hpp"
 
@@ -53,6 +54,21 @@ std::string explorer_title(const files::FileTree& tree) {
   std::string& valid = scratch_text();
   text::append_valid_utf8(valid, *name);
   return text::to_upper(valid);
+}
+
+// Everything the explorer column is drawn from: its rows come from the tree,
+// which is scanned once (so its entries stand for themselves), the folders
+// collapsed, the selection and scroll, and whether it has the focus.
+std::uint64_t explorer_key(const app::App& app, const files::FileTree& tree, term::Rect column) {
+  std::uint64_t key = mix(reinterpret_cast<std::uintptr_t>(tree.entries.data()), tree.entries.size());
+  key = mix(key, files::PathHash{}(tree.root));
+  key = mix(mix(key, tree.selected), tree.scroll);
+  key = mix(key, app.focus == app::Focus::Explorer);
+  key = mix(mix(key, static_cast<std::uint32_t>(column.width)), static_cast<std::uint32_t>(column.height));
+  // The set has no order: its members' hashes are summed.
+  std::uint64_t collapsed = tree.collapsed.size();
+  for (const auto& folder : tree.collapsed) collapsed += mix(0, files::PathHash{}(folder));
+  return mix(key, collapsed);
 }
 
 void draw_explorer(term::CellGrid& grid, term::Rect column, const app::App& app, files::FileTree& tree) {
@@ -170,17 +186,25 @@ void draw(term::Frame& frame, app::App& app, HighlightCache& cache) {
   const int explorer_width = app.show_explorer ? std::min(28, area.width / 2) : 0;
   const auto [explorer, editor] = term::split_columns(body, {term::Length(explorer_width), term::Min(10)});
   // Everything but the editor's rows is drawn by patching cells.
+  // An explorer drawn alike on the last frame stays as it is on the screen
+  // (not under a popup, which draws over it later).
+  const bool explorer_kept = app.show_explorer && app.tree && app.popup.is_none() &&
+                             frame.reuse_rows(explorer, explorer_key(app, *app.tree, explorer));
   frame.start_blank(tab_row);
   frame.start_blank(status_row);
-  for_each_around(body, editor, [&](term::Rect r) { frame.start_blank(r); });
+  for_each_around(body, editor, [&](term::Rect r) {
+    if (!explorer_kept || r != explorer) frame.start_blank(r);
+  });
   if (app.tabs.empty()) frame.start_blank(editor);
   // The editor column fills itself with a style that covers this one, and
   // the bars fill their rows with their own background, so only the cells
   // around the editor in the body get the background first.
-  for_each_around(body, editor, [&](term::Rect r) { term::fill(grid, r, Style{}.with_bg(palette::theme_background())); });
+  for_each_around(body, editor, [&](term::Rect r) {
+    if (!explorer_kept || r != explorer) term::fill(grid, r, Style{}.with_bg(palette::theme_background()));
+  });
 
   draw_tab_bar(grid, tab_row, app);
-  if (app.show_explorer && app.tree) draw_explorer(grid, explorer, app, *app.tree);
+  if (app.show_explorer && app.tree && !explorer_kept) draw_explorer(grid, explorer, app, *app.tree);
   if (!editor.empty()) {
     if (!app.tabs.empty()) draw_editor_view(frame, editor, app, cache);
     else draw_welcome(grid, editor);

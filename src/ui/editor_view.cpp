@@ -11,6 +11,7 @@
 #include "text/case.hpp"
 #include "text/utf8.hpp"
 #include "text/width.hpp"
+#include "ui/key_mix.hpp"
 #include "ui/palette.hpp"
 #include "term/widgets.hpp"
 
@@ -212,11 +213,6 @@ bool ends_within(std::string_view line, std::size_t limit) {
   for (char32_t c : text::scalars(line))
     if ((cells += static_cast<std::size_t>(view_cell_width(c))) > limit) return false;
   return true;
-}
-
-std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
-  h = (h ^ v) * 0x9E3779B97F4A7C15u;
-  return h ^ (h >> 29);
 }
 
 // Everything a text row is drawn from besides the view's own settings.

@@ -214,8 +214,11 @@ TEST(EditorView, FramesDrawnInTurnMatchAFreshDraw) {
   TempDir dir;
   std::string text = "int a;\nchar *s = \"x\";\n";
   for (int i = 0; i < 40; ++i) text += "int v" + std::to_string(i) + " = " + std::to_string(i) + ";  // n\u0301o\t日\n";
+  const auto file = dir.write("f.c", text);
+  for (int i = 0; i < 20; ++i) dir.write("sub/n" + std::to_string(i) + ".txt", "x");
+  const auto plain = dir.write("plain.c", "int b;\n");
   app::App a(dir.path().string());
-  a.open_file(dir.write("f.c", text));
+  a.open_file(file);
   term::Size size{60, 16};
   auto t = term::Terminal::with_backend({[](std::string_view) -> term::Result<void> { return {}; },
                                          [&]() -> term::Result<term::Size> { return size; }});
@@ -245,6 +248,18 @@ TEST(EditorView, FramesDrawnInTurnMatchAFreshDraw) {
       {"back to the start of the line", [&] { press(app::Key::Home), press(app::Key::Home); }},
       {"find bar over the rows", [&] { press(app::KeyCode::character(U'f'), true), type("int"); }},
       {"find bar closed", [&] { press(app::Key::Escape); }},
+      // Rows holding combining marks are drawn afresh; a plain file lets the explorer stay.
+      {"a plain file opened", [&] { a.open_file(plain); }},
+      {"explorer focused", [&] { press(app::KeyCode::character(U'e'), true); }},
+      {"explorer scrolled down", [&] { for (int i = 0; i < 15; ++i) press(app::Key::Down); }},
+      {"explorer back at the top", [&] { for (int i = 0; i < 15; ++i) press(app::Key::Up); }},
+      {"folder collapsed", [&] { press(app::Key::Enter); }},
+      {"another row selected", [&] { press(app::Key::Down); }},
+      {"folder expanded", [&] { press(app::Key::Up), press(app::Key::Enter); }},
+      {"editor focused again", [&] { press(app::Key::Escape); }},
+      {"quick open over the explorer", [&] { press(app::KeyCode::character(U'p'), true); }},
+      {"quick open narrowed", [&] { type("n1"); }},
+      {"quick open closed", [&] { press(app::Key::Escape); }},
       {"explorer hidden", [&] { press(app::KeyCode::character(U'b'), true); }},
       {"resized", [&] { size = {50, 12}; }},
       {"screen cleared", [&] { ASSERT_TRUE(t->clear()); }},

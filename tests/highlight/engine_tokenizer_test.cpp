@@ -94,6 +94,51 @@ TEST(EngineTokenizer, IncludesSelfBaseRepositoryAndOtherGrammars) {
                                       "}=meta.block", " ", "akw=keyword.a", " 9"}));
 }
 
+TEST(EngineTokenizer, SharedRulesReachEachRootThroughBase) {
+  // Roots of one registry compile an included grammar once; its "$base" must
+  // still mean the root being tokenized, whichever root compiled it first,
+  // also in a rule whose end refers back to its begin.
+  Tokenizer t(Grammars{
+      {"source.b", R"j({"scopeName": "source.b", "patterns": [
+        {"begin": "\\[", "end": "\\]", "name": "meta.list.b", "patterns": [{"include": "$base"}]},
+        {"begin": "<(\\w+)>", "end": "</\\1>", "name": "meta.tag.b", "patterns": [{"include": "#inner"}]}],
+        "repository": {"inner": {"patterns": [{"include": "$base"}]}}})j"},
+      {"source.one", R"j({"scopeName": "source.one",
+        "patterns": [{"include": "source.b"}, {"match": "x", "name": "one.x"}]})j"},
+      {"source.two", R"j({"scopeName": "source.two",
+        "patterns": [{"include": "source.b"}, {"match": "x", "name": "two.x"}]})j"}});
+  auto expected = [](const std::string& x) {
+    return std::vector<std::string>{"[=meta.list.b", "x=meta.list.b " + x, "]=meta.list.b", " ", "<t>=meta.tag.b",
+                                    "x=meta.tag.b " + x, "</t>=meta.tag.b"};
+  };
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(t.line("source.one", "[x] <t>x</t>"), expected("one.x")) << round;
+    EXPECT_EQ(t.line("source.two", "[x] <t>x</t>"), expected("two.x")) << round;
+  }
+}
+
+TEST(EngineTokenizer, ScopedRepositoriesResolveByTheFirstPathWithinEachRoot) {
+  // "#common" is compiled where a root first reaches it: inside "scoped" its
+  // "#word" is scoped's. Each root has its own answer, in whatever order the
+  // roots of one registry are used.
+  const Grammars grammars{
+      {"source.n", R"j({"scopeName": "source.n", "patterns": [], "repository": {
+        "scoped": {"repository": {"word": {"match": "a", "name": "scoped.a"}}, "patterns": [{"include": "#common"}]},
+        "common": {"patterns": [{"include": "#word"}]},
+        "word": {"match": "a", "name": "top.a"}}})j"},
+      {"source.top", R"j({"scopeName": "source.top", "patterns": [{"include": "source.n#common"}]})j"},
+      {"source.in", R"j({"scopeName": "source.in", "patterns": [{"include": "source.n#scoped"}]})j"}};
+  const std::vector<std::pair<std::string, std::string>> expected = {{"source.top", "a=top.a"},
+                                                                     {"source.in", "a=scoped.a"}};
+  for (bool top_first : {true, false}) {
+    Tokenizer t(grammars);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const auto& [root, tokens] = expected[top_first ? i : expected.size() - 1 - i];
+      EXPECT_EQ(t.line(root, "a"), std::vector<std::string>{tokens}) << root << (top_first ? " top first" : " in first");
+    }
+  }
+}
+
 TEST(EngineTokenizer, NestedRepositoriesShadowOuterNames) {
   const std::string g = R"j({"scopeName": "source.t", "patterns": [{"include": "#outer"}, {"include": "#inner"}],
     "repository": {"outer": {"repository": {"inner": {"match": "x", "name": "inner.x"}}, "patterns": [{"include": "#inner"}]},

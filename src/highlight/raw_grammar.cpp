@@ -234,7 +234,7 @@ Result<std::shared_ptr<const RawGrammar>> decode_grammar(std::string_view json) 
   bool ok = Json::sax_parse(json.begin(), json.end(), &builder);
   if (!ok) return Result<std::shared_ptr<const RawGrammar>>::failure(builder.error.empty() ? std::string("grammar is not valid JSON") : builder.error);
   if (!g->repository) g->repository = &g->repositories.emplace_back();
-  if (!g->scope_name.empty()) g->self.name = g->scope_name;
+  if (!g->scope_name.empty()) g->self.name = std::optional<std::string_view>(g->scope_name);
   g->self.index = static_cast<std::uint32_t>(g->rules.size());
   return std::shared_ptr<const RawGrammar>(std::move(g));
 }

@@ -381,38 +381,40 @@ CompiledScanner* Grammar::while_scanner(Rule& rule, const std::string* while_sou
 }
 
 std::size_t Grammar::compile_all() {
+  std::string error;
+  // A rule is scanned when it is the top of the stack: the root, an injection,
+  // a begin rule, a capture's rule. Others are only listed in those scans.
+  auto enter = [&](RuleId id) {
+    if (id <= NO_RULE) return;
+    Rule& r = rule(id);
+    if (r.kind == RuleKind::Deferred || r.kind == RuleKind::Base) return;
+    if (r.kind == RuleKind::BeginWhile) while_scanner(r, nullptr, &error);
+    scanner(r, nullptr, &error);
+  };
   std::vector<RuleId> pending{root_rule()};
   for (const Injection& injection : injections()) pending.push_back(injection.rule);
+  for (RuleId id : pending) enter(id);
   std::unordered_set<RuleId> reached;
-  std::string error;
   while (!pending.empty()) {
     RuleId id = pending.back();
     pending.pop_back();
     if (id <= NO_RULE || !reached.insert(id).second) continue;
     Rule& r = rule(id);
-    switch (r.kind) {
-      case RuleKind::Deferred:
-      case RuleKind::Base: {
-        bool per_root = false;
-        pending.push_back(resolve_link(r, per_root));
-        continue;
-      }
-      case RuleKind::BeginWhile:
-        while_scanner(r, nullptr, &error);
-        scanner(r, nullptr, &error);
-        break;
-      case RuleKind::Match:
-      case RuleKind::IncludeOnly:
-      case RuleKind::BeginEnd:
-        scanner(r, nullptr, &error);
-        break;
+    if (r.kind == RuleKind::Deferred || r.kind == RuleKind::Base) {
+      bool per_root = false;
+      pending.push_back(resolve_link(r, per_root));
+      continue;
     }
+    if (r.kind == RuleKind::BeginEnd || r.kind == RuleKind::BeginWhile) enter(id);
     pending.insert(pending.end(), r.patterns.begin(), r.patterns.end());
-    for (CaptureId c : r.captures)
-      if (c) pending.push_back(capture(c).retokenize);
+    auto retokenize = [&](CaptureId c) {
+      if (!c) return;
+      enter(capture(c).retokenize);
+      pending.push_back(capture(c).retokenize);
+    };
+    for (CaptureId c : r.captures) retokenize(c);
     if (r.end)
-      for (CaptureId c : r.end->captures)
-        if (c) pending.push_back(capture(c).retokenize);
+      for (CaptureId c : r.end->captures) retokenize(c);
   }
   return reached.size();
 }

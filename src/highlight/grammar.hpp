@@ -105,8 +105,9 @@ class Grammar {
   ScopeStackPtr root_scopes();
 
   // Compiles every rule the grammar can reach, included grammars too, with
-  // the scanners the tokenizer would build (measurements of the worst case;
-  // the tokenizer itself compiles lazily). Returns the number of rules reached.
+  // the scanners the tokenizer would build: those of every rule it can enter
+  // (measurements of the worst case; the tokenizer itself compiles lazily).
+  // Returns the number of rules reached.
   std::size_t compile_all();
 
  private:

@@ -105,27 +105,27 @@ re_pattern_buffer* RegexPool::get(const std::string& source, bool groups, std::s
   return it->second.regex;
 }
 
-std::size_t RegexPool::ListHash::operator()(const std::vector<re_pattern_buffer*>& list) const {
-  std::size_t h = list.size();
-  for (re_pattern_buffer* r : list) h = h * 1000003 ^ std::hash<re_pattern_buffer*>{}(r);
+std::size_t RegexPool::ListHash::operator()(const std::shared_ptr<Scanner>& scanner) const {
+  std::size_t h = scanner->patterns_.size();
+  for (const Scanner::Pattern& p : scanner->patterns_)
+    h = (h * 1000003 ^ std::hash<re_pattern_buffer*>{}(p.regex)) * 31 + static_cast<std::size_t>(p.index);
   return h;
+}
+
+bool RegexPool::SameList::operator()(const std::shared_ptr<Scanner>& a, const std::shared_ptr<Scanner>& b) const {
+  // Pooled patterns are equal exactly when their compiled forms are one; a
+  // pattern listed again is left out of a scanner, which then searches alike.
+  return std::equal(a->patterns_.begin(), a->patterns_.end(), b->patterns_.begin(), b->patterns_.end(),
+                    [](const Scanner::Pattern& x, const Scanner::Pattern& y) {
+                      return x.regex == y.regex && x.index == y.index;
+                    });
 }
 
 std::shared_ptr<Scanner> RegexPool::shared_scanner(std::span<const std::string> sources, std::span<const bool> groups,
                                                    std::string* error) {
-  // Pooled patterns are equal exactly when their compiled forms are one.
-  std::vector<re_pattern_buffer*> key;
-  key.reserve(sources.size());
-  for (std::size_t i = 0; i < sources.size(); ++i) {
-    re_pattern_buffer* regex = get(sources[i], i >= groups.size() || groups[i], error);
-    if (!regex) return nullptr;
-    key.push_back(regex);
-  }
-  auto it = scanners_.find(key);
-  if (it != scanners_.end()) return it->second;
   std::shared_ptr<Scanner> scanner = Scanner::compile(*this, sources, {}, groups, error);
-  if (scanner) scanners_.emplace(std::move(key), scanner);
-  return scanner;
+  if (!scanner) return nullptr;
+  return *scanners_.insert(std::move(scanner)).first;
 }
 
 bool has_live_start_anchor(std::string_view source) {

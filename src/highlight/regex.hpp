@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct re_pattern_buffer;
@@ -67,11 +68,15 @@ class RegexPool {
                                           std::string* error);
 
  private:
+  // Scanners are the same when they search the same pooled patterns.
   struct ListHash {
-    std::size_t operator()(const std::vector<re_pattern_buffer*>& list) const;
+    std::size_t operator()(const std::shared_ptr<Scanner>& scanner) const;
+  };
+  struct SameList {
+    bool operator()(const std::shared_ptr<Scanner>& a, const std::shared_ptr<Scanner>& b) const;
   };
   OnigMatchParamStruct* param_ = nullptr;
-  std::unordered_map<std::vector<re_pattern_buffer*>, std::shared_ptr<Scanner>, ListHash> scanners_;
+  std::unordered_set<std::shared_ptr<Scanner>, ListHash, SameList> scanners_;
   struct Entry {
     re_pattern_buffer* regex = nullptr;
     std::string error;
@@ -102,6 +107,7 @@ class Scanner {
   const Match& match() const { return last_match_; }
 
  private:
+  friend class RegexPool;  // compares pattern lists
   Scanner() = default;
   SearchOutcome search_as_set(const SearchText& text, int start, unsigned options);
   bool make_set();

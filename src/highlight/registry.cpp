@@ -1,18 +1,85 @@
 #include "highlight/registry.hpp"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 namespace highlight {
 
 namespace {
 
-// Whether an include-only rule has its own repository: its names then
-// resolve differently for the rules compiled inside it.
-bool has_scoped_repository(const RawGrammar& raw) {
+// Whether a rule's meaning can depend on the path that first reached it. An
+// include-only rule with its own repository overlays it on the names its
+// patterns resolve, and on those of rules first compiled from there, wherever
+// they are written; the rule compiler keeps a rule as first compiled. Every
+// path is followed here, with the repositories in effect: when each name
+// resolves the same on all of them, the first path does not matter.
+bool path_dependent(const RawGrammar& raw) {
+  bool scoped = false;
   for (const RawRule& r : raw.rules)
-    if (r.repository && !(r.match && !r.match->empty()) && !r.begin) return true;
-  return false;
+    scoped = scoped || (r.repository && !(r.match && !r.match->empty()) && !r.begin);
+  if (!scoped) return false;
+
+  using Scopes = std::vector<const RawRepository*>;  // innermost last, each once
+  struct Found {
+    const RawRule* node;
+    bool base;
+    bool operator==(const Found&) const = default;
+  };
+  auto lookup = [&](const Scopes& scopes, std::string_view name) -> Found {
+    for (auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
+      auto found = (*it)->find(name);
+      if (found != (*it)->end()) return {found->second, false};
+    }
+    if (name == "$self") return {&raw.self, false};
+    if (name == "$base") return {nullptr, true};
+    auto found = raw.repository->find(name);
+    return {found != raw.repository->end() ? found->second : nullptr, false};
+  };
+  std::set<std::pair<const RawRule*, Scopes>> compiled;
+  std::unordered_map<const RawRule*, Found> resolved;  // by include
+  std::vector<std::pair<const RawRule*, Scopes>> pending;
+  bool dependent = false;
+  auto include = [&](const RawRule& item, const Scopes& scopes) {
+    std::string_view name = *item.include;
+    if (name != "$base" && name != "$self") {
+      if (name.front() != '#') return;  // another grammar: its own names
+      name.remove_prefix(1);
+    }
+    Found target = lookup(scopes, name);
+    auto [known, added] = resolved.emplace(&item, target);
+    dependent = dependent || !(known->second == target);
+    if (target.node) pending.emplace_back(target.node, scopes);
+  };
+  auto items = [&](const std::vector<const RawRule*>& list, const Scopes& scopes) {
+    for (const RawRule* item : list) {
+      if (item->include && !item->include->empty())
+        include(*item, scopes);
+      else
+        pending.emplace_back(item, scopes);
+    }
+  };
+  pending.emplace_back(&raw.self, Scopes{});
+  for (const auto& [name, node] : *raw.repository) pending.emplace_back(node, Scopes{});
+  for (const auto& [selector, node] : raw.injections) pending.emplace_back(node, Scopes{});
+  while (!pending.empty() && !dependent) {
+    auto [node, scopes] = std::move(pending.back());
+    pending.pop_back();
+    if (!compiled.emplace(node, scopes).second) continue;
+    for (const RawCaptures* c : {&node->captures(), &node->begin_captures(), &node->end_captures(), &node->while_captures()})
+      for (const auto& [index, capture] : c->entries)
+        if (capture->has_patterns) pending.emplace_back(capture, scopes);
+    if (node->match && !node->match->empty()) continue;
+    if (!node->begin && node->repository) {
+      std::erase(scopes, node->repository);  // the innermost copy decides alone
+      scopes.push_back(node->repository);
+    }
+    if (node->has_patterns)
+      items(node->patterns, scopes);
+    else if (!node->begin && node->include && !node->include->empty())
+      include(*node, scopes);
+  }
+  return dependent;
 }
 
 // The grammars whose rules this one names ("scope#name"): compiling it compiles those.
@@ -103,7 +170,7 @@ GrammarRules* Registry::shared_rules(std::string_view scope) {
       judged.emplace(std::move(s), Judged{raw, {}, !raw || known->second != nullptr, true});
       continue;
     }
-    Judged j{raw, named_grammars(*raw), !has_scoped_repository(*raw), false};
+    Judged j{raw, named_grammars(*raw), !path_dependent(*raw), false};
     pending.insert(pending.end(), j.named.begin(), j.named.end());
     judged.emplace(std::move(s), std::move(j));
   }

@@ -51,9 +51,9 @@ class Registry final : public ScopeInterner {
 
   // The rules of an included grammar that every root shares; nullptr when
   // the grammar is missing or its rules cannot be shared. A grammar's rules
-  // can be shared unless an include-only rule of it has its own repository
-  // (then a rule's meaning depends on the path that first reached it) or it
-  // names a rule of a grammar whose rules cannot be shared.
+  // can be shared unless the meaning of one depends on the path that first
+  // reached it (through include-only rules with repositories of their own),
+  // or it names a rule of a grammar whose rules cannot be shared.
   GrammarRules* shared_rules(std::string_view scope);
 
   // Link rules, shared by every root (rule.hpp): one per included scope, and "$base".

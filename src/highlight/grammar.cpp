@@ -184,15 +184,15 @@ std::vector<CaptureId> Grammar::compile_captures(const RawCaptures& captures, co
   std::vector<CaptureId> result;
   if (!captures.present) return result;
   int max_index = 0;
-  for (const auto& [index, node] : captures.entries) max_index = std::max(max_index, index);
+  for (const RawCapture& c : captures.entries) max_index = std::max(max_index, c.index);
   result.assign(static_cast<std::size_t>(max_index) + 1, 0);
   // Numbered keys come in numeric order, as the grammar's object iterates.
   auto entries = captures.entries;
-  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [index, node] : entries) {
-    RuleId retokenize = node->has_patterns ? compile(*node, context) : NO_RULE;
-    result[static_cast<std::size_t>(index)] =
-        table_.add_capture(CaptureRule{NameTemplate(node->name), NameTemplate(node->content_name), retokenize});
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
+  for (const RawCapture& c : entries) {
+    RuleId retokenize = c.rule ? compile(*c.rule, context) : NO_RULE;
+    result[static_cast<std::size_t>(c.index)] =
+        table_.add_capture(CaptureRule{NameTemplate(c.name), NameTemplate(c.content_name), retokenize});
   }
   return result;
 }

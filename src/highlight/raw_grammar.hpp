@@ -20,17 +20,6 @@ struct RawRule;
 
 using RawRepository = std::unordered_map<std::string_view, const RawRule*>;
 
-// Capture number -> rule; the map was present in the grammar when `present`.
-struct RawCaptures {
-  bool present = false;
-  std::vector<std::pair<int, const RawRule*>> entries;
-};
-
-// The four capture maps of a rule; most rules have none, so they sit apart.
-struct RawCaptureSet {
-  RawCaptures captures, begin, end, while_;
-};
-
 // A text of the grammar, or none. Two thirds the size of an optional view:
 // a rule has seven, and large grammars have thousands of rules.
 class RawText {
@@ -54,6 +43,26 @@ class RawText {
   const char* data_ = nullptr;
   std::uint32_t size_ = 0;
   bool present_ = false;
+};
+
+// One numbered capture: its scopes, and the capture as a rule when it has
+// patterns (most have only a name, and take no rule).
+struct RawCapture {
+  int index = 0;
+  RawText name;
+  RawText content_name;
+  const RawRule* rule = nullptr;
+};
+
+// The captures of a rule; the map was present in the grammar when `present`.
+struct RawCaptures {
+  bool present = false;
+  std::vector<RawCapture> entries;
+};
+
+// The four capture maps of a rule; most rules have none, so they sit apart.
+struct RawCaptureSet {
+  RawCaptures captures, begin, end, while_;
 };
 
 struct RawRule {

@@ -67,8 +67,8 @@ bool path_dependent(const RawGrammar& raw) {
     pending.pop_back();
     if (!compiled.emplace(node, scopes).second) continue;
     for (const RawCaptures* c : {&node->captures(), &node->begin_captures(), &node->end_captures(), &node->while_captures()})
-      for (const auto& [index, capture] : c->entries)
-        if (capture->has_patterns) pending.emplace_back(capture, scopes);
+      for (const RawCapture& capture : c->entries)
+        if (capture.rule) pending.emplace_back(capture.rule, scopes);
     if (node->match && !node->match->empty()) continue;
     if (!node->begin && node->repository) {
       std::erase(scopes, node->repository);  // the innermost copy decides alone

@@ -111,7 +111,7 @@ struct CaptureRule {
   NameTemplate content_name;
   RuleId retokenize = NO_RULE;
 };
-using CaptureId = std::int32_t;  // 1 + index into the grammar's captures; 0 = none
+using CaptureId = std::int32_t;  // 1 + index into the rule table's captures; 0 = none
 
 // Links, resolved when a scanner is built: Deferred, an include of a whole
 // grammar, decoded when first reached (the registry keeps its scope, as few

@@ -2,12 +2,14 @@
 // Grammars compiled into rules. A rule of an included grammar depends on the
 // root being tokenized only through "$base", so each decoded grammar's rules
 // are compiled once, into a GrammarRules the registry keeps for every root;
-// "$base" there is a link each root resolves to its own root rule. Kept per
+// "$base" there is a link each root resolves to its own root rule, and a whole
+// grammar included by name is a link resolved when first scanned. Kept per
 // root instead (as the reference keeps everything): the root grammar's own
 // rules (a grammar that includes itself by name has two distinct copies, as in
 // the reference), and grammars whose nested repositories make a rule's meaning
-// depend on the path that reached it first. A rule whose pattern list crosses a
-// link that resolves per root has its scanner kept per root.
+// depend on the path that reached it first. A shared rule whose pattern list
+// crosses a link that resolves per root has its scanner kept per root. Rule
+// ids are unique in the registry, so they stay a sound key for rule stacks.
 #include <deque>
 #include <memory>
 #include <string>

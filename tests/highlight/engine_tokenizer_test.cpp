@@ -118,23 +118,39 @@ TEST(EngineTokenizer, SharedRulesReachEachRootThroughBase) {
 }
 
 TEST(EngineTokenizer, ScopedRepositoriesResolveByTheFirstPathWithinEachRoot) {
-  // "#common" is compiled where a root first reaches it: inside "scoped" its
-  // "#word" is scoped's. Each root has its own answer, in whatever order the
-  // roots of one registry are used.
-  const Grammars grammars{
-      {"source.n", R"j({"scopeName": "source.n", "patterns": [], "repository": {
-        "scoped": {"repository": {"word": {"match": "a", "name": "scoped.a"}}, "patterns": [{"include": "#common"}]},
-        "common": {"patterns": [{"include": "#word"}]},
-        "word": {"match": "a", "name": "top.a"}}})j"},
-      {"source.top", R"j({"scopeName": "source.top", "patterns": [{"include": "source.n#common"}]})j"},
-      {"source.in", R"j({"scopeName": "source.in", "patterns": [{"include": "source.n#scoped"}]})j"}};
-  const std::vector<std::pair<std::string, std::string>> expected = {{"source.top", "a=top.a"},
-                                                                     {"source.in", "a=scoped.a"}};
-  for (bool top_first : {true, false}) {
-    Tokenizer t(grammars);
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      const auto& [root, tokens] = expected[top_first ? i : expected.size() - 1 - i];
-      EXPECT_EQ(t.line(root, "a"), std::vector<std::string>{tokens}) << root << (top_first ? " top first" : " in first");
+  // A rule first compiled inside "scoped" sees scoped's "word"; reached
+  // another way it sees the top one. Each root has its own answer, in
+  // whatever order the roots of one registry are used.
+  struct Case {
+    const char* what;
+    std::string grammar;  // source.n
+    std::string top, in;  // what source.top and source.in include
+  };
+  const Case cases[] = {
+      {"through a name", R"j({"scopeName": "source.n", "patterns": [], "repository": {
+         "scoped": {"repository": {"word": {"match": "a", "name": "scoped.a"}}, "patterns": [{"include": "#common"}]},
+         "common": {"patterns": [{"include": "#word"}]},
+         "word": {"match": "a", "name": "top.a"}}})j",
+       "source.n#common", "source.n#scoped"},
+      {"through $self", R"j({"scopeName": "source.n", "patterns": [{"include": "#word"}], "repository": {
+         "scoped": {"repository": {"word": {"match": "a", "name": "scoped.a"}}, "patterns": [{"include": "$self"}]},
+         "word": {"match": "a", "name": "top.a"}}})j",
+       "source.n", "source.n#scoped"},
+  };
+  for (const Case& c : cases) {
+    const Grammars grammars{
+        {"source.n", c.grammar},
+        {"source.top", R"j({"scopeName": "source.top", "patterns": [{"include": ")j" + c.top + R"j("}]})j"},
+        {"source.in", R"j({"scopeName": "source.in", "patterns": [{"include": ")j" + c.in + R"j("}]})j"}};
+    const std::vector<std::pair<std::string, std::string>> expected = {{"source.top", "a=top.a"},
+                                                                       {"source.in", "a=scoped.a"}};
+    for (bool top_first : {true, false}) {
+      Tokenizer t(grammars);
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& [root, tokens] = expected[top_first ? i : expected.size() - 1 - i];
+        EXPECT_EQ(t.line(root, "a"), std::vector<std::string>{tokens})
+            << c.what << ": " << root << (top_first ? ", top first" : ", in first");
+      }
     }
   }
 }

@@ -149,9 +149,9 @@ GrammarRules* Registry::shared_rules(std::string_view scope) {
   auto it = shared_.find(std::string(scope));
   if (it != shared_.end()) return it->second.get();
   // The grammars it names, and those they name, decide together (they may
-  // name each other): all start shareable unless scoped repositories say
-  // otherwise, and a grammar naming an unshareable one becomes unshareable
-  // until nothing changes.
+  // name each other): each starts shareable unless its names depend on the
+  // path, and a grammar naming an unshareable one becomes unshareable until
+  // nothing changes.
   struct Judged {
     std::shared_ptr<const RawGrammar> raw;
     std::vector<std::string> named;

@@ -97,23 +97,31 @@ TEST(EngineTokenizer, IncludesSelfBaseRepositoryAndOtherGrammars) {
 TEST(EngineTokenizer, SharedRulesReachEachRootThroughBase) {
   // Roots of one registry compile an included grammar once; its "$base" must
   // still mean the root being tokenized, whichever root compiled it first,
-  // also in a rule whose end refers back to its begin.
+  // also in a rule whose end refers back to its begin, and in a grammar it
+  // includes that each root compiles for itself (source.p: its "#c" depends
+  // on the path).
   Tokenizer t(Grammars{
       {"source.b", R"j({"scopeName": "source.b", "patterns": [
         {"begin": "\\[", "end": "\\]", "name": "meta.list.b", "patterns": [{"include": "$base"}]},
-        {"begin": "<(\\w+)>", "end": "</\\1>", "name": "meta.tag.b", "patterns": [{"include": "#inner"}]}],
+        {"begin": "<(\\w+)>", "end": "</\\1>", "name": "meta.tag.b", "patterns": [{"include": "#inner"}]},
+        {"include": "source.p"}],
         "repository": {"inner": {"patterns": [{"include": "$base"}]}}})j"},
+      {"source.p", R"j({"scopeName": "source.p", "patterns": [
+        {"begin": "\\(", "end": "\\)", "name": "meta.paren.p", "patterns": [{"include": "$base"}]}],
+        "repository": {"scoped": {"repository": {"w": {"match": "v"}}, "patterns": [{"include": "#c"}]},
+                       "c": {"patterns": [{"include": "#w"}]}, "w": {"match": "w"}}})j"},
       {"source.one", R"j({"scopeName": "source.one",
         "patterns": [{"include": "source.b"}, {"match": "x", "name": "one.x"}]})j"},
       {"source.two", R"j({"scopeName": "source.two",
         "patterns": [{"include": "source.b"}, {"match": "x", "name": "two.x"}]})j"}});
   auto expected = [](const std::string& x) {
-    return std::vector<std::string>{"[=meta.list.b", "x=meta.list.b " + x, "]=meta.list.b", " ", "<t>=meta.tag.b",
-                                    "x=meta.tag.b " + x, "</t>=meta.tag.b"};
+    return std::vector<std::string>{"[=meta.list.b", "x=meta.list.b " + x, "]=meta.list.b",  " ",
+                                    "<t>=meta.tag.b", "x=meta.tag.b " + x,  "</t>=meta.tag.b", " ",
+                                    "(=meta.paren.p", "x=meta.paren.p " + x, ")=meta.paren.p"};
   };
   for (int round = 0; round < 2; ++round) {
-    EXPECT_EQ(t.line("source.one", "[x] <t>x</t>"), expected("one.x")) << round;
-    EXPECT_EQ(t.line("source.two", "[x] <t>x</t>"), expected("two.x")) << round;
+    EXPECT_EQ(t.line("source.one", "[x] <t>x</t> (x)"), expected("one.x")) << round;
+    EXPECT_EQ(t.line("source.two", "[x] <t>x</t> (x)"), expected("two.x")) << round;
   }
 }
 

@@ -4,7 +4,8 @@
 //   sets these beside vscode-textmate's on the same files);
 // - BuildHighlighter: building the Highlighter (the terminal's first frame);
 // - FirstUseCpp: first line of C++ on a fresh Highlighter (decode + compile);
-// - AllGrammarsCompiled: heap held by all 75 grammars with every rule compiled.
+// - AllGrammarsCompiled: heap held by all 75 grammars with every rule compiled
+//   (and how many distinct rules that takes).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -107,11 +108,11 @@ void AllGrammarsCompiled(benchmark::State& state) {
                                    return false;
                                  }},
         *highlight::Theme::from_json(*highlight::builtin_theme_json()));
-    std::size_t rules = 0;
     for (const auto& entry : highlight::grammar_set()) {
       if (entry.scope.empty()) continue;
-      if (highlight::Grammar* g = registry.grammar(entry.scope)) rules += g->compile_all();
+      if (highlight::Grammar* g = registry.grammar(entry.scope)) g->compile_all();
     }
+    std::size_t rules = registry.rules().rule_count();
     std::size_t after = mallinfo2().uordblks;
     state.counters["heap_MiB"] = static_cast<double>(after - before) / (1024.0 * 1024.0);
     state.counters["rules"] = static_cast<double>(rules);

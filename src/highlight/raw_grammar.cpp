@@ -63,7 +63,8 @@ class GrammarBuilder : public nlohmann::json_sax<Json> {
     RawRule* rule = nullptr;                      // Rule
     std::vector<const RawRule*>* rules = nullptr;  // Rules
     RawRepository* repository = nullptr;          // Repository
-    RawCaptures* captures = nullptr;              // CaptureMap, CaptureList
+    RawCaptures* captures = nullptr;              // CaptureMap, CaptureList; Rule: the captures it is in
+    std::size_t capture_at = 0;                   // Rule: its entry there
     std::string key;                              // the key whose value comes next
     int index = 0;                                // CaptureList
   };
@@ -182,20 +183,36 @@ class GrammarBuilder : public nlohmann::json_sax<Json> {
       case Kind::CaptureMap: {
         int index = capture_index(key);
         if (!is_object || index < 0) return skip();
-        next.rule = new_rule();
-        f.captures->entries.emplace_back(index, next.rule);
+        add_capture(next, *f.captures, index);
         break;
       }
       case Kind::CaptureList: {
         int index = f.index++;
         if (!is_object) return skip();
-        next.rule = new_rule();
-        f.captures->entries.emplace_back(index, next.rule);
+        add_capture(next, *f.captures, index);
         break;
       }
     }
     stack_.push_back(std::move(next));
     return true;
+  }
+
+  // A capture is read as a rule, which it stays only when it has patterns.
+  void add_capture(Frame& rule_frame, RawCaptures& captures, int index) {
+    rule_frame.rule = new_rule();
+    rule_frame.captures = &captures;
+    rule_frame.capture_at = captures.entries.size();
+    captures.entries.push_back(RawCapture{index, {}, {}, nullptr});
+  }
+
+  void finish_capture(const Frame& f) {
+    RawCapture& capture = f.captures->entries[f.capture_at];
+    capture.name = f.rule->name;
+    capture.content_name = f.rule->content_name;
+    if (f.rule->has_patterns)
+      capture.rule = f.rule;
+    else if (f.rule == &g_.rules.back())
+      g_.rules.pop_back();  // nothing refers to it (a rule made after it would)
   }
 
   RawCaptures* captures_of(RawRule& r, const std::string& key) {
@@ -217,6 +234,7 @@ class GrammarBuilder : public nlohmann::json_sax<Json> {
       --skip_;
       return true;
     }
+    if (stack_.back().kind == Kind::Rule && stack_.back().captures) finish_capture(stack_.back());
     stack_.pop_back();
     return true;
   }
@@ -234,7 +252,7 @@ Result<std::shared_ptr<const RawGrammar>> decode_grammar(std::string_view json) 
   bool ok = Json::sax_parse(json.begin(), json.end(), &builder);
   if (!ok) return Result<std::shared_ptr<const RawGrammar>>::failure(builder.error.empty() ? std::string("grammar is not valid JSON") : builder.error);
   if (!g->repository) g->repository = &g->repositories.emplace_back();
-  if (!g->scope_name.empty()) g->self.name = g->scope_name;
+  if (!g->scope_name.empty()) g->self.name = std::optional<std::string_view>(g->scope_name);
   g->self.index = static_cast<std::uint32_t>(g->rules.size());
   return std::shared_ptr<const RawGrammar>(std::move(g));
 }

@@ -20,10 +20,44 @@ struct RawRule;
 
 using RawRepository = std::unordered_map<std::string_view, const RawRule*>;
 
-// Capture number -> rule; the map was present in the grammar when `present`.
+// A text of the grammar, or none. Two thirds the size of an optional view:
+// a rule has seven, and large grammars have thousands of rules.
+class RawText {
+ public:
+  RawText() = default;
+  RawText(std::optional<std::string_view> text)  // implicit: it stands in for the optional
+      : data_(text ? text->data() : nullptr), size_(text ? static_cast<std::uint32_t>(text->size()) : 0),
+        present_(text.has_value()) {}
+  explicit operator bool() const { return present_; }
+  std::string_view operator*() const { return std::string_view(data_, size_); }
+  struct Arrow {
+    std::string_view view;
+    const std::string_view* operator->() const { return &view; }
+  };
+  Arrow operator->() const { return Arrow{**this}; }
+  operator std::optional<std::string_view>() const {
+    return present_ ? std::optional<std::string_view>(**this) : std::nullopt;
+  }
+
+ private:
+  const char* data_ = nullptr;
+  std::uint32_t size_ = 0;
+  bool present_ = false;
+};
+
+// One numbered capture: its scopes, and the capture as a rule when it has
+// patterns (most have only a name, and take no rule).
+struct RawCapture {
+  int index = 0;
+  RawText name;
+  RawText content_name;
+  const RawRule* rule = nullptr;
+};
+
+// The captures of a rule; the map was present in the grammar when `present`.
 struct RawCaptures {
   bool present = false;
-  std::vector<std::pair<int, const RawRule*>> entries;
+  std::vector<RawCapture> entries;
 };
 
 // The four capture maps of a rule; most rules have none, so they sit apart.
@@ -32,19 +66,19 @@ struct RawCaptureSet {
 };
 
 struct RawRule {
-  std::optional<std::string_view> name;
-  std::optional<std::string_view> content_name;
-  std::optional<std::string_view> match;
-  std::optional<std::string_view> begin;
-  std::optional<std::string_view> end;
-  std::optional<std::string_view> while_;
-  std::optional<std::string_view> include;
-  bool apply_end_pattern_last = false;
-  bool has_patterns = false;
+  RawText name;
+  RawText content_name;
+  RawText match;
+  RawText begin;
+  RawText end;
+  RawText while_;
+  RawText include;
   std::vector<const RawRule*> patterns;
   const RawCaptureSet* capture_set = nullptr;
   const RawRepository* repository = nullptr;
   std::uint32_t index = 0;  // position in RawGrammar::rules; $self is rules.size()
+  bool apply_end_pattern_last = false;
+  bool has_patterns = false;
 
   const RawCaptures& captures() const { return capture_set ? capture_set->captures : none(); }
   const RawCaptures& begin_captures() const { return capture_set ? capture_set->begin : none(); }
@@ -64,7 +98,8 @@ class TextArena {
   std::string_view add(std::string_view text);
 
  private:
-  static constexpr std::size_t BLOCK = 64 * 1024;
+  // Small blocks: the last block of each grammar is mostly unused.
+  static constexpr std::size_t BLOCK = 4 * 1024;
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t used_ = BLOCK;  // in the last block
 };

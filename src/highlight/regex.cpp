@@ -105,27 +105,27 @@ re_pattern_buffer* RegexPool::get(const std::string& source, bool groups, std::s
   return it->second.regex;
 }
 
-std::size_t RegexPool::ListHash::operator()(const std::vector<re_pattern_buffer*>& list) const {
-  std::size_t h = list.size();
-  for (re_pattern_buffer* r : list) h = h * 1000003 ^ std::hash<re_pattern_buffer*>{}(r);
+std::size_t RegexPool::ListHash::operator()(const std::shared_ptr<Scanner>& scanner) const {
+  std::size_t h = scanner->patterns_.size();
+  for (const Scanner::Pattern& p : scanner->patterns_)
+    h = (h * 1000003 ^ std::hash<re_pattern_buffer*>{}(p.regex)) * 31 + static_cast<std::size_t>(p.index);
   return h;
+}
+
+bool RegexPool::SameList::operator()(const std::shared_ptr<Scanner>& a, const std::shared_ptr<Scanner>& b) const {
+  // Pooled patterns are equal exactly when their compiled forms are one; a
+  // pattern listed again is left out of a scanner, which then searches alike.
+  return std::equal(a->patterns_.begin(), a->patterns_.end(), b->patterns_.begin(), b->patterns_.end(),
+                    [](const Scanner::Pattern& x, const Scanner::Pattern& y) {
+                      return x.regex == y.regex && x.index == y.index;
+                    });
 }
 
 std::shared_ptr<Scanner> RegexPool::shared_scanner(std::span<const std::string> sources, std::span<const bool> groups,
                                                    std::string* error) {
-  // Pooled patterns are equal exactly when their compiled forms are one.
-  std::vector<re_pattern_buffer*> key;
-  key.reserve(sources.size());
-  for (std::size_t i = 0; i < sources.size(); ++i) {
-    re_pattern_buffer* regex = get(sources[i], i >= groups.size() || groups[i], error);
-    if (!regex) return nullptr;
-    key.push_back(regex);
-  }
-  auto it = scanners_.find(key);
-  if (it != scanners_.end()) return it->second;
   std::shared_ptr<Scanner> scanner = Scanner::compile(*this, sources, {}, groups, error);
-  if (scanner) scanners_.emplace(std::move(key), scanner);
-  return scanner;
+  if (!scanner) return nullptr;
+  return *scanners_.insert(std::move(scanner)).first;
 }
 
 bool has_live_start_anchor(std::string_view source) {
@@ -168,10 +168,10 @@ std::shared_ptr<Scanner> Scanner::compile(RegexPool& pool, std::span<const std::
 
 Scanner::~Scanner() {
   free_set();
-  for (Pattern& pattern : patterns_) {
-    if (pattern.region) onig_region_free(pattern.region, 1);
+  for (LastSearch& last : last_)
+    if (last.region) onig_region_free(last.region, 1);
+  for (Pattern& pattern : patterns_)
     if (pattern.owned) onig_free(pattern.regex);
-  }
 }
 
 namespace {
@@ -201,9 +201,11 @@ SearchOutcome Scanner::search(const SearchText& text, int start, bool allow_a, b
   // ahead (nothing can match between the two starts); "none before the limit"
   // stands while the best so far lies at or before that limit. With a live \G
   // only a search from this very start counts.
-  auto same_context = [&](const Pattern& p) {
+  if (last_.empty()) last_.resize(patterns_.size());
+  auto same_context = [&](std::size_t i) {
+    const LastSearch& p = last_[i];
     return p.text == text.id && p.options == options && p.start <= start &&
-           (p.start == start || !p.start_sensitive || !allow_g);
+           (p.start == start || !patterns_[i].start_sensitive || !allow_g);
   };
   // Searching patterns one by one pays off only on a line a scanner returns
   // to, once most answers are known; otherwise one pass of the set, position
@@ -215,8 +217,9 @@ SearchOutcome Scanner::search(const SearchText& text, int start, bool allow_a, b
   ++uses_;
   if (uses_ <= 2) {
     int unknown = 0;
-    for (const Pattern& p : patterns_) {
-      bool known = same_context(p) && (p.found_at >= 0 ? p.found_at >= start : p.limit == INT_MAX);
+    for (std::size_t i = 0; i < last_.size(); ++i) {
+      const LastSearch& p = last_[i];
+      bool known = same_context(i) && (p.found_at >= 0 ? p.found_at >= start : p.limit == INT_MAX);
       if (!known && ++unknown > 1) return search_as_set(text, start, options);
     }
   }
@@ -224,11 +227,11 @@ SearchOutcome Scanner::search(const SearchText& text, int start, bool allow_a, b
   int best = -1;
   int best_start = INT_MAX;
   for (std::size_t i = 0; i < patterns_.size(); ++i) {
-    Pattern& p = patterns_[i];
-    bool reusable = same_context(p) && (p.found_at >= 0 ? p.found_at >= start : best_start <= p.limit);
+    LastSearch& p = last_[i];
+    bool reusable = same_context(i) && (p.found_at >= 0 ? p.found_at >= start : best_start <= p.limit);
     if (!reusable) {
       if (!p.region) p.region = onig_region_new();
-      int r = onig_search_with_param(p.regex, str, end, str + start, end, p.region, options, param_);
+      int r = onig_search_with_param(patterns_[i].regex, str, end, str + start, end, p.region, options, param_);
       if (r < 0 && r != ONIG_MISMATCH) {
         // Which pattern gives up first depends on the order positions are
         // tried in, so the set decides.
@@ -247,7 +250,7 @@ SearchOutcome Scanner::search(const SearchText& text, int start, bool allow_a, b
     }
   }
   if (best < 0) return SearchOutcome::NotFound;
-  copy_region(patterns_[static_cast<std::size_t>(best)].region, patterns_[static_cast<std::size_t>(best)].index,
+  copy_region(last_[static_cast<std::size_t>(best)].region, patterns_[static_cast<std::size_t>(best)].index,
               last_match_);
   return SearchOutcome::Found;
 }
@@ -280,7 +283,7 @@ void Scanner::free_set() {
 
 SearchOutcome Scanner::search_as_set(const SearchText& text, int start, unsigned options) {
   if (!set_ && !make_set()) {
-    for (Pattern& p : patterns_) p.text = 0;
+    for (LastSearch& p : last_) p.text = 0;
     return SearchOutcome::Failed;
   }
   auto* str = reinterpret_cast<const OnigUChar*>(text.bytes.data());
@@ -289,14 +292,14 @@ SearchOutcome Scanner::search_as_set(const SearchText& text, int start, unsigned
   int index = onig_regset_search_with_param(set_, str, end, str + start, end, ONIG_REGSET_POSITION_LEAD, options,
                                             set_params_.data(), &match_pos);
   if (index < 0 && index != ONIG_MISMATCH) {
-    for (Pattern& p : patterns_) p.text = 0;
+    for (LastSearch& p : last_) p.text = 0;
     return SearchOutcome::Failed;
   }
   // The set's answer says where the winner starts and that no pattern starts
   // before it; that is all the later searches of this line need.
   int found_at = index >= 0 ? match_pos : -1;
-  for (std::size_t i = 0; i < patterns_.size(); ++i) {
-    Pattern& p = patterns_[i];
+  for (std::size_t i = 0; i < last_.size(); ++i) {
+    LastSearch& p = last_[i];
     p.text = text.id;
     p.start = start;
     p.options = options;
@@ -304,10 +307,10 @@ SearchOutcome Scanner::search_as_set(const SearchText& text, int start, unsigned
     p.limit = found_at >= 0 ? found_at : INT_MAX;
   }
   if (index == ONIG_MISMATCH) return SearchOutcome::NotFound;
-  Pattern& winner = patterns_[static_cast<std::size_t>(index)];
+  LastSearch& winner = last_[static_cast<std::size_t>(index)];
   if (!winner.region) winner.region = onig_region_new();
   onig_region_copy(winner.region, onig_regset_get_region(set_, index));
-  copy_region(winner.region, winner.index, last_match_);
+  copy_region(winner.region, patterns_[static_cast<std::size_t>(index)].index, last_match_);
   return SearchOutcome::Found;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct re_pattern_buffer;
@@ -67,11 +68,15 @@ class RegexPool {
                                           std::string* error);
 
  private:
+  // Scanners are the same when they search the same pooled patterns.
   struct ListHash {
-    std::size_t operator()(const std::vector<re_pattern_buffer*>& list) const;
+    std::size_t operator()(const std::shared_ptr<Scanner>& scanner) const;
+  };
+  struct SameList {
+    bool operator()(const std::shared_ptr<Scanner>& a, const std::shared_ptr<Scanner>& b) const;
   };
   OnigMatchParamStruct* param_ = nullptr;
-  std::unordered_map<std::vector<re_pattern_buffer*>, std::shared_ptr<Scanner>, ListHash> scanners_;
+  std::unordered_set<std::shared_ptr<Scanner>, ListHash, SameList> scanners_;
   struct Entry {
     re_pattern_buffer* regex = nullptr;
     std::string error;
@@ -102,29 +107,33 @@ class Scanner {
   const Match& match() const { return last_match_; }
 
  private:
+  friend class RegexPool;  // compares pattern lists
   Scanner() = default;
   SearchOutcome search_as_set(const SearchText& text, int start, unsigned options);
   bool make_set();
   void free_set();
 
-  // One pattern and its last search. The leftmost match from some start is
-  // still the leftmost from any later start up to where it begins, so on the
-  // same text most searches of a line are answered from here.
-  // (Pointers first, flags last: a large grammar has many of these.)
   struct Pattern {
     re_pattern_buffer* regex = nullptr;
-    OnigRegion* region = nullptr;  // the last search's groups, kept between calls
-    std::uint64_t text = 0;
     int index = 0;  // in the list given, which may repeat patterns
-    int start = -1;
-    unsigned options = 0;
-    int found_at = -1;  // -1 when the last search found nothing before `limit`
-    int limit = 0;      // INT_MAX, or where the set's winner started
     bool owned = false;
     bool start_sensitive = false;  // a live \G: the result depends on the start itself
   };
+  // A pattern's last search. The leftmost match from some start is still the
+  // leftmost from any later start up to where it begins, so on the same text
+  // most searches of a line are answered from here. Apart from the patterns:
+  // many scanners of a large grammar are never searched.
+  struct LastSearch {
+    OnigRegion* region = nullptr;  // the groups found, kept between calls
+    std::uint64_t text = 0;
+    int start = -1;
+    unsigned options = 0;
+    int found_at = -1;  // -1 when the search found nothing before `limit`
+    int limit = 0;      // INT_MAX, or where the set's winner started
+  };
 
   std::vector<Pattern> patterns_;
+  std::vector<LastSearch> last_;  // per pattern, from the first search on
   OnigMatchParamStruct* param_ = nullptr;  // the pool's
   // Also decides searches where a pattern gives up: which pattern gives up
   // first depends on the set's position-by-position order.

@@ -1,6 +1,7 @@
 #pragma once
 // Grammars by scope name: decoded once from their JSON when first asked for,
-// compiled per root grammar, sharing one pool of compiled patterns.
+// with one table of compiled rules and one pool of compiled patterns for all
+// root grammars (see grammar.hpp for which rules the roots share).
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,23 @@ class Registry final : public ScopeInterner {
 
   const ScopeName* intern(std::string_view name) override;
   RegexPool& pool() { return pool_; }
+  RuleTable& rules() { return rules_; }
+
+  // The rules of an included grammar that every root shares; nullptr when
+  // the grammar is missing or its rules cannot be shared. A grammar's rules
+  // can be shared unless the meaning of one depends on the path that first
+  // reached it (through include-only rules with repositories of their own),
+  // or it names a rule of a grammar whose rules cannot be shared.
+  GrammarRules* shared_rules(std::string_view scope);
+
+  // Link rules, shared by every root (rule.hpp): one per included scope, and "$base".
+  struct Link {
+    std::string scope;
+    RuleId target = NO_RULE;  // once resolved, when the target is the same for every root
+  };
+  RuleId deferred_link(const std::string& scope);
+  RuleId base_link();
+  Link& link(RuleId id) { return links_.at(id); }
   const Theme& theme() const { return theme_; }
 
   // Tokenizing changes compiled state (lazy compilation, scanner caches), so
@@ -61,6 +79,13 @@ class Registry final : public ScopeInterner {
   RegexPool pool_;
   std::unordered_map<std::string, std::shared_ptr<const RawGrammar>> raw_;  // null: missing
   std::unordered_map<std::string, bool> exists_;
+  // Declared after the pool, before the grammars: its scanners borrow pooled
+  // patterns, and grammars point into it.
+  RuleTable rules_;
+  std::unordered_map<std::string, std::unique_ptr<GrammarRules>> shared_;  // null: not shared
+  std::unordered_map<std::string, RuleId> link_by_scope_;
+  std::unordered_map<RuleId, Link> links_;
+  RuleId base_link_ = NO_RULE;
   std::unordered_map<std::string, std::unique_ptr<Grammar>> grammars_;  // null: missing
 };
 

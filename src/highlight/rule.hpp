@@ -111,11 +111,13 @@ struct CaptureRule {
   NameTemplate content_name;
   RuleId retokenize = NO_RULE;
 };
-using CaptureId = std::int32_t;  // 1 + index into the grammar's captures; 0 = none
+using CaptureId = std::int32_t;  // 1 + index into the rule table's captures; 0 = none
 
-// Deferred: an include of a whole grammar not yet decoded; the grammar keeps
-// its scope, as few rules are deferred.
-enum class RuleKind : std::uint8_t { Match, IncludeOnly, BeginEnd, BeginWhile, Deferred };
+// Links, resolved when a scanner is built: Deferred, an include of a whole
+// grammar, decoded when first reached (the registry keeps its scope, as few
+// rules are links); Base, "$base" in a rule every root shares, which each root
+// resolves to its own root rule.
+enum class RuleKind : std::uint8_t { Match, IncludeOnly, BeginEnd, BeginWhile, Deferred, Base };
 
 // BeginEnd: the end pattern; BeginWhile: the while pattern. Apart from the
 // rule, as most rules have none.
@@ -130,8 +132,10 @@ struct EndPattern {
 
 struct Rule {
   RuleKind kind = RuleKind::IncludeOnly;
-  bool apply_end_pattern_last = false;
-  bool has_missing_patterns = false;
+  bool apply_end_pattern_last : 1 = false;
+  bool has_missing_patterns : 1 = false;
+  bool shared : 1 = false;    // compiled once for every root
+  bool per_root : 1 = false;  // shared, with a pattern list that depends on the root
   RuleId id = NO_RULE;
   NameTemplate name;
   NameTemplate content_name;
@@ -145,8 +149,8 @@ struct Rule {
   // IncludeOnly, BeginEnd, BeginWhile
   std::vector<RuleId> patterns;
 
-  // The scanner of a list that never changes, owned by the grammar and
-  // shared with its other rules that search the same list.
+  // The scanner of a list that never changes (unless per_root), owned by the
+  // rule table and shared with other rules that search the same list.
   CompiledScanner* compiled = nullptr;
 };
 

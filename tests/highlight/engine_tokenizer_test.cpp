@@ -94,6 +94,75 @@ TEST(EngineTokenizer, IncludesSelfBaseRepositoryAndOtherGrammars) {
                                       "}=meta.block", " ", "akw=keyword.a", " 9"}));
 }
 
+TEST(EngineTokenizer, SharedRulesReachEachRootThroughBase) {
+  // Roots of one registry compile an included grammar once; its "$base" must
+  // still mean the root being tokenized, whichever root compiled it first,
+  // also in a rule whose end refers back to its begin, and in a grammar it
+  // includes that each root compiles for itself (source.p: its "#c" depends
+  // on the path).
+  Tokenizer t(Grammars{
+      {"source.b", R"j({"scopeName": "source.b", "patterns": [
+        {"begin": "\\[", "end": "\\]", "name": "meta.list.b", "patterns": [{"include": "$base"}]},
+        {"begin": "<(\\w+)>", "end": "</\\1>", "name": "meta.tag.b", "patterns": [{"include": "#inner"}]},
+        {"include": "source.p"}],
+        "repository": {"inner": {"patterns": [{"include": "$base"}]}}})j"},
+      {"source.p", R"j({"scopeName": "source.p", "patterns": [
+        {"begin": "\\(", "end": "\\)", "name": "meta.paren.p", "patterns": [{"include": "$base"}]}],
+        "repository": {"scoped": {"repository": {"w": {"match": "v"}}, "patterns": [{"include": "#c"}]},
+                       "c": {"patterns": [{"include": "#w"}]}, "w": {"match": "w"}}})j"},
+      {"source.one", R"j({"scopeName": "source.one",
+        "patterns": [{"include": "source.b"}, {"match": "x", "name": "one.x"}]})j"},
+      {"source.two", R"j({"scopeName": "source.two",
+        "patterns": [{"include": "source.b"}, {"match": "x", "name": "two.x"}]})j"}});
+  auto expected = [](const std::string& x) {
+    return std::vector<std::string>{"[=meta.list.b", "x=meta.list.b " + x, "]=meta.list.b",  " ",
+                                    "<t>=meta.tag.b", "x=meta.tag.b " + x,  "</t>=meta.tag.b", " ",
+                                    "(=meta.paren.p", "x=meta.paren.p " + x, ")=meta.paren.p"};
+  };
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(t.line("source.one", "[x] <t>x</t> (x)"), expected("one.x")) << round;
+    EXPECT_EQ(t.line("source.two", "[x] <t>x</t> (x)"), expected("two.x")) << round;
+  }
+}
+
+TEST(EngineTokenizer, ScopedRepositoriesResolveByTheFirstPathWithinEachRoot) {
+  // A rule first compiled inside "scoped" sees scoped's "word"; reached
+  // another way it sees the top one. Each root has its own answer, in
+  // whatever order the roots of one registry are used.
+  struct Case {
+    const char* what;
+    std::string grammar;  // source.n
+    std::string top, in;  // what source.top and source.in include
+  };
+  const Case cases[] = {
+      {"through a name", R"j({"scopeName": "source.n", "patterns": [], "repository": {
+         "scoped": {"repository": {"word": {"match": "a", "name": "scoped.a"}}, "patterns": [{"include": "#common"}]},
+         "common": {"patterns": [{"include": "#word"}]},
+         "word": {"match": "a", "name": "top.a"}}})j",
+       "source.n#common", "source.n#scoped"},
+      {"through $self", R"j({"scopeName": "source.n", "patterns": [{"include": "#word"}], "repository": {
+         "scoped": {"repository": {"word": {"match": "a", "name": "scoped.a"}}, "patterns": [{"include": "$self"}]},
+         "word": {"match": "a", "name": "top.a"}}})j",
+       "source.n", "source.n#scoped"},
+  };
+  for (const Case& c : cases) {
+    const Grammars grammars{
+        {"source.n", c.grammar},
+        {"source.top", R"j({"scopeName": "source.top", "patterns": [{"include": ")j" + c.top + R"j("}]})j"},
+        {"source.in", R"j({"scopeName": "source.in", "patterns": [{"include": ")j" + c.in + R"j("}]})j"}};
+    const std::vector<std::pair<std::string, std::string>> expected = {{"source.top", "a=top.a"},
+                                                                       {"source.in", "a=scoped.a"}};
+    for (bool top_first : {true, false}) {
+      Tokenizer t(grammars);
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& [root, tokens] = expected[top_first ? i : expected.size() - 1 - i];
+        EXPECT_EQ(t.line(root, "a"), std::vector<std::string>{tokens})
+            << c.what << ": " << root << (top_first ? ", top first" : ", in first");
+      }
+    }
+  }
+}
+
 TEST(EngineTokenizer, NestedRepositoriesShadowOuterNames) {
   const std::string g = R"j({"scopeName": "source.t", "patterns": [{"include": "#outer"}, {"include": "#inner"}],
     "repository": {"outer": {"repository": {"inner": {"match": "x", "name": "inner.x"}}, "patterns": [{"include": "#inner"}]},

@@ -19,7 +19,8 @@ fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-"$engine" --benchmark_format=json >"$tmp/engine.json"
+# Tokenizing alone: the memory cases before it leave a large, scattered heap.
+"$engine" --benchmark_filter=Tokenize --benchmark_format=json >"$tmp/engine.json"
 node "$top/bench/highlight/reference-bench.mjs" --json "${only[@]}" >"$tmp/anchor.json"
 
 node - "$tmp/engine.json" "$tmp/anchor.json" <<'JS'

@@ -1,6 +1,7 @@
 #include "buffer/buffer.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unicode/uchar.h>
@@ -18,31 +19,78 @@
 namespace buffer {
 namespace {
 
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+// Private memory for a file's bytes. Mapped with MAP_POPULATE where there is
+// one: reading megabytes into fresh memory would fault it in a page at a
+// time, which costs more than the read itself.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  ~FileBytes() { release(); }
+
+  std::string_view view() const { return {data_, used_}; }
+  char* free_space() { return data_ + used_; }
+  std::size_t free_size() const { return capacity_ - used_; }
+  void add_used(std::size_t n) { used_ += n; }
+
+  // Room for at least `capacity` bytes, keeping what was read.
+  bool reserve(std::size_t capacity) {
+    if (capacity <= capacity_) return true;
+    int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+#ifdef MAP_POPULATE
+    flags |= MAP_POPULATE;
+#endif
+    void* p = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, flags, -1, 0);
+    if (p == MAP_FAILED) return false;
+    if (used_ > 0) std::memcpy(p, data_, used_);
+    const std::size_t used = used_;
+    release();
+    data_ = static_cast<char*>(p);
+    capacity_ = capacity;
+    used_ = used;
+    return true;
+  }
+
+ private:
+  void release() {
+    if (data_) ::munmap(data_, capacity_);
+    data_ = nullptr;
+    capacity_ = used_ = 0;
+  }
+  char* data_ = nullptr;
+  std::size_t capacity_ = 0;
+  std::size_t used_ = 0;
+};
+
+std::expected<void, std::string> read_whole_file(const std::filesystem::path& path, FileBytes& bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
-  std::string data;
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    data.resize(static_cast<std::size_t>(st.st_size));
-  }
-  // The size is only a hint: the file may change between fstat and read.
-  std::size_t used = 0;
-  for (;;) {
-    if (used == data.size()) data.resize(std::max<std::size_t>(4096, data.size() * 2));
-    const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
+  std::size_t hint = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) hint = static_cast<std::size_t>(st.st_size);
+  // The size is only a hint: the file may change between fstat and read, so
+  // one byte more shows the end without another round.
+  for (std::size_t want = std::max<std::size_t>(hint + 1, 4096);; want *= 2) {
+    if (!bytes.reserve(want)) {
       ::close(fd);
-      return std::unexpected(std::string(std::strerror(err)));
+      return std::unexpected(std::string(std::strerror(ENOMEM)));
     }
-    if (n == 0) break;
-    used += static_cast<std::size_t>(n);
+    while (bytes.free_size() > 0) {
+      const ssize_t n = ::read(fd, bytes.free_space(), bytes.free_size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        const int err = errno;
+        ::close(fd);
+        return std::unexpected(std::string(std::strerror(err)));
+      }
+      if (n == 0) {
+        ::close(fd);
+        return {};
+      }
+      bytes.add_used(static_cast<std::size_t>(n));
+    }
   }
-  ::close(fd);
-  data.resize(used);
-  return data;
 }
 
 // Does `s`, with trailing Unicode White_Space ignored, end with "{"?
@@ -75,10 +123,10 @@ std::size_t step_clamped(std::size_t v, std::ptrdiff_t d, std::size_t max) {
 Buffer::Buffer() = default;
 
 std::expected<Buffer, std::string> Buffer::open(const std::filesystem::path& path) {
-  auto data = read_whole_file(path);
-  if (!data) return std::unexpected(std::move(data.error()));
-  if (!text::is_valid_utf8(*data)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
-  return from_text(*data, path);
+  FileBytes data;
+  if (auto read = read_whole_file(path, data); !read) return std::unexpected(std::move(read.error()));
+  if (!text::is_valid_utf8(data.view())) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  return from_text(data.view(), path);
 }
 
 Buffer Buffer::from_text(std::string_view text, std::optional<std::filesystem::path> path) {

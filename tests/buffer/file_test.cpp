@@ -84,6 +84,27 @@ TEST(Open, LoadsAFileSpanningManyChunks) {
   }
 }
 
+// A size the system does not know in advance (a pipe here; a file that grows
+// while it is read is the same case): reading goes on past it, keeping every byte.
+TEST(Open, ReadsPastTheSizeItWasGiven) {
+  TempDir dir;
+  const auto fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "row " + std::to_string(i) + "\n";
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    write_file(fifo, text);
+    std::_Exit(0);
+  }
+  auto b = Buffer::open(fifo);
+  int status = 0;
+  ::waitpid(writer, &status, 0);
+  ASSERT_TRUE(b.has_value()) << b.error();
+  EXPECT_EQ(b->contents(), text);
+}
+
 TEST(Open, ReportsTheOperatingSystemsErrors) {
   TempDir dir;
   write_file(dir / "bad1", "ok\n\xff\n");

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -19,78 +20,59 @@
 namespace buffer {
 namespace {
 
-// Private memory for a file's bytes. Mapped with MAP_POPULATE where there is
-// one: reading megabytes into fresh memory would fault it in a page at a
-// time, which costs more than the read itself.
-class FileBytes {
- public:
-  FileBytes() = default;
-  FileBytes(const FileBytes&) = delete;
-  FileBytes& operator=(const FileBytes&) = delete;
-  ~FileBytes() { release(); }
-
-  std::string_view view() const { return {data_, used_}; }
-  char* free_space() { return data_ + used_; }
-  std::size_t free_size() const { return capacity_ - used_; }
-  void add_used(std::size_t n) { used_ += n; }
-
-  // Room for at least `capacity` bytes, keeping what was read.
-  bool reserve(std::size_t capacity) {
-    if (capacity <= capacity_) return true;
-    int flags = MAP_PRIVATE | MAP_ANONYMOUS;
-#ifdef MAP_POPULATE
-    flags |= MAP_POPULATE;
+// Makes the pages of `bytes` present in one call. Reading megabytes into
+// fresh memory would fault it in a page at a time, which costs more than the
+// read itself; memory reused from an earlier allocation is present already.
+void prefault(char* bytes, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = (reinterpret_cast<std::uintptr_t>(bytes) + page - 1) / page * page;
+  const auto end = (reinterpret_cast<std::uintptr_t>(bytes) + size) / page * page;
+  // Only whole pages inside the block; failing (an older system) costs nothing.
+  if (page > 0 && end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)bytes, (void)size;
 #endif
-    void* p = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, flags, -1, 0);
-    if (p == MAP_FAILED) return false;
-    if (used_ > 0) std::memcpy(p, data_, used_);
-    const std::size_t used = used_;
-    release();
-    data_ = static_cast<char*>(p);
-    capacity_ = capacity;
-    used_ = used;
-    return true;
-  }
+}
 
- private:
-  void release() {
-    if (data_) ::munmap(data_, capacity_);
-    data_ = nullptr;
-    capacity_ = used_ = 0;
-  }
-  char* data_ = nullptr;
-  std::size_t capacity_ = 0;
-  std::size_t used_ = 0;
-};
-
-std::expected<void, std::string> read_whole_file(const std::filesystem::path& path, FileBytes& bytes) {
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+  // The size is only a hint: the file may change between fstat and read.
+  // One byte more shows the end without another round.
+  std::size_t want = 4096;
   struct stat st;
-  std::size_t hint = 0;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) hint = static_cast<std::size_t>(st.st_size);
-  // The size is only a hint: the file may change between fstat and read, so
-  // one byte more shows the end without another round.
-  for (std::size_t want = std::max<std::size_t>(hint + 1, 4096);; want *= 2) {
-    if (!bytes.reserve(want)) {
-      ::close(fd);
-      return std::unexpected(std::string(std::strerror(ENOMEM)));
-    }
-    while (bytes.free_size() > 0) {
-      const ssize_t n = ::read(fd, bytes.free_space(), bytes.free_size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        const int err = errno;
-        ::close(fd);
-        return std::unexpected(std::string(std::strerror(err)));
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    want = std::max(want, static_cast<std::size_t>(st.st_size) + 1);
+  std::string data;
+  std::size_t used = 0;
+  int err = 0;
+  bool at_end = false;
+  while (!at_end && err == 0) {
+    data.reserve(want);
+    prefault(data.data() + used, data.capacity() - used);
+    // Read straight into the string's room: no pass to zero it first.
+    data.resize_and_overwrite(data.capacity(), [&](char* p, std::size_t room) {
+      while (used < room) {
+        const ssize_t n = ::read(fd, p + used, room - used);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          err = errno;
+          break;
+        }
+        if (n == 0) {
+          at_end = true;
+          break;
+        }
+        used += static_cast<std::size_t>(n);
       }
-      if (n == 0) {
-        ::close(fd);
-        return {};
-      }
-      bytes.add_used(static_cast<std::size_t>(n));
-    }
+      return used;
+    });
+    want = data.capacity() * 2;
   }
+  ::close(fd);
+  if (err != 0) return std::unexpected(std::string(std::strerror(err)));
+  return data;
 }
 
 // Does `s`, with trailing Unicode White_Space ignored, end with "{"?
@@ -123,10 +105,10 @@ std::size_t step_clamped(std::size_t v, std::ptrdiff_t d, std::size_t max) {
 Buffer::Buffer() = default;
 
 std::expected<Buffer, std::string> Buffer::open(const std::filesystem::path& path) {
-  FileBytes data;
-  if (auto read = read_whole_file(path, data); !read) return std::unexpected(std::move(read.error()));
-  if (!text::is_valid_utf8(data.view())) return std::unexpected(std::string("stream did not contain valid UTF-8"));
-  return from_text(data.view(), path);
+  auto data = read_whole_file(path);
+  if (!data) return std::unexpected(std::move(data.error()));
+  if (!text::is_valid_utf8(*data)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  return from_text(*data, path);
 }
 
 Buffer Buffer::from_text(std::string_view text, std::optional<std::filesystem::path> path) {

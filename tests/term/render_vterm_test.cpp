@@ -245,22 +245,27 @@ TEST(TermRenderVterm, RowsScrolledSidewaysStayInStepAndCostLittle) {
   }
 }
 
+// Numbers below n from a fixed seed, the same on every run.
+struct Random {
+  std::uint32_t seed;
+  std::uint32_t operator()(std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  }
+};
+
 // Many frames of overlapping text, wide characters, marks, blanks and
 // styles: the pen and cursor the renderer remembers between frames must
 // never drift from the emulator's.
 TEST(TermRenderVterm, RandomFramesStayInStep) {
   Harness h(24, 8);
-  std::uint32_t seed = 12345;
-  auto next = [&](std::uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % n;
-  };
+  Random next{12345};
   const std::vector<std::string> words = {"a", "bc", "中", "文字", "e\u0301", "│─┐", "xyz ", "😀", "\u0301", "tab"};
   const std::vector<Color> colors = {Color(), Color::white(), FG, BG, Color::rgb(250, 214, 92)};
   for (int frame = 0; frame < 200; ++frame) {
-    const std::uint32_t frame_seed = seed;
+    const Random at_frame = next;
     h.draw([&](Frame& f) {
-      seed = frame_seed;
+      next = at_frame;
       CellGrid& g = f.grid();
       if (next(2) == 0) fill(g, g.area(), Style{}.with_bg(colors[next(5)]));
       const int pieces = static_cast<int>(next(12));
@@ -284,11 +289,7 @@ TEST(TermRenderVterm, RandomFramesStayInStep) {
 // afresh shows, across reuse, new rows, combining marks, clears and a resize.
 TEST(TermRenderVterm, EveryCellPaintingStaysInStep) {
   Harness h(24, 8);
-  std::uint32_t seed = 777;
-  auto next = [&](std::uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % n;
-  };
+  Random next{777};
   const std::vector<std::string> segment_text = {"int a;", "中文 x", "", "n\u0301o", "a\tb"};
   const std::vector<Color> colors = {Color(), Color::white(), FG, BG, Color::rgb(250, 214, 92)};
   constexpr int SEG_X = 4, SEG_W = 14;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <mutex>
 
 namespace highlight {
@@ -128,15 +127,6 @@ std::shared_ptr<Scanner> RegexPool::shared_scanner(std::span<const std::string> 
   return *scanners_.insert(std::move(scanner)).first;
 }
 
-bool has_live_start_anchor(std::string_view source) {
-  for (std::size_t i = 0; i + 1 < source.size(); ++i) {
-    if (source[i] != '\\') continue;
-    if (source[i + 1] == 'G') return true;
-    ++i;
-  }
-  return false;
-}
-
 std::shared_ptr<Scanner> Scanner::compile(RegexPool& pool, std::span<const std::string> sources,
                                           std::span<const bool> owned, std::span<const bool> groups,
                                           std::string* error) {
@@ -159,7 +149,6 @@ std::shared_ptr<Scanner> Scanner::compile(RegexPool& pool, std::span<const std::
     pattern.index = static_cast<int>(i);
     pattern.regex = regex;
     pattern.owned = own;
-    pattern.start_sensitive = has_live_start_anchor(sources[i]);
     scanner->patterns_.push_back(pattern);
   }
   scanner->patterns_.shrink_to_fit();  // patterns listed again were left out
@@ -168,8 +157,6 @@ std::shared_ptr<Scanner> Scanner::compile(RegexPool& pool, std::span<const std::
 
 Scanner::~Scanner() {
   free_set();
-  for (LastSearch& last : last_)
-    if (last.region) onig_region_free(last.region, 1);
   for (Pattern& pattern : patterns_)
     if (pattern.owned) onig_free(pattern.regex);
 }
@@ -193,65 +180,26 @@ SearchOutcome Scanner::search(const SearchText& text, int start, bool allow_a, b
   OnigOptionType options = ONIG_OPTION_NONE;
   if (!allow_a) options |= ONIG_OPTION_NOT_BEGIN_STRING;
   if (!allow_g) options |= ONIG_OPTION_NOT_BEGIN_POSITION;
+  if (!set_ && !make_set()) return SearchOutcome::Failed;
+
+  // Where each pattern's next candidate lies holds for any later start on the
+  // same text, so a line's searches scan for each pattern's candidates once.
+  if (text.id != cursor_text_ || start < cursor_start_) {
+    std::fill(cursors_.begin(), cursors_.end(), OnigRegSetCursor{});
+    cursor_text_ = text.id;
+  }
+  cursor_start_ = start;
 
   auto* str = reinterpret_cast<const OnigUChar*>(text.bytes.data());
   auto* end = str + text.bytes.size();
-
-  // A result found from an earlier start stands while its match still lies
-  // ahead (nothing can match between the two starts); "none before the limit"
-  // stands while the best so far lies at or before that limit. With a live \G
-  // only a search from this very start counts.
-  if (last_.empty()) last_.resize(patterns_.size());
-  auto same_context = [&](std::size_t i) {
-    const LastSearch& p = last_[i];
-    return p.text == text.id && p.options == options && p.start <= start &&
-           (p.start == start || !patterns_[i].start_sensitive || !allow_g);
-  };
-  // Searching patterns one by one pays off only on a line a scanner returns
-  // to, once most answers are known; otherwise one pass of the set, position
-  // by position, stops soonest (and tells every pattern where it stopped).
-  if (text.id != uses_text_) {
-    uses_text_ = text.id;
-    uses_ = 0;
+  int match_pos = 0;
+  int index = onig_regset_search_resume(set_, str, end, str + start, options, param_, cursors_.data(), &match_pos);
+  if (index == ONIG_MISMATCH) return SearchOutcome::NotFound;
+  if (index < 0) {
+    cursor_text_ = 0;
+    return SearchOutcome::Failed;
   }
-  ++uses_;
-  if (uses_ <= 2) {
-    int unknown = 0;
-    for (std::size_t i = 0; i < last_.size(); ++i) {
-      const LastSearch& p = last_[i];
-      bool known = same_context(i) && (p.found_at >= 0 ? p.found_at >= start : p.limit == INT_MAX);
-      if (!known && ++unknown > 1) return search_as_set(text, start, options);
-    }
-  }
-
-  int best = -1;
-  int best_start = INT_MAX;
-  for (std::size_t i = 0; i < patterns_.size(); ++i) {
-    LastSearch& p = last_[i];
-    bool reusable = same_context(i) && (p.found_at >= 0 ? p.found_at >= start : best_start <= p.limit);
-    if (!reusable) {
-      if (!p.region) p.region = onig_region_new();
-      int r = onig_search_with_param(patterns_[i].regex, str, end, str + start, end, p.region, options, param_);
-      if (r < 0 && r != ONIG_MISMATCH) {
-        // Which pattern gives up first depends on the order positions are
-        // tried in, so the set decides.
-        return search_as_set(text, start, options);
-      }
-      p.text = text.id;
-      p.start = start;
-      p.options = options;
-      p.found_at = r >= 0 ? r : -1;
-      p.limit = INT_MAX;
-    }
-    if (p.found_at >= 0 && p.found_at < best_start) {
-      best = static_cast<int>(i);
-      best_start = p.found_at;
-      if (best_start == start) break;  // nothing starts earlier; ties keep the lower index
-    }
-  }
-  if (best < 0) return SearchOutcome::NotFound;
-  copy_region(last_[static_cast<std::size_t>(best)].region, patterns_[static_cast<std::size_t>(best)].index,
-              last_match_);
+  copy_region(onig_regset_get_region(set_, index), patterns_[static_cast<std::size_t>(index)].index, last_match_);
   return SearchOutcome::Found;
 }
 
@@ -268,7 +216,7 @@ bool Scanner::make_set() {
       return false;
     }
   }
-  set_params_.assign(patterns_.size(), param_);
+  cursors_.assign(patterns_.size(), OnigRegSetCursor{});
   return true;
 }
 
@@ -279,39 +227,6 @@ void Scanner::free_set() {
   for (int i = onig_regset_number_of_regex(set_) - 1; i >= 0; --i) onig_regset_replace(set_, i, nullptr);
   onig_regset_free(set_);
   set_ = nullptr;
-}
-
-SearchOutcome Scanner::search_as_set(const SearchText& text, int start, unsigned options) {
-  if (!set_ && !make_set()) {
-    for (LastSearch& p : last_) p.text = 0;
-    return SearchOutcome::Failed;
-  }
-  auto* str = reinterpret_cast<const OnigUChar*>(text.bytes.data());
-  auto* end = str + text.bytes.size();
-  int match_pos = 0;
-  int index = onig_regset_search_with_param(set_, str, end, str + start, end, ONIG_REGSET_POSITION_LEAD, options,
-                                            set_params_.data(), &match_pos);
-  if (index < 0 && index != ONIG_MISMATCH) {
-    for (LastSearch& p : last_) p.text = 0;
-    return SearchOutcome::Failed;
-  }
-  // The set's answer says where the winner starts and that no pattern starts
-  // before it; that is all the later searches of this line need.
-  int found_at = index >= 0 ? match_pos : -1;
-  for (std::size_t i = 0; i < last_.size(); ++i) {
-    LastSearch& p = last_[i];
-    p.text = text.id;
-    p.start = start;
-    p.options = options;
-    p.found_at = static_cast<int>(i) == index ? found_at : -1;
-    p.limit = found_at >= 0 ? found_at : INT_MAX;
-  }
-  if (index == ONIG_MISMATCH) return SearchOutcome::NotFound;
-  LastSearch& winner = last_[static_cast<std::size_t>(index)];
-  if (!winner.region) winner.region = onig_region_new();
-  onig_region_copy(winner.region, onig_regset_get_region(set_, index));
-  copy_region(winner.region, patterns_[static_cast<std::size_t>(index)].index, last_match_);
-  return SearchOutcome::Found;
 }
 
 }  // namespace highlight

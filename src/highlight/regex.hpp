@@ -14,6 +14,7 @@
 struct re_pattern_buffer;
 struct OnigRegSetStruct;
 struct OnigMatchParamStruct;
+struct OnigRegSetCursorStruct;
 struct re_registers;
 using OnigRegion = re_registers;
 
@@ -85,8 +86,7 @@ class RegexPool {
 };
 
 // A pattern list: the leftmost match wins, and among matches at one position
-// the earlier pattern. Searched as one Oniguruma set, or pattern by pattern
-// where earlier searches of the same line already answer most patterns.
+// the earlier pattern. Searched as one Oniguruma set, position by position.
 class Scanner {
  public:
   ~Scanner();
@@ -109,7 +109,6 @@ class Scanner {
  private:
   friend class RegexPool;  // compares pattern lists
   Scanner() = default;
-  SearchOutcome search_as_set(const SearchText& text, int start, unsigned options);
   bool make_set();
   void free_set();
 
@@ -117,36 +116,16 @@ class Scanner {
     re_pattern_buffer* regex = nullptr;
     int index = 0;  // in the list given, which may repeat patterns
     bool owned = false;
-    bool start_sensitive = false;  // a live \G: the result depends on the start itself
   };
-  // A pattern's last search. The leftmost match from some start is still the
-  // leftmost from any later start up to where it begins, so on the same text
-  // most searches of a line are answered from here. Apart from the patterns:
-  // many scanners of a large grammar are never searched.
-  struct LastSearch {
-    OnigRegion* region = nullptr;  // the groups found, kept between calls
-    std::uint64_t text = 0;
-    int start = -1;
-    unsigned options = 0;
-    int found_at = -1;  // -1 when the search found nothing before `limit`
-    int limit = 0;      // INT_MAX, or where the set's winner started
-  };
-
   std::vector<Pattern> patterns_;
-  std::vector<LastSearch> last_;  // per pattern, from the first search on
   OnigMatchParamStruct* param_ = nullptr;  // the pool's
-  // Also decides searches where a pattern gives up: which pattern gives up
-  // first depends on the set's position-by-position order.
+  // Made on the first search: many scanners of a large grammar are never searched.
   OnigRegSetStruct* set_ = nullptr;
-  std::vector<OnigMatchParamStruct*> set_params_;  // param_ once per pattern, as the set wants
+  // What the searches of one text learned about each pattern's candidates.
+  std::vector<OnigRegSetCursorStruct> cursors_;
+  std::uint64_t cursor_text_ = 0;
+  int cursor_start_ = 0;
   Match last_match_;
-  // How often this line has been searched here, to choose the strategy.
-  std::uint64_t uses_text_ = 0;
-  int uses_ = 0;
 };
-
-// True when the source has \G outside an escape pair, read the way the
-// grammar layer reads anchors (a backslash and the character after it).
-bool has_live_start_anchor(std::string_view source);
 
 }  // namespace highlight

@@ -1,11 +1,12 @@
 // Scanners answer repeat searches of a line from what earlier searches found;
-// every answer must equal that of a scanner searching the line afresh.
+// every answer must equal that of Oniguruma's own set search, made afresh.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "highlight/regex.hpp"
+#include "raw_search.hpp"
 
 namespace highlight {
 namespace {
@@ -39,6 +40,14 @@ TEST(EngineScanner, RepeatSearchesOfALineAgreeWithFreshSearches) {
       // \A, and an empty match at the end of the line
       {{"\\A#", "$", "#(\\w+)"}, "#one #two\n"},
       {{"\\b(if|else)\\b", "\\w+", "\\G\\W"}, "if x else  y\n"},
+      // candidates found some way ahead of where a match may start (a window
+      // that a later start lands inside), exact strings, a leading .*, and
+      // characters of several bytes
+      {{"a.{0,3}b", "(?:foo|barbaz)", "(?<=ab)c", ".*q", "é+", "\\d{2,}"},
+       "xaéé b foo barbazabc 12 q aab éé\n"},
+      {{"[a-z]{1,3}baz", "(?:ab|c)def", "\\w{1,2}xyzw"}, "barbaz cdef abdef qxyzw zzxyzw\n"},
+      {{"(?<![\\w$])(?:if|for)(?![\\w$])", "\\s*//.*", "[A-Z]\\w*(?=\\()", "(?=\\S)"},
+       "  for (If( x)) // if\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -46,18 +55,22 @@ TEST(EngineScanner, RepeatSearchesOfALineAgreeWithFreshSearches) {
     std::string error;
     auto cached = Scanner::compile(pool, c.patterns, {}, {}, &error);
     ASSERT_TRUE(cached) << error;
-    // The same sequence of searches a tokenizer makes: starts that only grow,
-    // with \G allowed nowhere, everywhere, or at some of them.
-    for (int round = 0; round < 3; ++round) {
-      SearchText text{c.line, SearchText::fresh_id()};
-      for (int start = 0; start <= static_cast<int>(c.line.size()); ++start) {
-        bool allow_g = round == 1 || (round == 2 && start % 3 == 0);
-        bool allow_a = round == 2 && start == 0;
-        auto fresh = Scanner::compile(pool, c.patterns, {}, {}, &error);
-        ASSERT_TRUE(fresh) << error;
-        SearchText fresh_text{c.line, SearchText::fresh_id()};
-        EXPECT_EQ(answer(*cached, text, start, allow_a, allow_g), answer(*fresh, fresh_text, start, allow_a, allow_g))
-            << "start " << start << " round " << round;
+    // The searches a tokenizer makes: starts that only grow, with \G allowed
+    // nowhere, everywhere, or at some of them, and starts that skip ahead.
+    // Every other round searches another line, where nothing learned of the
+    // first may be used.
+    for (int round = 0; round < 4; ++round) {
+      const std::string line = round % 2 ? "zz " + c.line : c.line;
+      SearchText text{line, SearchText::fresh_id()};
+      for (int start = 0; start <= static_cast<int>(line.size()); start += round == 3 ? 3 : 1) {
+        if (start < static_cast<int>(line.size()) && (static_cast<unsigned char>(line[start]) & 0xC0) == 0x80)
+          continue;
+        bool allow_g = round == 1 || (round >= 2 && start % 3 == 0);
+        bool allow_a = round >= 2 && start == 0;
+        RawFound fresh = raw_set_search(c.patterns, line, start, allow_a, allow_g);
+        Answer expected{fresh.at >= 0 ? SearchOutcome::Found : SearchOutcome::NotFound, fresh.at >= 0 ? fresh.at : -1,
+                        fresh.groups};
+        EXPECT_EQ(answer(*cached, text, start, allow_a, allow_g), expected) << "start " << start << " round " << round;
       }
     }
   }

@@ -17,4 +17,9 @@ struct RawFound {
 // when the pattern does not compile.
 std::vector<RawFound> raw_search_from_every_start(const std::string& pattern, const std::string& text);
 
+// Oniguruma's own set search, position by position, from `start`: `at` is the
+// winning pattern's index (or ONIG_MISMATCH), `groups` its groups.
+RawFound raw_set_search(const std::vector<std::string>& patterns, const std::string& text, int start,
+                        bool allow_a, bool allow_g);
+
 }  // namespace highlight

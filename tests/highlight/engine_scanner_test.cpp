@@ -46,6 +46,9 @@ TEST(EngineScanner, RepeatSearchesOfALineAgreeWithFreshSearches) {
       {{"a.{0,3}b", "(?:foo|barbaz)", "(?<=ab)c", ".*q", "é+", "\\d{2,}"},
        "xaéé b foo barbazabc 12 q aab éé\n"},
       {{"[a-z]{1,3}baz", "(?:ab|c)def", "\\w{1,2}xyzw"}, "barbaz cdef abdef qxyzw zzxyzw\n"},
+      // patterns that match only at a line's start, one only at its end
+      {{"\\w+", "^\\s*(#{1,6})\\s", "^(?=\\S)", "^ {0,3}(```)", "^$"}, "## head ## x\n"},
+      {{"^ {0,3}(```)", "^$", "x"}, "```x\n"},
       {{"(?<![\\w$])(?:if|for)(?![\\w$])", "\\s*//.*", "[A-Z]\\w*(?=\\()", "(?=\\S)"},
        "  for (If( x)) // if\n"},
   };

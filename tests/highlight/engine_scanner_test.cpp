@@ -49,6 +49,8 @@ TEST(EngineScanner, RepeatSearchesOfALineAgreeWithFreshSearches) {
       // patterns that match only at a line's start, one only at its end
       {{"\\w+", "^\\s*(#{1,6})\\s", "^(?=\\S)", "^ {0,3}(```)", "^$"}, "## head ## x\n"},
       {{"^ {0,3}(```)", "^$", "x"}, "```x\n"},
+      // patterns whose candidates lie alike, and others that only look alike
+      {{" {0,3}x", " {0,3}y", "(^|\\G)(\\s*)(```)js", "(^|\\G)(\\s*)(```)py"}, "  y ```py  x\n"},
       {{"(?<![\\w$])(?:if|for)(?![\\w$])", "\\s*//.*", "[A-Z]\\w*(?=\\()", "(?=\\S)"},
        "  for (If( x)) // if\n"},
   };

@@ -51,6 +51,10 @@ TEST(EngineScanner, RepeatSearchesOfALineAgreeWithFreshSearches) {
       {{"^ {0,3}(```)", "^$", "x"}, "```x\n"},
       // patterns whose candidates lie alike, and others that only look alike
       {{" {0,3}x", " {0,3}y", "(^|\\G)(\\s*)(```)js", "(^|\\G)(\\s*)(```)py"}, "  y ```py  x\n"},
+      // look-behinds that allow a match only after some characters
+      {{"(?<=^|[;\\[{])\\s*(if|set)\\b", "(?i)(?<![-\\w])(?:color|top)", "(?<!\\w)é", "\\w+"},
+       "if x;set COLOR-top {top}éé é\n"},
+      {{"(?<=[é])x", "(?<![a-z])[a-z]+", "(?:(?<=a)|(?<=bc))d"}, "éx abcd ad bcd\n"},
       {{"(?<![\\w$])(?:if|for)(?![\\w$])", "\\s*//.*", "[A-Z]\\w*(?=\\()", "(?=\\S)"},
        "  for (If( x)) // if\n"},
   };

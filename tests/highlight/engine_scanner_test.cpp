@@ -55,6 +55,10 @@ TEST(EngineScanner, RepeatSearchesOfALineAgreeWithFreshSearches) {
       {{"(?<=^|[;\\[{])\\s*(if|set)\\b", "(?i)(?<![-\\w])(?:color|top)", "(?<!\\w)é", "\\w+"},
        "if x;set COLOR-top {top}éé é\n"},
       {{"(?<=[é])x", "(?<![a-z])[a-z]+", "(?:(?<=a)|(?<=bc))d"}, "éx abcd ad bcd\n"},
+      // starts that need a word boundary, or a position not inside a word
+      {{"(((?:\\s*+/\\*(?:[^*]++|\\*+(?!/))*+\\*/\\s*+)+)|\\s++|(?<=\\W)|(?=\\W)|^|\\n?$|\\A|\\Z)((?<!\\w)(?:if|for)(?!\\w))",
+        "(?!class)\\b(\\s*+[a-z]+)", "\\B[fé]", "(?=\\w)\\bé+"},
+       "if/* c */for x_if(for)class éé;\tfor\n"},
       {{"(?<![\\w$])(?:if|for)(?![\\w$])", "\\s*//.*", "[A-Z]\\w*(?=\\()", "(?=\\S)"},
        "  for (If( x)) // if\n"},
   };

@@ -3,7 +3,10 @@
 // editor does. Prints MB/s per file (MB = 10^6 bytes of UTF-8 text, each line
 // counted with its line feed).
 //
-// node reference-bench.mjs [--corpus file] [--only substring] [--min-seconds s] [--json]
+// node reference-bench.mjs [--corpus file] [--only substring] [--min-seconds s]
+//                          [--repetitions n] [--json]
+// With repetitions, each file is timed n times for --min-seconds and the best
+// throughput counts: a busy moment on the machine slows one timing, not all.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -19,6 +22,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const corpus_file = opt('--corpus', path.join(top, 'tests/highlight/reference/corpus.txt'));
 const only = opt('--only', '');
 const min_seconds = Number(opt('--min-seconds', '1'));
+const repetitions = Number(opt('--repetitions', '1'));
 const as_json = args.includes('--json');
 
 function read_corpus() {
@@ -55,15 +59,18 @@ for (const entry of read_corpus()) {
   const grammar = await registry.loadGrammar(row.scope);
   // The first pass compiles the rules and warms the JIT; only later passes count.
   tokenize_all(grammar, lines);
-  let runs = 0;
-  const started = process.hrtime.bigint();
-  let elapsed = 0;
-  do {
-    tokenize_all(grammar, lines);
-    ++runs;
-    elapsed = Number(process.hrtime.bigint() - started) / 1e9;
-  } while (elapsed < min_seconds);
-  const mb_per_s = (bytes * runs) / elapsed / 1e6;
+  let mb_per_s = 0;
+  for (let r = 0; r < repetitions; ++r) {
+    let runs = 0;
+    const started = process.hrtime.bigint();
+    let elapsed = 0;
+    do {
+      tokenize_all(grammar, lines);
+      ++runs;
+      elapsed = Number(process.hrtime.bigint() - started) / 1e9;
+    } while (elapsed < min_seconds);
+    mb_per_s = Math.max(mb_per_s, (bytes * runs) / elapsed / 1e6);
+  }
   results.push({ file: path.basename(entry.file), path: entry.file, grammar: row.name, bytes, mb_per_s });
   if (!as_json) console.log(`${path.basename(entry.file).padEnd(28)} ${row.name.padEnd(28)} ${(bytes / 1024).toFixed(0).padStart(6)} KiB ${mb_per_s.toFixed(3).padStart(8)} MB/s`);
 }

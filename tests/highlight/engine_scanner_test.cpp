@@ -59,6 +59,10 @@ TEST(EngineScanner, RepeatSearchesOfALineAgreeWithFreshSearches) {
       {{"(((?:\\s*+/\\*(?:[^*]++|\\*+(?!/))*+\\*/\\s*+)+)|\\s++|(?<=\\W)|(?=\\W)|^|\\n?$|\\A|\\Z)((?<!\\w)(?:if|for)(?!\\w))",
         "(?!class)\\b(\\s*+[a-z]+)", "\\B[fé]", "(?=\\w)\\bé+"},
        "if/* c */for x_if(for)class éé;\tfor\n"},
+      // starts whose first characters only a look through the pattern finds,
+      // a caseless letter that matches two ("ß" and "ss") among them
+      {{"(?i:ß)x", "(?:(null|~)|([Yy]|yes)|([-+]?\\d+))(?=\\s*$|\\s+#)", "[éa]+b", "\\s*(?:^|[,;\\s])(break|return)\\b"},
+       "ssx SSx ßx null ~ yes 12 # éab x,break return\n"},
       {{"(?<![\\w$])(?:if|for)(?![\\w$])", "\\s*//.*", "[A-Z]\\w*(?=\\()", "(?=\\S)"},
        "  for (If( x)) // if\n"},
   };

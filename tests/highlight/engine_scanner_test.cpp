@@ -93,6 +93,20 @@ TEST(EngineScanner, RepeatSearchesOfALineAgreeWithFreshSearches) {
   }
 }
 
+// An empty text (a capture that ends where it starts leaves one) is searched
+// like any other, by every pattern.
+TEST(EngineScanner, EmptyTextIsSearched) {
+  RegexPool pool;
+  std::string error;
+  const std::vector<std::string> patterns = {"x", "\\G$", "^"};
+  auto scanner = Scanner::compile(pool, patterns, {}, {}, &error);
+  ASSERT_TRUE(scanner) << error;
+  SearchText text{"", SearchText::fresh_id()};
+  RawFound fresh = raw_set_search(patterns, "", 0, true, true);
+  EXPECT_EQ(answer(*scanner, text, 0, true, true), (Answer{SearchOutcome::Found, fresh.at, fresh.groups}));
+  EXPECT_EQ(fresh.at, 1);
+}
+
 // A pattern listed twice is searched once; matches name the first listing,
 // and patterns after the repeat keep their own index.
 TEST(EngineScanner, RepeatedPatternsAnswerWithTheirFirstIndex) {

@@ -63,6 +63,11 @@ TEST(EngineScanner, RepeatSearchesOfALineAgreeWithFreshSearches) {
       // a caseless letter that matches two ("ß" and "ss") among them
       {{"(?i:ß)x", "(?:(null|~)|([Yy]|yes)|([-+]?\\d+))(?=\\s*$|\\s+#)", "[éa]+b", "\\s*(?:^|[,;\\s])(break|return)\\b"},
        "ssx SSx ßx null ~ yes 12 # éab x,break return\n"},
+      // patterns that need a byte further on: a match is tried only before
+      // the last of them, whatever the lines searched before held
+      {{"\\b\\w+\\s*(?=\\{)", "\\w+(?=[({])", "(?:a|b)+[;=]", "[a-z]"}, "f x { g(y) ab; aa= z\n"},
+      {{"\\w+(?=[({])", "\\b\\w+\\s*(?=\\{)", "x"}, "q {p} w(\n"},
+      {{" {0,3}[xy](?=\\()", " {0,3}[xy](?=\\{)"}, " x( y{ x( y{\n"},
       {{"(?<![\\w$])(?:if|for)(?![\\w$])", "\\s*//.*", "[A-Z]\\w*(?=\\()", "(?=\\S)"},
        "  for (If( x)) // if\n"},
   };

@@ -1,6 +1,7 @@
 #include "highlight/registry.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -136,13 +137,20 @@ Grammar* Registry::grammar(std::string_view scope) {
 }
 
 const ScopeName* Registry::intern(std::string_view name) {
+  // The text is compared too: a name built from captures reuses one buffer.
+  RecentName& recent = recent_names_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 2 ^ name.size()) %
+                                     recent_names_.size()];
+  if (recent.data == name.data() && recent.name->text == name) return recent.name;
   auto it = names_.find(name);
-  if (it != names_.end()) return it->second.get();
-  std::string key(name);
-  auto entry = std::make_unique<ScopeName>();
-  entry->text = key;
-  entry->theme_rules = theme_.rules_for(name);
-  return names_.emplace(std::move(key), std::move(entry)).first->second.get();
+  if (it == names_.end()) {
+    std::string key(name);
+    auto entry = std::make_unique<ScopeName>();
+    entry->text = key;
+    entry->theme_rules = theme_.rules_for(name);
+    it = names_.emplace(std::move(key), std::move(entry)).first;
+  }
+  recent = RecentName{name.data(), it->second.get()};
+  return recent.name;
 }
 
 GrammarRules* Registry::shared_rules(std::string_view scope) {

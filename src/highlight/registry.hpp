@@ -2,6 +2,7 @@
 // Grammars by scope name: decoded once from their JSON when first asked for,
 // with one table of compiled rules and one pool of compiled patterns for all
 // root grammars (see grammar.hpp for which rules the roots share).
+#include <array>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -75,6 +76,13 @@ class Registry final : public ScopeInterner {
   Theme theme_;
   std::mutex mutex_;
   std::unordered_map<std::string, std::unique_ptr<ScopeName>, StringHash, std::equal_to<>> names_;
+  // The names last looked up, by where their text lies: a rule's name is the
+  // same text in the grammar every time, so most lookups end here unhashed.
+  struct RecentName {
+    const char* data = nullptr;
+    const ScopeName* name = nullptr;
+  };
+  std::array<RecentName, 256> recent_names_{};
   // Declared before the grammars: their scanners borrow pooled patterns.
   RegexPool pool_;
   std::unordered_map<std::string, std::shared_ptr<const RawGrammar>> raw_;  // null: missing

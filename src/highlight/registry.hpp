@@ -47,6 +47,7 @@ class Registry final : public ScopeInterner {
   bool has(std::string_view scope);
 
   const ScopeName* intern(std::string_view name) override;
+  ScopePushCache& pushes() { return pushes_; }
   RegexPool& pool() { return pool_; }
   RuleTable& rules() { return rules_; }
 
@@ -83,6 +84,7 @@ class Registry final : public ScopeInterner {
     const ScopeName* name = nullptr;
   };
   std::array<RecentName, 256> recent_names_{};
+  ScopePushCache pushes_;
   // Declared before the grammars: their scanners borrow pooled patterns.
   RegexPool pool_;
   std::unordered_map<std::string, std::shared_ptr<const RawGrammar>> raw_;  // null: missing

@@ -1,6 +1,7 @@
 #include "highlight/scope_stack.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace highlight {
 
@@ -29,6 +30,16 @@ ScopeStackPtr ScopeStack::push(const ScopeStackPtr& base, std::optional<std::str
     if (space == std::string_view::npos) break;
     rest.remove_prefix(space + 1);
   }
+  return top;
+}
+
+ScopeStackPtr ScopePushCache::push(const ScopeStackPtr& base, std::string_view stable_names,
+                                   ScopeInterner& interner) {
+  auto key = reinterpret_cast<std::uintptr_t>(base.get()) ^ reinterpret_cast<std::uintptr_t>(stable_names.data()) >> 3;
+  Entry& e = entries_[(key ^ key >> 9 ^ key >> 18) % entries_.size()];
+  if (e.base == base.get() && e.names == stable_names.data() && e.size == stable_names.size()) return e.top;
+  ScopeStackPtr top = ScopeStack::push(base, stable_names, interner);
+  e = Entry{base.get(), stable_names.data(), stable_names.size(), top};
   return top;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The scopes in force at a point of a line, innermost last, each carrying the
 // style the theme gives it on top of its parents.
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,26 @@ class ScopeStack final : public ScopePath {
   mutable ScopeStackPtr parent_;
   const ScopeName* name_;
   TokenStyle style_;
+};
+
+// Stacks lately made by pushing a name onto a base. The lines of a file push
+// the same rule names onto the same scopes over and over; a hit shares the
+// stack made before instead of making and styling it again. Keyed by where
+// the names' text lies, so only for text that stays put while the cache
+// lives (a rule's own name, not one built from captures). An entry's stack
+// holds its base, so the base's address cannot be reused while it stands.
+class ScopePushCache {
+ public:
+  ScopeStackPtr push(const ScopeStackPtr& base, std::string_view stable_names, ScopeInterner& interner);
+
+ private:
+  struct Entry {
+    const ScopeStack* base = nullptr;
+    const char* names = nullptr;
+    std::size_t size = 0;
+    ScopeStackPtr top;
+  };
+  std::array<Entry, 512> entries_{};
 };
 
 }  // namespace highlight

@@ -72,8 +72,8 @@ class Pass {
     int anchor_position = -1;
     if (check_while && !check_while_conditions(text, is_first_line, line_pos, stack, anchor_position)) return false;
     const int line_length = static_cast<int>(text.bytes.size());
+    Found found;  // one per level, so its captures keep their room from token to token
     while (true) {
-      Found found;
       Scan scan = match_rule_or_injections(text, is_first_line, line_pos, *stack, anchor_position, found);
       if (scan == Scan::Failed) return false;
       if (scan == Scan::None) {
@@ -86,54 +86,62 @@ class Pass {
       if (found.rule == END_RULE_ID) {
         Rule& popped_rule = grammar_.rule(stack->rule());
         produce(stack->content_scopes(), caps[0].start);
-        stack = with_content_scopes(stack, stack->name_scopes());
-        if (!handle_captures(text, is_first_line, stack, popped_rule.end->captures, caps)) return false;
-        produce(stack->content_scopes(), caps[0].end);
-        FramePtr popped = stack;
-        stack = stack->parent();
+        const ScopeStackPtr name_scopes = stack->name_scopes();
+        // The end's captures see the rule's name scopes only, not its content scopes.
+        if (retokenizes(popped_rule.end->captures)) stack = with_content_scopes(stack, name_scopes);
+        if (!handle_captures(text, is_first_line, stack, name_scopes, popped_rule.end->captures, caps)) return false;
+        produce(name_scopes, caps[0].end);
+        FramePtr popped = std::move(stack);
+        stack = popped->parent();
         anchor_position = popped->anchor_pos(serial_);
         if (!has_advanced && popped->enter_pos(serial_) == line_pos) {
           // The rule was pushed and popped without advancing: stop the line
           // here rather than loop for ever.
-          stack = popped;
+          stack = with_content_scopes(popped, name_scopes);
           produce(stack->content_scopes(), line_length);
           return true;
         }
       } else {
         Rule& rule = grammar_.rule(found.rule);
         produce(stack->content_scopes(), caps[0].start);
-        FramePtr before = stack;
-        ScopeStackPtr name_scopes =
-            ScopeStack::push(stack->content_scopes(), rule.name.resolve(text.bytes, caps, name_buffer_), registry_);
-        stack = std::make_shared<const StateFrame>(stack, found.rule, rule.kind == RuleKind::BeginWhile, line_pos,
-                                                   anchor_position, serial_, caps[0].end == line_length, nullptr,
-                                                   name_scopes, name_scopes);
-        if (rule.kind == RuleKind::BeginEnd || rule.kind == RuleKind::BeginWhile) {
-          if (!handle_captures(text, is_first_line, stack, rule.captures, caps)) return false;
-          produce(stack->content_scopes(), caps[0].end);
-          anchor_position = caps[0].end;
-          ScopeStackPtr content =
-              ScopeStack::push(name_scopes, rule.content_name.resolve(text.bytes, caps, name_buffer_), registry_);
-          stack = with_content_scopes(stack, content);
+        ScopeStackPtr name_scopes = push(stack->content_scopes(), rule.name, text, caps);
+        const bool is_begin = rule.kind == RuleKind::BeginEnd || rule.kind == RuleKind::BeginWhile;
+        // The rule's frame: needed by a capture that tokenizes its text again,
+        // and by a begin rule, which stays on the stack; a plain match needs none.
+        FramePtr frame;
+        auto make_frame = [&](const ScopeStackPtr& content, std::shared_ptr<const std::string> end_rule) {
+          return std::make_shared<const StateFrame>(stack, found.rule, rule.kind == RuleKind::BeginWhile, line_pos,
+                                                    anchor_position, serial_, caps[0].end == line_length,
+                                                    std::move(end_rule), name_scopes, content);
+        };
+        if (retokenizes(rule.captures)) frame = make_frame(name_scopes, nullptr);
+        if (!handle_captures(text, is_first_line, frame, name_scopes, rule.captures, caps)) return false;
+        produce(name_scopes, caps[0].end);
+        if (is_begin) {
+          ScopeStackPtr content = push(name_scopes, rule.content_name, text, caps);
+          std::shared_ptr<const std::string> end_rule;
           if (rule.end->source.has_back_references())
-            stack = with_end_rule(stack, rule.end->source.resolve_back_references(text.bytes, caps));
-          if (!has_advanced && has_same_rule(before.get(), *stack)) {
+            end_rule = std::make_shared<const std::string>(rule.end->source.resolve_back_references(text.bytes, caps));
+          if (frame) {
+            frame = with_content_scopes(frame, content);
+            if (end_rule) frame = with_end_rule(frame, std::move(end_rule));
+          } else {
+            frame = make_frame(content, std::move(end_rule));
+          }
+          anchor_position = caps[0].end;
+          const StateFrame* before = stack.get();  // kept alive as the new frame's parent
+          if (!has_advanced && has_same_rule(before, *frame)) {
             // The same rule entered again at the same place: drop it and stop the line.
-            stack = stack->parent();
             produce(stack->content_scopes(), line_length);
             return true;
           }
-        } else {
-          if (!handle_captures(text, is_first_line, stack, rule.captures, caps)) return false;
-          produce(stack->content_scopes(), caps[0].end);
-          stack = stack->parent();
-          if (!has_advanced) {
-            // A match that consumes nothing and changes nothing: leave the
-            // enclosing rule (not the root) and stop the line.
-            if (stack->parent()) stack = stack->parent();
-            produce(stack->content_scopes(), line_length);
-            return true;
-          }
+          stack = std::move(frame);
+        } else if (!has_advanced) {
+          // A match that consumes nothing and changes nothing: leave the
+          // enclosing rule (not the root) and stop the line.
+          if (stack->parent()) stack = stack->parent();
+          produce(stack->content_scopes(), line_length);
+          return true;
         }
       }
       if (caps[0].end > line_pos) {
@@ -151,6 +159,13 @@ class Pass {
     last_end_ = e;
   }
 
+  ScopeStackPtr push(const ScopeStackPtr& base, const NameTemplate& name, const SearchText& text,
+                     const std::vector<Capture>& caps) {
+    if (name.empty()) return base;
+    if (!name.uses_captures()) return registry_.pushes().push(base, *name.plain(), registry_);
+    return ScopeStack::push(base, name.resolve(text.bytes, caps, name_buffer_), registry_);
+  }
+
   FramePtr with_content_scopes(const FramePtr& f, const ScopeStackPtr& content) {
     if (f->content_scopes() == content) return f;
     return std::make_shared<const StateFrame>(f->parent(), f->rule(), f->while_frame() == f.get(),
@@ -158,13 +173,18 @@ class Pass {
                                               f->begin_captured_eol(), f->end_rule(), f->name_scopes(), content);
   }
 
-  FramePtr with_end_rule(const FramePtr& f, std::string end_rule) {
-    if (f->end_rule() && *f->end_rule() == end_rule) return f;
+  FramePtr with_end_rule(const FramePtr& f, std::shared_ptr<const std::string> end_rule) {
     return std::make_shared<const StateFrame>(f->parent(), f->rule(), f->while_frame() == f.get(),
                                               f->enter_pos(serial_), f->anchor_pos(serial_), serial_,
-                                              f->begin_captured_eol(),
-                                              std::make_shared<const std::string>(std::move(end_rule)),
-                                              f->name_scopes(), f->content_scopes());
+                                              f->begin_captured_eol(), std::move(end_rule), f->name_scopes(),
+                                              f->content_scopes());
+  }
+
+  // Whether a capture of these tokenizes its text again, starting from the match's frame.
+  bool retokenizes(const std::vector<CaptureId>& capture_rules) const {
+    for (CaptureId id : capture_rules)
+      if (id != 0 && grammar_.capture(id).retokenize != NO_RULE) return true;
+    return false;
   }
 
   // Whether `pushed` repeats a rule entered at the same position on the stack below it.
@@ -205,19 +225,18 @@ class Pass {
     if (injections.empty()) return normal;
 
     std::vector<std::string_view> scopes = stack.content_scopes()->names();
-    Found best;
+    Found& best = best_;
     int best_start = INT_MAX;
     bool priority_match = false;
     for (const Injection& injection : injections) {
       if (!injection.selector.matches(scopes)) continue;
-      Found candidate;
       Scan s = search(grammar_.scanner(grammar_.rule(injection.rule), nullptr, &error), text, line_pos,
-                      is_first_line, allow_g, candidate);
+                      is_first_line, allow_g, candidate_);
       if (s == Scan::Failed) return s;
       if (s == Scan::None) continue;
-      int start = candidate.captures[0].start;
+      int start = candidate_.captures[0].start;
       if (start >= best_start) continue;
-      best = std::move(candidate);
+      std::swap(best, candidate_);
       best_start = start;
       priority_match = injection.selector.priority == -1;
       if (start == line_pos) break;
@@ -225,7 +244,7 @@ class Pass {
     if (best_start == INT_MAX) return normal;
     if (normal == Scan::None || best_start < found.captures[0].start ||
         (priority_match && best_start == found.captures[0].start)) {
-      found = std::move(best);
+      std::swap(found, best);
     }
     return Scan::Found;
   }
@@ -251,7 +270,10 @@ class Pass {
       const std::vector<Capture>& caps = found.captures;
       if (!caps.empty()) {
         produce(frame->content_scopes(), caps[0].start);
-        if (!handle_captures(text, is_first_line, frame->shared_from_this(), rule.end->captures, caps)) return false;
+        const std::vector<CaptureId>& capture_rules = rule.end->captures;
+        if (!handle_captures(text, is_first_line, retokenizes(capture_rules) ? frame->shared_from_this() : nullptr,
+                             frame->content_scopes(), capture_rules, caps))
+          return false;
         produce(frame->content_scopes(), caps[0].end);
         anchor_position = caps[0].end;
         if (caps[0].end > line_pos) {
@@ -268,46 +290,47 @@ class Pass {
     int end;
   };
 
-  bool handle_captures(const SearchText& text, bool is_first_line, const FramePtr& stack,
+  // `scopes` are the match's own; `frame` is the match's frame, needed (and
+  // given) only when a capture tokenizes its text again.
+  bool handle_captures(const SearchText& text, bool is_first_line, const FramePtr& frame, const ScopeStackPtr& scopes,
                        const std::vector<CaptureId>& capture_rules, const std::vector<Capture>& caps) {
     if (capture_rules.empty()) return true;
     const std::size_t n = std::min(capture_rules.size(), caps.size());
-    std::vector<LocalScope> local;
+    // Open captures, innermost last, above those of the levels this one runs in.
+    const std::size_t bottom = local_.size();
+    auto innermost = [&]() -> const ScopeStackPtr& { return local_.size() > bottom ? local_.back().scopes : scopes; };
+    auto close_until = [&](int position) {
+      while (local_.size() > bottom && local_.back().end <= position) {
+        produce(local_.back().scopes, local_.back().end);
+        local_.pop_back();
+      }
+    };
     const int match_end = caps[0].end;
     for (std::size_t i = 0; i < n; ++i) {
       if (capture_rules[i] == 0) continue;
       const Capture& c = caps[i];
       if (c.length() == 0) continue;
       if (c.start > match_end) break;
-      while (!local.empty() && local.back().end <= c.start) {
-        produce(local.back().scopes, local.back().end);
-        local.pop_back();
-      }
-      produce(local.empty() ? stack->content_scopes() : local.back().scopes, c.start);
+      close_until(c.start);
+      produce(innermost(), c.start);
       const CaptureRule& capture = grammar_.capture(capture_rules[i]);
       if (capture.retokenize != NO_RULE) {
         // The captured text is tokenized again with the capture's own patterns,
         // as a line that ends where the capture ends.
-        ScopeStackPtr name_scopes =
-            ScopeStack::push(stack->content_scopes(), capture.name.resolve(text.bytes, caps, name_buffer_), registry_);
-        ScopeStackPtr content_scopes =
-            ScopeStack::push(name_scopes, capture.content_name.resolve(text.bytes, caps, name_buffer_), registry_);
-        FramePtr nested = std::make_shared<const StateFrame>(stack, capture.retokenize, false, c.start, -1, serial_,
+        ScopeStackPtr name_scopes = push(scopes, capture.name, text, caps);
+        ScopeStackPtr content_scopes = push(name_scopes, capture.content_name, text, caps);
+        FramePtr nested = std::make_shared<const StateFrame>(frame, capture.retokenize, false, c.start, -1, serial_,
                                                              false, nullptr, name_scopes, content_scopes);
         SearchText prefix{text.bytes.substr(0, static_cast<std::size_t>(c.end)), SearchText::fresh_id()};
         if (!run(prefix, is_first_line && c.start == 0, c.start, nested, false)) return false;
         continue;
       }
-      std::optional<std::string_view> name = capture.name.resolve(text.bytes, caps, name_buffer_);
-      if (name) {
-        const ScopeStackPtr& base = local.empty() ? stack->content_scopes() : local.back().scopes;
-        local.push_back(LocalScope{ScopeStack::push(base, name, registry_), c.end});
+      if (!capture.name.empty()) {
+        ScopeStackPtr pushed = push(innermost(), capture.name, text, caps);
+        local_.push_back(LocalScope{std::move(pushed), c.end});
       }
     }
-    while (!local.empty()) {
-      produce(local.back().scopes, local.back().end);
-      local.pop_back();
-    }
+    close_until(INT_MAX);
     return true;
   }
 
@@ -317,6 +340,8 @@ class Pass {
   std::uint64_t serial_;
   std::size_t last_end_ = 0;
   std::string name_buffer_;  // a scope name built from captures, used before the next is built
+  std::vector<LocalScope> local_;
+  Found best_, candidate_;  // injections' matches
 };
 
 // Text the patterns can search: valid UTF-8 ending in "\n". Invalid bytes
@@ -370,6 +395,7 @@ Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& sta
                                                         std::string_view line) {
   PreparedLine prepared = prepare(line);
   TokenizedLine result;
+  result.tokens.reserve(std::min<std::size_t>(prepared.text.size() / 4 + 4, 256));
   Pass pass(grammar, result.tokens);
 
   FramePtr stack = state;

@@ -98,6 +98,43 @@ TEST(EngineScanner, RepeatSearchesOfALineAgreeWithFreshSearches) {
   }
 }
 
+// Alternatives that only assert something are tried as one: once one holds,
+// the others could only lead to the same place. What follows them, and
+// assertions that capture, must still be tried as written. The expected
+// matches are those of the reference's Oniguruma.
+TEST(EngineScanner, AssertionAlternativesMatchAsWritten) {
+  struct Case {
+    std::string pattern;
+    std::string text;
+    std::vector<std::pair<int, int>> groups;  // empty: no match
+  };
+  const std::vector<Case> cases = {
+      // an assertion holds but what follows fails: the consuming alternative after it still runs
+      {"(?:(?=a)|\\b|ab)c", "abc", {{0, 3}}},
+      // assertions that capture leave different states: each is tried
+      {"(?:(?=(a))|(?=(a)))\\2", "a", {{0, 1}, {-1, -1}, {0, 1}}},
+      {"((?<=\\W)|(?=\\W)|^)x", "a x", {{2, 3}, {2, 2}}},
+      {"(?:\\s++|(?<=\\W)|(?=\\W)|^|\\n?$|\\A|\\Z)(if)\\b", "x (if) y", {{3, 5}, {3, 5}}},
+      {"(?:(?<=a)|(?<=b)|q)c", "xbc", {{2, 3}}},
+      {"x(?:$|\\b)", "yx", {{1, 2}}},
+      {"(?:(?!a)|(?=b))b", "ab", {{1, 2}}},
+      {"(?:(?<!\\w)(?=\\w)|\\G)(\\d+)", "x 12", {{2, 4}, {2, 4}}},
+      {"(?:(?=b)|(?<=a))c", "abc", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    RegexPool pool;
+    std::string error;
+    const std::vector<std::string> patterns = {c.pattern};
+    auto scanner = Scanner::compile(pool, patterns, {}, {}, &error);
+    ASSERT_TRUE(scanner) << error;
+    SearchText text{c.text, SearchText::fresh_id()};
+    Answer expected{c.groups.empty() ? SearchOutcome::NotFound : SearchOutcome::Found, c.groups.empty() ? -1 : 0,
+                    c.groups};
+    EXPECT_EQ(answer(*scanner, text, 0, false, false), expected);
+  }
+}
+
 // An empty text (a capture that ends where it starts leaves one) is searched
 // like any other, by every pattern.
 TEST(EngineScanner, EmptyTextIsSearched) {

@@ -98,16 +98,33 @@ TEST(EngineScanner, RepeatSearchesOfALineAgreeWithFreshSearches) {
   }
 }
 
+struct Case {
+  std::string pattern;
+  std::string text;
+  std::vector<std::pair<int, int>> groups;  // bytes; empty: no match
+};
+
+// The first match of each pattern alone, searched from the text's start.
+// The expected matches are those of the reference's Oniguruma.
+void expect_first_matches(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    RegexPool pool;
+    std::string error;
+    const std::vector<std::string> patterns = {c.pattern};
+    auto scanner = Scanner::compile(pool, patterns, {}, {}, &error);
+    ASSERT_TRUE(scanner) << error;
+    SearchText text{c.text, SearchText::fresh_id()};
+    Answer expected{c.groups.empty() ? SearchOutcome::NotFound : SearchOutcome::Found, c.groups.empty() ? -1 : 0,
+                    c.groups};
+    EXPECT_EQ(answer(*scanner, text, 0, false, false), expected);
+  }
+}
+
 // Alternatives that only assert something are tried as one: once one holds,
 // the others could only lead to the same place. What follows them, and
-// assertions that capture, must still be tried as written. The expected
-// matches are those of the reference's Oniguruma.
+// assertions that capture, must still be tried as written.
 TEST(EngineScanner, AssertionAlternativesMatchAsWritten) {
-  struct Case {
-    std::string pattern;
-    std::string text;
-    std::vector<std::pair<int, int>> groups;  // empty: no match
-  };
   const std::vector<Case> cases = {
       // an assertion holds but what follows fails: the consuming alternative after it still runs
       {"(?:(?=a)|\\b|ab)c", "abc", {{0, 3}}},
@@ -121,18 +138,26 @@ TEST(EngineScanner, AssertionAlternativesMatchAsWritten) {
       {"(?:(?<!\\w)(?=\\w)|\\G)(\\d+)", "x 12", {{2, 4}, {2, 4}}},
       {"(?:(?=b)|(?<=a))c", "abc", {}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.pattern);
-    RegexPool pool;
-    std::string error;
-    const std::vector<std::string> patterns = {c.pattern};
-    auto scanner = Scanner::compile(pool, patterns, {}, {}, &error);
-    ASSERT_TRUE(scanner) << error;
-    SearchText text{c.text, SearchText::fresh_id()};
-    Answer expected{c.groups.empty() ? SearchOutcome::NotFound : SearchOutcome::Found, c.groups.empty() ? -1 : 0,
-                    c.groups};
-    EXPECT_EQ(answer(*scanner, text, 0, false, false), expected);
-  }
+  expect_first_matches(cases);
+}
+
+// A possessive repeat of one character test runs as one loop; it must take
+// what the test would take character by character, multi-byte ones included.
+TEST(EngineScanner, PossessiveRepeatsOfOneCharacterMatchAsWritten) {
+  const std::vector<Case> cases = {
+      {"\\s*+x", "  \t x", {{0, 5}}},
+      {"a[^*]++\\*", "a\u00e9 b*c", {{0, 6}}},
+      {"[^\u00e9]++", "abc\u00e9", {{0, 3}}},
+      {"[\u00e9-\u00fc]++", "x\u00e9\u00fca", {{1, 5}}},
+      {"x[^a-z\u00e9]*+", "x12 \u00e9", {{0, 4}}},
+      {"\\w++\\b", "ab_c9\u00e9 d", {{0, 7}}},
+      {"\\W*+", "  \u00e9", {{0, 2}}},
+      {"a.*+", "abc\ndef", {{0, 3}}},
+      {"(?m:a.*+)", "abc\ndef", {{0, 7}}},
+      {"[a-z]*+[a-z]", "abc", {}},
+      {"[^\\s]++", "\u00e9t\u00e9 x", {{0, 5}}},
+  };
+  expect_first_matches(cases);
 }
 
 // An empty text (a capture that ends where it starts leaves one) is searched

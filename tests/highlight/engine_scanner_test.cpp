@@ -160,6 +160,26 @@ TEST(EngineScanner, PossessiveRepeatsOfOneCharacterMatchAsWritten) {
   expect_first_matches(cases);
 }
 
+// A greedy repeat of one character test before an assertion that fails
+// inside a run of its characters ([a-z]*\b, [\w]*(?!\w)) is taken a run at
+// a time; the places before and after each run must still be tried.
+TEST(EngineScanner, RepeatsBeforeBoundariesMatchAsWritten) {
+  const std::vector<Case> cases = {
+      {R"([a-z]*\b)", "abc d", {{0, 3}}},
+      // only an empty repeat lets the match go on
+      {R"(-[a-z]*\b[a-z])", "-ab", {{0, 2}}},
+      {R"(-[a-z]+\b[a-z])", "-ab", {}},
+      // runs beside an alternative that starts apart, given back one by one
+      {R"((?:[a-z]|\\)*(?![a-z])\\)", R"(ab\cd\)", {{0, 6}}},
+      {R"((?:[a-z]|\\u[0-9]{2})*\bu)", R"(ab\u12u)", {{3, 4}}},
+      {R"((?:[0-9A-Z_a-z]|\\(?:u\h{4}))*(?!\w)\()", R"(f\u0041g()", {{0, 9}}},
+      {R"(\w+\b)", "\u00e9t\u00e9 x", {{0, 5}}},
+      {R"(x[a-z_]*(?!\w))", "xab9", {}},
+      {R"(a(?i:[a-z]*)\b)", "aKk x", {{0, 3}}},
+  };
+  expect_first_matches(cases);
+}
+
 // An empty text (a capture that ends where it starts leaves one) is searched
 // like any other, by every pattern.
 TEST(EngineScanner, EmptyTextIsSearched) {

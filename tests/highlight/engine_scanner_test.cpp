@@ -180,6 +180,23 @@ TEST(EngineScanner, RepeatsBeforeBoundariesMatchAsWritten) {
   expect_first_matches(cases);
 }
 
+// An alternative that can only start at one byte is passed over at any
+// other; those that may start elsewhere (caseless, optional, empty) are not.
+TEST(EngineScanner, AlternativesStartingAtOneByteMatchAsWritten) {
+  const std::vector<Case> cases = {
+      {R"((?:ab|\bcd|é|x?y|(?i:k)z)+)", "abxy\u00e9ykzKz!", {{0, 11}}},
+      {R"(-(?:ab|\bcd))", "-cd", {{0, 3}}},
+      {R"((?:(?i:ss)|ß)x)", "SSx", {{0, 3}}},
+      {R"((?:(?i:ß)|t)x)", "ssx", {{0, 3}}},
+      {R"((?:a|)b)", "xb", {{1, 2}}},
+      {R"((?:x?|b)c)", "c", {{0, 1}}},
+      {R"((?:(?<=x)a|b))", "xa", {{1, 2}}},
+      {R"((?:a(b)|a(c))d)", "acd", {{0, 3}, {-1, -1}, {1, 2}}},
+      {R"((?:a|b|c)*d)", "abcabd", {{0, 6}}},
+  };
+  expect_first_matches(cases);
+}
+
 // An empty text (a capture that ends where it starts leaves one) is searched
 // like any other, by every pattern.
 TEST(EngineScanner, EmptyTextIsSearched) {

@@ -94,6 +94,19 @@ const std::vector<Injection>& Grammar::injections() {
   return injections_;
 }
 
+std::uint64_t Grammar::applicable_injections(const ScopeStackPtr& scopes) {
+  const std::vector<Injection>& all = injections();
+  auto key = reinterpret_cast<std::uintptr_t>(scopes.get());
+  AppliedInjections& slot = applied_injections_[(key >> 4 ^ key >> 10) % applied_injections_.size()];
+  if (slot.scopes == scopes) return slot.mask;
+  std::vector<std::string_view> names = scopes->names();
+  std::uint64_t mask = 0;
+  for (std::size_t i = 0; i < all.size() && i < 64; ++i)
+    if (all[i].selector.matches(names)) mask |= std::uint64_t{1} << i;
+  slot = AppliedInjections{scopes, mask};
+  return mask;
+}
+
 Grammar::Target Grammar::lookup(const Context& context, std::string_view name) {
   for (auto it = context.nested.rbegin(); it != context.nested.rend(); ++it) {
     auto found = (*it)->find(name);

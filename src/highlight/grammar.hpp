@@ -10,6 +10,8 @@
 // depend on the path that reached it first. A shared rule whose pattern list
 // crosses a link that resolves per root has its scanner kept per root. Rule
 // ids are unique in the registry, so they stay a sound key for rule stacks.
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -95,6 +97,11 @@ class Grammar {
   RuleId root_rule();
   // Injections written in the root grammar, by priority (L: first).
   const std::vector<Injection>& injections();
+  // Bit i set when injections()[i] applies under `scopes` (with more than
+  // 64 injections, bits past 63 are not given: test those selectors directly).
+  // Remembered for the stacks met last: a line asks for the same few stacks
+  // token after token, and lines after it for the same again.
+  std::uint64_t applicable_injections(const ScopeStackPtr& scopes);
   Rule& rule(RuleId id) { return table_.rule(id); }
   const CaptureRule& capture(CaptureId id) const { return table_.capture(id); }
 
@@ -157,6 +164,11 @@ class Grammar {
   RuleId root_ = NO_RULE;
   bool injections_collected_ = false;
   std::vector<Injection> injections_;
+  struct AppliedInjections {
+    ScopeStackPtr scopes;  // held, so its address names no other stack meanwhile
+    std::uint64_t mask = 0;
+  };
+  std::array<AppliedInjections, 64> applied_injections_{};
   ScopeStackPtr root_scopes_;
 };
 

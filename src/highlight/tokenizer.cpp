@@ -224,12 +224,19 @@ class Pass {
     const std::vector<Injection>& injections = grammar_.injections();
     if (injections.empty()) return normal;
 
-    std::vector<std::string_view> scopes = stack.content_scopes()->names();
+    const std::uint64_t applicable = grammar_.applicable_injections(stack.content_scopes());
+    std::vector<std::string_view> scopes;  // for injections past the 64th only
     Found& best = best_;
     int best_start = INT_MAX;
     bool priority_match = false;
-    for (const Injection& injection : injections) {
-      if (!injection.selector.matches(scopes)) continue;
+    for (std::size_t k = 0; k < injections.size(); ++k) {
+      const Injection& injection = injections[k];
+      if (k < 64) {
+        if (!(applicable >> k & 1)) continue;
+      } else {
+        if (scopes.empty()) scopes = stack.content_scopes()->names();
+        if (!injection.selector.matches(scopes)) continue;
+      }
       Scan s = search(grammar_.scanner(grammar_.rule(injection.rule), nullptr, &error), text, line_pos,
                       is_first_line, allow_g, candidate_);
       if (s == Scan::Failed) return s;

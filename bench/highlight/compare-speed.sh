@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the highlighter benchmark and its vscode-textmate anchor in one go and
-# prints both throughputs and their ratio per corpus file. Each side is timed
-# three times per file and its best throughput counts, so that a busy moment
-# on the machine does not decide a ratio.
+# prints both throughputs and their ratio per corpus file. The two sides take
+# turns, three rounds of each, and each side's best throughput counts: this
+# machine's speed moves by a third for minutes at a time, and a slow spell
+# that fell on one side only would decide the ratios.
 #
 # bench/highlight/compare-speed.sh [engine benchmark binary] [--only substring]
 # The engine benchmark is a Google Benchmark program whose cases report bytes
@@ -22,22 +23,32 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 # Tokenizing alone: the memory cases before it leave a large, scattered heap.
-"$engine" --benchmark_filter=Tokenize --benchmark_repetitions=3 --benchmark_format=json >"$tmp/engine.json"
-node "$top/bench/highlight/reference-bench.mjs" --json --repetitions 3 --min-seconds 0.5 "${only[@]}" >"$tmp/anchor.json"
+for round in 1 2 3; do
+  "$engine" --benchmark_filter=Tokenize --benchmark_format=json >"$tmp/engine$round.json"
+  node "$top/bench/highlight/reference-bench.mjs" --json --min-seconds 0.5 "${only[@]}" >"$tmp/anchor$round.json"
+done
 
-node - "$tmp/engine.json" "$tmp/anchor.json" <<'JS'
+node - "$tmp" <<'JS'
 const fs = require('fs');
-const [engine_file, anchor_file] = process.argv.slice(2);
-// The best of the repetitions of each case.
+const path = require('path');
+const dir = process.argv[2];
+// The best of the rounds of each case.
 const engine = [];
-for (const b of JSON.parse(fs.readFileSync(engine_file, 'utf8')).benchmarks) {
-  if (!b.bytes_per_second || (b.run_type !== undefined && b.run_type !== 'iteration')) continue;
-  const name = b.run_name || b.name;
-  const seen = engine.find((e) => e.name === name);
-  if (!seen) engine.push({ name, bytes_per_second: b.bytes_per_second });
-  else seen.bytes_per_second = Math.max(seen.bytes_per_second, b.bytes_per_second);
+const anchor = [];
+for (const round of [1, 2, 3]) {
+  for (const b of JSON.parse(fs.readFileSync(path.join(dir, `engine${round}.json`), 'utf8')).benchmarks) {
+    if (!b.bytes_per_second || (b.run_type !== undefined && b.run_type !== 'iteration')) continue;
+    const name = b.run_name || b.name;
+    const seen = engine.find((e) => e.name === name);
+    if (!seen) engine.push({ name, bytes_per_second: b.bytes_per_second });
+    else seen.bytes_per_second = Math.max(seen.bytes_per_second, b.bytes_per_second);
+  }
+  for (const a of JSON.parse(fs.readFileSync(path.join(dir, `anchor${round}.json`), 'utf8'))) {
+    const seen = anchor.find((e) => e.file === a.file);
+    if (!seen) anchor.push(a);
+    else seen.mb_per_s = Math.max(seen.mb_per_s, a.mb_per_s);
+  }
 }
-const anchor = JSON.parse(fs.readFileSync(anchor_file, 'utf8'));
 console.log(`${'file'.padEnd(28)} ${'ours MB/s'.padStart(10)} ${'anchor MB/s'.padStart(12)} ${'ratio'.padStart(7)}`);
 let worst = Infinity;
 for (const a of anchor) {

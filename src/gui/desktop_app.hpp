@@ -1,0 +1,44 @@
+#pragma once
+// The whole state of the desktop program and the commands that change it.
+// No ImGui here: the views read this state and call these commands.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/file_tree.hpp"
+#include "gui/document.hpp"
+
+namespace gui {
+
+struct QuickOpen {
+  std::string query;
+  std::size_t selected = 0;
+  bool focus_pending = true;
+};
+
+struct DesktopApp {
+  std::optional<std::uint64_t> pending_close;  // the document the close-tab dialog asks about
+  std::vector<Document> documents;
+  std::string status;
+  std::optional<files::FileTree> tree;
+  std::optional<QuickOpen> quick_open;
+  std::size_t active = 0;
+  std::size_t cursor_line = 1;
+  std::size_t cursor_column = 1;
+  bool show_explorer = true;
+  bool show_quit_dialog = false;
+  bool quit_confirmed = false;
+
+  explicit DesktopApp(std::optional<std::filesystem::path> start);
+
+  void open_file(const std::filesystem::path& path);
+  void save_active();
+  void close_tab(std::size_t index);
+  void reload_tree();
+  void request_quit();
+};
+
+}  // namespace gui

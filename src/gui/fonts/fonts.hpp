@@ -1,0 +1,22 @@
+#pragma once
+// The embedded DejaVu fonts, rasterised by FreeType at any size on demand.
+struct ImFont;
+struct ImFontAtlas;
+
+namespace gui {
+
+struct Fonts {
+  ImFont* ui = nullptr;           // DejaVu Sans: interface text
+  ImFont* mono = nullptr;         // DejaVu Sans Mono: code and line numbers
+  ImFont* mono_italic = nullptr;  // DejaVu Sans Mono Oblique: italic code runs
+};
+
+inline constexpr float UI_TEXT_SIZE = 14.0f;
+inline constexpr float CODE_TEXT_SIZE = 14.0f;
+inline constexpr float LINE_NUMBER_SIZE = 12.0f;
+
+// Adds the three fonts to the atlas (the interface font first, so it is the
+// default); each falls back to DejaVu Sans for glyphs it lacks.
+Fonts load_fonts(ImFontAtlas& atlas);
+
+}  // namespace gui

@@ -3,6 +3,7 @@
 // No ImGui here: the views read this state and call these commands.
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,6 +32,10 @@ struct DesktopApp {
   bool show_explorer = true;
   bool show_quit_dialog = false;
   bool quit_confirmed = false;
+  // Set by a command that wants the window closed; the frame hands it to the
+  // shell, whose close request then passes the guard on a later frame.
+  bool close_window = false;
+  std::uint64_t next_document_id = 1;
 
   explicit DesktopApp(std::optional<std::filesystem::path> start);
 
@@ -39,6 +44,19 @@ struct DesktopApp {
   void close_tab(std::size_t index);
   void reload_tree();
   void request_quit();
+
+  bool any_modified() const;
+  // The tab of the document with this id, if it is still open.
+  std::optional<std::size_t> index_of(std::uint64_t id) const;
+  // Writes document `index` through the crash-safe write; on success it
+  // counts as saved. No status text: the callers word it.
+  std::expected<void, std::string> write_document(std::size_t index);
 };
+
+// The document's text becomes its saved content (after a save, or when its
+// changes are discarded).
+void mark_saved(Document& doc);
+// "Erro ao salvar {name}: {error}".
+std::string save_error_text(const std::string& name, const std::string& error);
 
 }  // namespace gui

@@ -1,0 +1,21 @@
+#pragma once
+// Reading a workspace file whole for the desktop program, without ever
+// blocking the window on something that is not a regular file.
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace gui {
+
+// Files larger than this are refused; a file of exactly this size is read.
+inline constexpr std::size_t MAX_FILE_SIZE = 8388608;
+
+// The whole content of a regular file as UTF-8 text. Errors carry the
+// system's text, "arquivo maior que 8 MB", "stream did not contain valid
+// UTF-8", or a description of why something that is not a regular file
+// (a FIFO, a device, a socket) is not read. Never reads more than
+// MAX_FILE_SIZE bytes, even when the file grows while it is read.
+std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path);
+
+}  // namespace gui

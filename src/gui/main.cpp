@@ -1,0 +1,146 @@
+// tessary-gui: the command line, then one GLFW window with an OpenGL 3
+// context, drawn by ImGui only when something happened.
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gui/command_line.hpp"
+#include "gui/desktop_app.hpp"
+#include "gui/fonts/fonts.hpp"
+#include "gui/frame.hpp"
+#include "gui/style.hpp"
+#include "imgui.h"
+#include "imgui_impl_glfw.h"
+#include "imgui_impl_opengl3.h"
+#include "imgui_internal.h"
+
+namespace {
+
+std::string glfw_error = "erro desconhecido";
+
+void remember_glfw_error(int, const char* description) { glfw_error = description ? description : "erro desconhecido"; }
+
+int fail(std::string_view what) {
+  std::fprintf(stderr, "Error: %.*s: %s\n", static_cast<int>(what.size()), what.data(), glfw_error.c_str());
+  return 1;
+}
+
+// Whether ImGui needs a frame without new input: queued events it spread over
+// frames, or a hover whose tooltip is still on its delay.
+bool wants_another_frame() {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  return g.InputEventsQueue.Size > 0;
+}
+bool hover_pending() {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  return g.HoveredId != 0 && g.HoveredIdTimer < 1.0f;
+}
+
+int run(std::optional<std::filesystem::path> start) {
+  glfwSetErrorCallback(remember_glfw_error);
+  if (!glfwInit()) return fail("não foi possível iniciar o sistema de janelas");
+
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+  glfwWindowHint(GLFW_SAMPLES, 0);
+  glfwWindowHint(GLFW_DEPTH_BITS, 0);
+  glfwWindowHint(GLFW_STENCIL_BITS, 0);
+  glfwWindowHintString(GLFW_X11_CLASS_NAME, "tessary");
+  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "tessary");
+  GLFWwindow* window = glfwCreateWindow(1100, 720, "tessary", nullptr, nullptr);
+  if (!window) {
+    const int status = fail("não foi possível criar a janela");
+    glfwTerminate();
+    return status;
+  }
+  glfwSetWindowSizeLimits(window, 640, 400, GLFW_DONT_CARE, GLFW_DONT_CARE);
+  glfwMakeContextCurrent(window);
+  glfwSwapInterval(1);
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // nothing is kept between runs
+  io.LogFilename = nullptr;
+  gui::apply_style(ImGui::GetStyle());
+  const gui::Fonts fonts = gui::load_fonts(*io.Fonts);
+  ImGui_ImplGlfw_InitForOpenGL(window, true);
+  if (!ImGui_ImplOpenGL3_Init("#version 130")) {
+    ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext();
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    glfw_error = "OpenGL 3 indisponível";
+    return fail("não foi possível iniciar o desenho");
+  }
+
+  {
+    gui::DesktopApp app(std::move(start));
+    int frames_left = 2;
+    for (;;) {
+      if (frames_left > 0) {
+        glfwPollEvents();
+      } else {
+        if (hover_pending()) {
+          glfwWaitEventsTimeout(0.1);
+        } else {
+          glfwWaitEvents();
+        }
+        // Every wake draws twice: ImGui settles sizes and focus on the second frame.
+        frames_left = 2;
+      }
+
+      const bool close_requested = glfwWindowShouldClose(window);
+      ImGui_ImplOpenGL3_NewFrame();
+      ImGui_ImplGlfw_NewFrame();
+      ImGui::NewFrame();
+      const gui::FrameResult result = gui::update(app, fonts, close_requested);
+      ImGui::Render();
+      int width = 0, height = 0;
+      glfwGetFramebufferSize(window, &width, &height);
+      glViewport(0, 0, width, height);
+      glClearColor(gui::PANEL_BACKGROUND.x, gui::PANEL_BACKGROUND.y, gui::PANEL_BACKGROUND.z, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+      glfwSwapBuffers(window);
+
+      if (result.cancel_close) {
+        glfwSetWindowShouldClose(window, GLFW_FALSE);
+      } else if (close_requested) {
+        break;
+      }
+      if (result.close_window) glfwSetWindowShouldClose(window, GLFW_TRUE);
+      --frames_left;
+      if (result.close_window || wants_another_frame()) frames_left = std::max(frames_left, 1);
+    }
+  }
+
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplGlfw_Shutdown();
+  ImGui::DestroyContext();
+  glfwDestroyWindow(window);
+  glfwTerminate();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
+  gui::CommandLine command = gui::parse_command_line(args);
+  switch (command.action) {
+    case gui::CommandLine::Action::help:
+      std::fwrite(gui::HELP_TEXT.data(), 1, gui::HELP_TEXT.size(), stdout);
+      return 0;
+    case gui::CommandLine::Action::version:
+      std::fwrite(gui::VERSION_TEXT.data(), 1, gui::VERSION_TEXT.size(), stdout);
+      return 0;
+    case gui::CommandLine::Action::run:
+      break;
+  }
+  return run(std::move(command.start));
+}

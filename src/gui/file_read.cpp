@@ -38,7 +38,14 @@ std::expected<std::string, std::string> read_text_file(const std::filesystem::pa
   // O_NONBLOCK: opening a FIFO without a writer (or a device) must not hang
   // the window; fstat on the open descriptor then tells what it is.
   const Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-  if (file.fd < 0) return std::unexpected(system_text(errno));
+  if (file.fd < 0) {
+    // A socket cannot be opened at all (ENXIO); say what it is instead.
+    const int err = errno;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+      return std::unexpected(not_regular(st.st_mode));
+    return std::unexpected(system_text(err));
+  }
   struct stat st;
   if (::fstat(file.fd, &st) != 0) return std::unexpected(system_text(errno));
   if (!S_ISREG(st.st_mode)) return std::unexpected(not_regular(st.st_mode));

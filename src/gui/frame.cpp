@@ -24,14 +24,24 @@ bool take_shortcut(ImGuiKeyChord chord) {
   return pressed;
 }
 
+constexpr ImGuiKey SHORTCUT_KEYS[] = {ImGuiKey_S, ImGuiKey_B, ImGuiKey_P, ImGuiKey_W, ImGuiKey_Q};
+
+// A platform may deliver the chord's letter as text, in this frame or (as
+// ImGui spreads events over frames) a later one while the key is still held.
+bool shortcut_key_held() {
+  ImGuiContext* context = ImGui::GetCurrentContext();
+  for (ImGuiKey key : SHORTCUT_KEYS)
+    if (ImGui::GetKeyOwnerData(context, key)->OwnerCurr == SHORTCUT_OWNER && ImGui::GetKeyData(key)->Down) return true;
+  return false;
+}
+
 void run_shortcuts(DesktopApp& app) {
   const bool save = take_shortcut(ImGuiMod_Ctrl | ImGuiKey_S);
   const bool explorer = take_shortcut(ImGuiMod_Ctrl | ImGuiKey_B);
   const bool quick_open = take_shortcut(ImGuiMod_Ctrl | ImGuiKey_P);
   const bool close = take_shortcut(ImGuiMod_Ctrl | ImGuiKey_W);
   const bool quit = take_shortcut(ImGuiMod_Ctrl | ImGuiKey_Q);
-  // Should a platform deliver a character with the chord, it is not typed either.
-  if (save || explorer || quick_open || close || quit) ImGui::GetIO().InputQueueCharacters.resize(0);
+  if (shortcut_key_held()) ImGui::GetIO().InputQueueCharacters.resize(0);
   if (save) app.save_active();
   if (explorer) app.show_explorer = !app.show_explorer;
   if (quick_open) app.quick_open = QuickOpen{};

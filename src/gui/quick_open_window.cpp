@@ -73,7 +73,16 @@ void quick_open_window(DesktopApp& app, const QuickOpenKeys& keys) {
   ImGui::AlignTextToFramePadding();
   label("›", ACCENT);
   ImGui::SameLine();
-  if (work.focus_pending) ImGui::SetKeyboardFocusHere();
+  if (work.focus_pending) {
+    // A fresh quick open over an open one: the field, still active, would
+    // keep the old query in its own buffer, and ImGui would hand that buffer
+    // back on deactivation; both are dropped.
+    if (ImGui::GetActiveID() == ImGui::GetID("##query")) {
+      ImGui::ClearActiveID();
+      ImGui::GetCurrentContext()->InputTextDeactivatedState.ID = 0;
+    }
+    ImGui::SetKeyboardFocusHere();
+  }
   ImGui::SetNextItemWidth(-FLT_MIN);
   ImGui::InputTextWithHint("##query", "Buscar arquivo por nome...", &work.query);
   ImGui::Separator();

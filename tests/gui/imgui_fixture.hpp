@@ -32,6 +32,7 @@ class ImGuiFixture : public ::testing::Test {
     ImGuiIO& io = ImGui::GetIO();
     io.DeltaTime = 1.0f / 60.0f;
     ImGui_ImplNull_NewFrame();
+    io.DisplaySize = ImVec2(1100, 720);  // the null backend sets its own
     ImGui::NewFrame();
     body();
     ImGui::Render();

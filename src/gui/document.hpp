@@ -16,7 +16,13 @@ struct Document {
   std::string extension_lower;
   EditorState editor;
 
-  bool is_modified() const { return text != saved_text; }
+  // Exact, but compares only what edits may have touched, once per change.
+  bool is_modified() const { return editor.model.is_modified(text, saved_text); }
+  // After the text was written out or reloaded: the saved text is the text.
+  void mark_saved() {
+    saved_text = text;
+    editor.model.mark_saved(text);
+  }
   // The final component of the path, or "Sem título".
   std::string display_name() const;
 };

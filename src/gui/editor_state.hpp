@@ -3,11 +3,36 @@
 // history and highlighting. Kept per document, so undo never reaches
 // another document's text.
 #include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "gui/edit_model.hpp"
+#include "highlight/line_cache.hpp"
 
 namespace gui {
 
+// What the code view drew for a document in its last frame, for tests.
+struct DrawnRun {
+  std::size_t start = 0;  // byte offsets into the text
+  std::size_t end = 0;
+  highlight::SpanStyle style;
+};
+struct ViewTrace {
+  bool record_runs = false;  // fill `runs` (off outside tests)
+  std::vector<DrawnRun> runs;
+  std::size_t first_line = 0;  // lines [first_line, last_line) were laid out
+  std::size_t last_line = 0;
+  std::size_t numbers_drawn = 0;
+};
+
 struct EditorState {
-  std::size_t caret = 0;  // byte offset into the document's text
+  EditModel model;
+  highlight::LineCache colours;
+  bool colours_bound = false;  // the cache has the document's grammar
+  // Widest line seen, in characters: the sideways scroll extent. It grows
+  // with edits and is not narrowed again, which would need a full rescan.
+  std::size_t widest_columns = 0;
+  ViewTrace trace;
 };
 
 }  // namespace gui

@@ -19,7 +19,7 @@ target_link_libraries(tessary_highlight_engine
   PRIVATE nlohmann_json::nlohmann_json)
 
 if(TARGET tessary_highlight_data)
-  add_library(tessary_highlight STATIC ${_hl_engine_dir}/highlighter.cpp)
+  add_library(tessary_highlight STATIC ${_hl_engine_dir}/highlighter.cpp ${_hl_engine_dir}/line_cache.cpp)
   target_include_directories(tessary_highlight PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(tessary_highlight PUBLIC tessary_highlight_engine tessary_highlight_data)
 endif()

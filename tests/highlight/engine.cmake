@@ -15,3 +15,13 @@ if(TARGET tessary_highlight)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/highlighter_test.cpp
     LIBS tessary_highlight Threads::Threads)
 endif()
+
+if(TARGET tessary_highlight)
+  tessary_test(line_cache_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/line_cache_test.cpp
+    LIBS tessary_highlight)
+endif()
+if(TARGET line_cache_tests)
+  # GCC 12 reports a false -Wrestrict on std::string::replace (GCC bug 105329).
+  target_compile_options(line_cache_tests PRIVATE -Wno-restrict)
+endif()

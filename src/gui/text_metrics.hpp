@@ -1,0 +1,29 @@
+#pragma once
+// Widths of the code font's characters, for laying out only what a frame
+// shows: a table for ASCII, the font itself for the rest (a glyph it lacks
+// measures as its fallback, as it is drawn).
+#include <cstddef>
+#include <string_view>
+
+struct ImFontBaked;
+
+namespace gui {
+
+class TextMetrics {
+ public:
+  // `baked` is the code font at its size, valid for the current frame.
+  explicit TextMetrics(ImFontBaked* baked);
+
+  // The width of the character at [byte, next) of `text`.
+  float advance(std::string_view text, std::size_t byte, std::size_t next) const;
+  float width(std::string_view text, std::size_t from, std::size_t to) const;
+  // The character boundary in [from, to] nearest to `x` from `from`'s left edge.
+  std::size_t byte_at_x(std::string_view text, std::size_t from, std::size_t to, float x) const;
+  float space() const { return ascii_[' ']; }
+
+ private:
+  ImFontBaked* baked_;
+  float ascii_[128];
+};
+
+}  // namespace gui

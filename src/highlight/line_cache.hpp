@@ -1,0 +1,116 @@
+#pragma once
+// Highlighting of the lines a front end shows, without re-tokenizing the
+// document from its first line on every frame.
+//
+// One LineCache per open document. It reads the text through a LineSource,
+// is told of changes by `edited`, and gives the runs of the lines asked
+// for, exactly as highlighting the whole text from line 0 would; only the
+// work differs.
+//
+// It keeps the highlighter's state at the start of every line up to the
+// deepest line asked for so far, the hash of the text each line was
+// tokenized from, and that line's runs, packed into a few bytes, so that
+// going back to lines highlighted before costs no tokenizing. After an edit
+// it re-tokenizes from the first changed line only until a line ends in the
+// state the cache already had for the line after it, provided that line's
+// text is the one cached.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "highlight/highlighter.hpp"
+
+namespace highlight {
+
+// A document's text as lines, as the cache reads it.
+//
+// line(i) is line i without its "\n"; a "\r" before that "\n" stays part of
+// the line. The cache gives the tokenizer each line followed by "\n", so a
+// text with "\r\n" endings colours as highlight_text colours the whole text,
+// and a text kept without "\r" (the terminal buffer) as highlight_lines
+// colours its lines. A last line without a "\n" colours as if it had one,
+// which is what the tokenizer assumes for it anyway.
+//
+// The views must stay valid for the length of one LineCache::runs call.
+class LineSource {
+ public:
+  virtual std::size_t line_count() const = 0;
+  virtual std::string_view line(std::size_t i) const = 0;
+
+ protected:
+  ~LineSource() = default;
+};
+
+// The styled runs of one line as byte offsets into the line's text followed
+// by "\n" (so the last run may end one byte past the text); nullopt where
+// the highlighter failed on that line.
+using LineRuns = std::optional<std::vector<StyledRun>>;
+
+class LineCache {
+ public:
+  enum class Mode {
+    Cached,
+    // Every call highlights from line 0, as if nothing were kept; for
+    // measuring and for checking that the cache changes nothing.
+    FromLineZero,
+  };
+
+  // `lowered_ext` chooses the grammar, as Highlighter::find_grammar does.
+  explicit LineCache(std::string_view lowered_ext = {}, Mode mode = Mode::Cached);
+
+  // The text changed at line `first_changed_line` or after it (lines
+  // inserted or removed count as a change there). Several edits may be
+  // reported between two calls of runs(); the line count is read from the
+  // source then. Lines after the first changed one need not be exact: any
+  // line whose text differs from what was cached is found by its hash, but
+  // the cache is quickest when lines inserted or removed sit right after
+  // `first_changed_line`, as they do for an edit at one place.
+  void edited(std::size_t first_changed_line);
+
+  // Chooses the grammar again (a save under a new name); drops everything
+  // kept when it differs.
+  void set_extension(std::string_view lowered_ext);
+  // Drops everything kept (the whole text was replaced).
+  void clear();
+
+  // The runs of lines [first, last) of `lines` (clamped to its line count),
+  // one entry per line; valid until the next call.
+  const std::vector<LineRuns>& runs(const LineSource& lines, std::size_t first, std::size_t last);
+
+  // Lines handed to the tokenizer since construction (for tests and benchmarks).
+  std::size_t tokenized_lines() const { return tokenized_; }
+
+ private:
+  void synchronise(const LineSource& lines);
+  void extend(const LineSource& lines, std::size_t upto);
+  HighlightedLine tokenize(const LineState& start, std::string_view line);
+  std::string pack(const LineRuns& runs);
+  void unpack(std::string_view packed, LineRuns& out) const;
+  const std::vector<LineRuns>& runs_from_line_zero(const LineSource& lines, std::size_t first, std::size_t last);
+
+  Mode mode_;
+  std::string extension_;
+  bool fresh_ = true;               // nothing kept yet
+  std::size_t line_count_ = 0;      // of the source when last synchronised
+  std::size_t dirty_ = NO_LINE;     // lowest line reported edited since then
+  static constexpr std::size_t NO_LINE = static_cast<std::size_t>(-1);
+  // starts_[i]: the state at the start of line i, for i <= hashes_.size();
+  // hashes_[i]: the hash of the text line i had when starts_[i + 1] was made.
+  std::vector<LineState> starts_;
+  std::vector<std::uint64_t> hashes_;
+  // packed_[i]: the runs of line i, made with hashes_[i] from starts_[i].
+  std::vector<std::string> packed_;
+  // starts_[0 .. good_] hold for the source's current text.
+  std::size_t good_ = 0;
+
+  std::vector<LineRuns> out_;
+  // Styles of packed runs by index; a theme has a few dozen.
+  std::vector<SpanStyle> styles_;
+  std::string scratch_;
+  std::size_t tokenized_ = 0;
+};
+
+}  // namespace highlight

@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gui/document.hpp"
+#include "gui/edit_model.hpp"
+#include "gui/line_index.hpp"
+
+namespace gui {
+namespace {
+
+// The line index kept edit by edit must equal one made from scratch.
+TEST(LineIndexTest, IncrementalEqualsRebuilt) {
+  std::mt19937 rng(7);
+  const std::vector<std::string> pieces = {"", "a", "\n", "\r\n", "ab\ncd", "\n\n", "é\n", "x"};
+  std::string text = "one\ntwo\r\nthree\n";
+  LineIndex kept;
+  kept.rebuild(text);
+  for (int i = 0; i < 2000; ++i) {
+    const std::size_t at = rng() % (text.size() + 1);
+    const std::size_t removed = std::min<std::size_t>(rng() % 6, text.size() - at);
+    const std::string& inserted = pieces[rng() % pieces.size()];
+    text.replace(at, removed, inserted);
+    kept.replaced(at, removed, inserted);
+    LineIndex fresh;
+    fresh.rebuild(text);
+    ASSERT_EQ(kept.count(), fresh.count()) << i;
+    for (std::size_t l = 0; l < fresh.count(); ++l) ASSERT_EQ(kept.start(l), fresh.start(l)) << i;
+  }
+}
+
+TEST(CharBoundaryTest, WholeCharactersCrLfAndBrokenBytes) {
+  const std::string text = "a\xC3\xA9\r\n\xF0\x9F\x98\x80\xFF\xE4\xB8";  // a é CRLF 😀 0xFF, cut-off 3-byte lead
+  std::vector<std::size_t> forward = {0};
+  for (std::size_t b = 0; b < text.size();) forward.push_back(b = next_char(text, b));
+  EXPECT_EQ(forward, (std::vector<std::size_t>{0, 1, 3, 5, 9, 10, 11, 12}));
+  std::vector<std::size_t> backward = {text.size()};
+  for (std::size_t b = text.size(); b > 0;) backward.insert(backward.begin(), b = prev_char(text, b));
+  EXPECT_EQ(backward, forward);
+}
+
+struct Fixture {
+  std::string text;
+  EditModel m;
+  explicit Fixture(std::string t, std::size_t caret = 0) : text(std::move(t)) {
+    m.attach(text);
+    m.set_caret(text, caret, false);
+  }
+};
+
+TEST(EditModelTest, EditingKeepsBytesAndMovesByCharacters) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t caret;
+    void (*act)(Fixture&);
+    std::string want;
+    std::size_t want_caret;
+  };
+  const std::vector<Case> cases = {
+      {"backspace a 4-byte char", "x\xF0\x9F\x98\x80y", 5, [](Fixture& f) { f.m.erase_back(f.text); }, "xy", 1},
+      {"delete a 2-byte char", "\xC3\xA9z", 0, [](Fixture& f) { f.m.erase_forward(f.text); }, "z", 0},
+      {"backspace joins a CRLF line whole", "ab\r\ncd", 4, [](Fixture& f) { f.m.erase_back(f.text); }, "abcd", 2},
+      {"delete at the end of a CRLF line", "ab\r\ncd", 2, [](Fixture& f) { f.m.erase_forward(f.text); }, "abcd", 2},
+      {"line break follows CRLF", "a\r\nbc", 4, [](Fixture& f) { f.m.line_break(f.text); }, "a\r\nb\r\nc", 6},
+      {"line break in LF text", "ab", 1, [](Fixture& f) { f.m.line_break(f.text); }, "a\nb", 2},
+      {"typing replaces the selection", "hello", 1,
+       [](Fixture& f) {
+         f.m.move(f.text, Motion::Right, true, 1);
+         f.m.move(f.text, Motion::Right, true, 1);
+         f.m.type(f.text, "\xE4\xB8\xAD");
+       },
+       "h\xE4\xB8\xADlo", 4},
+      {"BOM kept by an edit at the start of the text", "\xEF\xBB\xBFx", 3, [](Fixture& f) { f.m.type(f.text, "y"); },
+       "\xEF\xBB\xBFyx", 4},
+  };
+  for (const Case& c : cases) {
+    Fixture f(c.text, c.caret);
+    c.act(f);
+    EXPECT_EQ(f.text, c.want) << c.name;
+    EXPECT_EQ(f.m.caret(), c.want_caret) << c.name;
+  }
+}
+
+TEST(EditModelTest, Motions) {
+  const std::string text = "int  foo_bar(x);\n  \xC3\xA9t\xC3\xA9 ok\r\nz";
+  struct Case {
+    std::size_t from;
+    Motion motion;
+    std::size_t count;
+    std::size_t want;
+  };
+  const std::vector<Case> cases = {
+      {0, Motion::WordRight, 1, 5},     // past "int" and its spaces
+      {5, Motion::WordRight, 1, 12},    // a whole identifier with "_"
+      {12, Motion::WordRight, 1, 13},   // punctuation is its own run
+      {16, Motion::WordRight, 1, 19},   // line break and indent count as space
+      {19, Motion::WordRight, 1, 25},   // accented letters are word characters
+      {12, Motion::WordLeft, 1, 5},
+      {19, Motion::WordLeft, 1, 14},    // back over the line break, onto ");"
+      {21, Motion::LineStart, 1, 17},
+      {17, Motion::LineEnd, 1, 27},     // before "\r\n"
+      {3, Motion::Down, 1, 21},         // column 4, counted in characters
+      {21, Motion::Up, 1, 3},
+      {3, Motion::Down, 5, 30},         // clamped to the last line
+      {1, Motion::Up, 1, 0},            // first line: to the start
+      {27, Motion::Right, 1, 29},       // "\r\n" is one step
+      {29, Motion::Left, 1, 27},
+      {10, Motion::DocEnd, 1, 30},
+      {10, Motion::DocStart, 1, 0},
+  };
+  for (const Case& c : cases) {
+    Fixture f(text, c.from);
+    f.m.move(f.text, c.motion, false, c.count);
+    EXPECT_EQ(f.m.caret(), c.want) << "from " << c.from << " motion " << static_cast<int>(c.motion);
+  }
+}
+
+TEST(EditModelTest, UpDownKeepTheColumnAcrossShortLines) {
+  Fixture f("abcdef\nx\nabcdef", 5);
+  f.m.move(f.text, Motion::Down, false);
+  EXPECT_EQ(f.m.caret(), 8u);
+  f.m.move(f.text, Motion::Down, false);
+  EXPECT_EQ(f.m.caret(), 14u);
+}
+
+TEST(EditModelTest, SelectionAndWordSelection) {
+  Fixture f("foo bar_baz, qux", 6);
+  f.m.select_word(f.text, 6);
+  EXPECT_EQ(f.m.selected(f.text), "bar_baz");
+  f.m.select_word(f.text, 11);
+  EXPECT_EQ(f.m.selected(f.text), ",");
+  f.m.move(f.text, Motion::Left, false);  // collapses to the left side
+  EXPECT_EQ(f.m.caret(), 11u);
+  EXPECT_FALSE(f.m.has_selection());
+  f.m.move(f.text, Motion::WordRight, true);
+  EXPECT_EQ(f.m.selected(f.text), ", ");
+  f.m.select_all(f.text);
+  f.m.erase_back(f.text);
+  EXPECT_EQ(f.text, "");
+}
+
+TEST(EditModelTest, LineColumnInCharacters) {
+  struct Case {
+    std::string text;
+    std::size_t caret;
+    LineColumn want;
+  };
+  const std::vector<Case> cases = {
+      {"", 0, {1, 1}},
+      {"ab\nc", 4, {2, 2}},
+      {"ab\n", 3, {2, 1}},
+      {"\xC3\xA9\xF0\x9F\x98\x80x", 6, {1, 3}},
+      {"a\r\nb", 4, {2, 2}},
+  };
+  for (const Case& c : cases) {
+    Fixture f(c.text, c.caret);
+    EXPECT_EQ(f.m.line_column(f.text), c.want) << c.text;
+  }
+}
+
+TEST(EditModelTest, UndoGroupsTypedRunsAndRestoresSelection) {
+  Fixture f("start ");
+  f.m.move(f.text, Motion::DocEnd, false);
+  for (const char* c : {"a", "b", "c"}) f.m.type(f.text, c);
+  f.m.erase_back(f.text);
+  f.m.erase_back(f.text);
+  f.m.line_break(f.text);
+  f.m.type(f.text, "z");
+  EXPECT_EQ(f.text, "start a\nz");
+  f.m.undo(f.text);  // "z"
+  EXPECT_EQ(f.text, "start a\n");
+  f.m.undo(f.text);  // the line break
+  f.m.undo(f.text);  // both erasures at once
+  EXPECT_EQ(f.text, "start abc");
+  f.m.undo(f.text);  // the typed run at once
+  EXPECT_EQ(f.text, "start ");
+  EXPECT_FALSE(f.m.undo(f.text));
+  f.m.redo(f.text);
+  EXPECT_EQ(f.text, "start abc");
+
+  // A caret move ends a run; replacing a selection comes back whole.
+  Fixture g("hello world", 0);
+  g.m.type(g.text, "x");
+  g.m.move(g.text, Motion::Right, false);
+  g.m.type(g.text, "y");
+  g.m.select_word(g.text, 9);
+  g.m.type(g.text, "Z");
+  EXPECT_EQ(g.text, "xhyello Z");
+  g.m.undo(g.text);
+  EXPECT_EQ(g.text, "xhyello world");
+  EXPECT_EQ(g.m.selected(g.text), "world");
+  g.m.undo(g.text);
+  EXPECT_EQ(g.text, "xhello world");
+  g.m.type(g.text, "!");  // a new edit drops the redo steps
+  EXPECT_FALSE(g.m.redo(g.text));
+}
+
+// Each document keeps its own history: undo in one never brings back another's text.
+TEST(EditModelTest, HistoryIsPerDocument) {
+  Document a, b;
+  a.text = a.saved_text = "alpha";
+  b.text = b.saved_text = "beta";
+  a.editor.model.attach(a.text);
+  b.editor.model.attach(b.text);
+  a.editor.model.type(a.text, "1");
+  b.editor.model.type(b.text, "2");
+  EXPECT_TRUE(b.editor.model.undo(b.text));
+  EXPECT_FALSE(b.editor.model.undo(b.text));
+  EXPECT_EQ(b.text, "beta");
+  EXPECT_EQ(a.text, "1alpha");
+}
+
+// A text replaced outside the field rebuilds the index and drops a history
+// that no longer fits it.
+TEST(EditModelTest, ReplacedTextStartsOver) {
+  Fixture f("abc", 3);
+  f.m.type(f.text, "d");
+  f.text = "x\ny";
+  EXPECT_TRUE(f.m.attach(f.text));
+  EXPECT_EQ(f.m.lines().count(), 2u);
+  EXPECT_FALSE(f.m.undo(f.text));
+  EXPECT_EQ(f.text, "x\ny");
+}
+
+TEST(EditModelTest, ModifiedIsExactAcrossEditsUndoAndSave) {
+  Document d;
+  d.text = d.saved_text = "one two";
+  EditModel& m = d.editor.model;
+  m.attach(d.text);
+  EXPECT_FALSE(d.is_modified());
+  m.set_caret(d.text, 3, false);
+  m.type(d.text, "x");
+  EXPECT_TRUE(d.is_modified());
+  m.erase_back(d.text);
+  EXPECT_FALSE(d.is_modified());  // same bytes again
+  m.set_caret(d.text, 0, false);
+  m.erase_forward(d.text);
+  m.type(d.text, "O");  // same length, other bytes
+  EXPECT_TRUE(d.is_modified());
+  d.mark_saved();
+  EXPECT_FALSE(d.is_modified());
+  m.undo(d.text);
+  m.undo(d.text);
+  EXPECT_EQ(d.text, "one two");
+  EXPECT_TRUE(d.is_modified());
+  // Random edits against the plain comparison.
+  std::mt19937 rng(3);
+  for (int i = 0; i < 500; ++i) {
+    m.set_caret(d.text, rng() % (d.text.size() + 1), false);
+    switch (rng() % 4) {
+      case 0: m.type(d.text, (rng() & 1) ? "o" : "O"); break;
+      case 1: m.erase_back(d.text); break;
+      case 2: m.undo(d.text); break;
+      default: m.redo(d.text); break;
+    }
+    ASSERT_EQ(d.is_modified(), d.text != d.saved_text) << i;
+  }
+}
+
+}  // namespace
+}  // namespace gui

@@ -1,0 +1,259 @@
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../support/temp_dir.hpp"
+#include "gui/code_view.hpp"
+#include "highlight/highlighter.hpp"
+#include "imgui_fixture.hpp"
+#include "imgui_internal.h"
+
+namespace gui::testing {
+namespace {
+
+class CodeViewTest : public ImGuiFixture {
+ protected:
+  void SetUp() override {
+    ImGuiFixture::SetUp();
+    app.emplace(dir.path());
+    app->documents.clear();
+  }
+
+  Document& open(std::string text, std::string ext = "cpp") {
+    Document& d = app->documents.emplace_back();
+    d.id = app->documents.size();
+    d.path = dir / std::string("f").append(std::to_string(d.id)).append(".").append(ext);
+    d.text = d.saved_text = std::move(text);
+    d.extension_lower = std::move(ext);
+    app->active = app->documents.size() - 1;
+    return d;
+  }
+  Document& doc() { return app->documents[app->active]; }
+
+  // One frame of the central area; `before` runs where the shell takes its keys.
+  template <typename Before>
+  void show(Before&& before) {
+    frame([&] {
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::SetNextWindowSize(ImVec2(800, 600));
+      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+      ImGui::Begin("central", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+      before();
+      code_view(*app, fonts);
+      ImGui::End();
+      ImGui::PopStyleVar();
+    });
+  }
+  void show() {
+    show([] {});
+  }
+  // Input queued in one burst is spread over frames; these are enough for it.
+  void settle() {
+    for (int i = 0; i < 3; ++i) show();
+  }
+  void key_press(ImGuiKey k, ImGuiKeyChord mods = 0) {
+    press(k, mods);
+    settle();
+  }
+  void typed(const char* utf8) {
+    type(utf8);
+    settle();
+  }
+  std::pair<std::size_t, std::size_t> caret() const { return {app->cursor_line, app->cursor_column}; }
+
+  test_support::TempDir dir;
+  std::optional<DesktopApp> app;
+};
+
+TEST_F(CodeViewTest, TypingEditingKeysAndCaretPosition) {
+  open("ab\ncd");
+  show();
+  EXPECT_EQ(caret(), std::make_pair(1uz, 1uz));
+  typed("x\xC3\xA9");
+  EXPECT_EQ(doc().text, "x\xC3\xA9" "ab\ncd");
+  EXPECT_EQ(caret(), std::make_pair(1uz, 3uz));
+  key_press(ImGuiKey_DownArrow);
+  key_press(ImGuiKey_End);
+  EXPECT_EQ(caret(), std::make_pair(2uz, 3uz));
+  key_press(ImGuiKey_Enter);
+  typed("z");
+  key_press(ImGuiKey_LeftArrow, ImGuiMod_Shift);
+  key_press(ImGuiKey_Backspace);
+  key_press(ImGuiKey_Backspace);
+  EXPECT_EQ(doc().text, "x\xC3\xA9" "ab\ncd");
+  key_press(ImGuiKey_Home, ImGuiMod_Ctrl);
+  key_press(ImGuiKey_Delete);
+  EXPECT_EQ(doc().text, "\xC3\xA9" "ab\ncd");
+  // Tab is left to focus handling; a tab character typed is not text here.
+  key_press(ImGuiKey_Tab);
+  typed("\t");
+  EXPECT_EQ(doc().text, "\xC3\xA9" "ab\ncd");
+  for (int i = 0; i < 3; ++i) key_press(ImGuiKey_Z, ImGuiMod_Ctrl);
+  EXPECT_EQ(doc().text, "x\xC3\xA9" "ab\ncd\nz");
+  key_press(ImGuiKey_Z, ImGuiMod_Ctrl | ImGuiMod_Shift);
+  EXPECT_EQ(doc().text, "x\xC3\xA9" "ab\ncd\n");
+  EXPECT_TRUE(doc().is_modified());
+}
+
+TEST_F(CodeViewTest, ClipboardCutCopyPaste) {
+  open("one two");
+  show();
+  key_press(ImGuiKey_RightArrow, ImGuiMod_Ctrl | ImGuiMod_Shift);
+  key_press(ImGuiKey_X, ImGuiMod_Ctrl);
+  EXPECT_EQ(doc().text, "two");
+  key_press(ImGuiKey_End);
+  key_press(ImGuiKey_V, ImGuiMod_Ctrl);
+  EXPECT_EQ(doc().text, "twoone ");
+  key_press(ImGuiKey_A, ImGuiMod_Ctrl);
+  key_press(ImGuiKey_C, ImGuiMod_Ctrl);
+  EXPECT_STREQ(ImGui::GetClipboardText(), "twoone ");
+}
+
+// Keys the shell took out of the frame never reach the field: neither the
+// letter of a Ctrl shortcut nor a key owned while quick open is open.
+TEST_F(CodeViewTest, OwnedKeysAreNotSeen) {
+  open("a\nb\nc");
+  const ImGuiID shell = 0x5E11;
+  auto take = [&] {
+    for (ImGuiKey k : {ImGuiKey_S, ImGuiKey_B, ImGuiKey_P, ImGuiKey_W, ImGuiKey_Q})
+      ImGui::Shortcut(ImGuiMod_Ctrl | k, ImGuiInputFlags_RouteGlobal | ImGuiInputFlags_RouteOverActive, shell);
+    ImGui::SetKeyOwner(ImGuiKey_DownArrow, shell);
+  };
+  show(take);
+  for (ImGuiKey k : {ImGuiKey_S, ImGuiKey_B, ImGuiKey_P, ImGuiKey_W, ImGuiKey_Q}) {
+    key(ImGuiMod_Ctrl, true);
+    key(k, true);
+    type("s");  // as a platform might report it
+    key(k, false);
+    key(ImGuiMod_Ctrl, false);
+    for (int i = 0; i < 4; ++i) show(take);
+  }
+  press(ImGuiKey_DownArrow);
+  for (int i = 0; i < 3; ++i) show(take);
+  EXPECT_EQ(doc().text, "a\nb\nc");
+  EXPECT_EQ(caret(), std::make_pair(1uz, 1uz));
+}
+
+TEST_F(CodeViewTest, OnlyVisibleLineNumbersAreDrawn) {
+  std::string text;
+  for (int i = 0; i < 10'000; ++i) text.append("int v").append(std::to_string(i)).append(" = 0;\n");
+  open(text);
+  show();
+  const ViewTrace& t = doc().editor.trace;
+  EXPECT_EQ(t.first_line, 0u);
+  EXPECT_GT(t.numbers_drawn, 30u);  // at least the minimum height
+  EXPECT_LT(t.numbers_drawn, 50u);
+  key_press(ImGuiKey_End, ImGuiMod_Ctrl);
+  EXPECT_EQ(caret(), std::make_pair(10'001uz, 1uz));  // the trailing "\n" makes a last, empty line
+  EXPECT_EQ(t.last_line, 10'001u);
+  EXPECT_LT(t.numbers_drawn, 50u);
+  // A page up moves the caret and the view by the same number of lines.
+  const std::size_t top = t.first_line;
+  key_press(ImGuiKey_PageUp);
+  EXPECT_LT(t.first_line, top);
+  EXPECT_EQ(10'001 - caret().first, top - t.first_line);
+}
+
+TEST_F(CodeViewTest, EmptyDocumentShowsLineOne) {
+  open("", "txt");
+  show();
+  EXPECT_EQ(doc().editor.trace.numbers_drawn, 1u);
+  EXPECT_EQ(caret(), std::make_pair(1uz, 1uz));
+}
+
+TEST_F(CodeViewTest, MouseClickDragAndDoubleClick) {
+  open("alpha beta\ngamma");
+  show();
+  const float row = 14.0f;  // the code font's line height
+  const float left = 58.0f + 4.0f;
+  const float adv = fonts.mono->GetFontBaked(14.0f)->GetCharAdvance('a');
+  auto at = [&](float col, int line) { return ImVec2(left + col * adv, 2.0f + row * (static_cast<float>(line) + 0.5f)); };
+  // Click on line 2 between "ga" and "mma".
+  mouse_move(at(2.1f, 1).x, at(2.1f, 1).y);
+  settle();
+  mouse_button(0, true);
+  settle();
+  mouse_move(at(5.0f, 1).x, at(5.0f, 1).y);
+  settle();
+  mouse_button(0, false);
+  settle();
+  EXPECT_EQ(doc().editor.model.selected(doc().text), "mma");
+  EXPECT_EQ(caret(), std::make_pair(2uz, 6uz));
+  // A double click on "beta" selects the word.
+  mouse_move(at(7.2f, 0).x, at(7.2f, 0).y);
+  settle();
+  for (int i = 0; i < 2; ++i) {
+    mouse_button(0, true);
+    settle();
+    mouse_button(0, false);
+    settle();
+  }
+  EXPECT_EQ(doc().editor.model.selected(doc().text), "beta");
+}
+
+TEST_F(CodeViewTest, UndoStaysWithItsDocument) {
+  open("first");
+  open("second");
+  show();
+  typed("2");
+  app->active = 0;
+  show();
+  typed("1");
+  key_press(ImGuiKey_Z, ImGuiMod_Ctrl);
+  key_press(ImGuiKey_Z, ImGuiMod_Ctrl);
+  EXPECT_EQ(app->documents[0].text, "first");
+  EXPECT_EQ(app->documents[1].text, "2second");
+}
+
+// Whatever edits came before, the colours drawn are those of highlighting
+// the whole text from its first line.
+TEST_F(CodeViewTest, ColoursEqualHighlightingFromLineZero) {
+  std::string text = "\xEF\xBB\xBF// start\r\n";
+  for (int i = 0; i < 300; ++i) {
+    if (i % 7 == 0) {
+      text.append("/* a comment\r\n that spans */ int x;\r\n");
+    } else {
+      text.append("auto s = \"str\" + f(").append(std::to_string(i)).append(");\r\n");
+    }
+  }
+  Document& d = open(text);
+  d.editor.trace.record_runs = true;
+  show();
+  std::mt19937 rng(11);
+  const std::vector<const char*> pieces = {"\"", "/*", "*/", "x", "\n", "//", " ", "{", "}"};
+  for (int step = 0; step < 40; ++step) {
+    EditModel& m = doc().editor.model;
+    m.set_caret(doc().text, rng() % (doc().text.size() + 1), false);
+    // Never inside a character.
+    m.move(doc().text, Motion::Right, false);
+    m.move(doc().text, Motion::Left, false);
+    if (rng() % 3 == 0) {
+      key_press(ImGuiKey_Backspace);
+    } else {
+      typed(pieces[rng() % pieces.size()]);
+    }
+    const std::string& now = doc().text;
+    std::vector<highlight::SpanStyle> by_byte;
+    for (const highlight::StyledSpan& s : highlight::highlighter().highlight_text("cpp", now))
+      by_byte.insert(by_byte.end(), s.text.size(), s.style);
+    ASSERT_EQ(by_byte.size(), now.size());
+    const ViewTrace& t = doc().editor.trace;
+    ASSERT_FALSE(t.runs.empty());
+    std::size_t covered = 0;
+    for (const DrawnRun& r : t.runs) {
+      covered += r.end - r.start;
+      for (std::size_t b = r.start; b < r.end; ++b) {
+        ASSERT_EQ(r.style.foreground, by_byte[b].foreground) << "step " << step << " byte " << b;
+        ASSERT_EQ(r.style.font, by_byte[b].font) << "step " << step << " byte " << b;
+      }
+    }
+    // Every character of the lines laid out was drawn.
+    const LineIndex& lines = doc().editor.model.lines();
+    std::size_t want = 0;
+    for (std::size_t l = t.first_line; l < t.last_line; ++l) want += lines.content_end(now, l) - lines.start(l);
+    ASSERT_EQ(covered, want) << "step " << step;
+  }
+}
+
+}  // namespace
+}  // namespace gui::testing

@@ -1,0 +1,208 @@
+// The per-document highlighting cache gives, line for line, what highlighting
+// the whole text gives, over random edits of a document kept as one string
+// (as the desktop program keeps it: "\r\n" endings and a byte-order mark
+// included), while re-tokenizing only what changed.
+#include "highlight/line_cache.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using highlight::LineCache;
+using highlight::LineRuns;
+using highlight::SpanStyle;
+
+// The text as one string plus the offsets where its lines start.
+class TextLines final : public highlight::LineSource {
+ public:
+  explicit TextLines(std::string text) : text_(std::move(text)) { index(); }
+
+  std::size_t line_count() const override { return starts_.size(); }
+  std::string_view line(std::size_t i) const override {
+    const std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] - 1 : text_.size();
+    return std::string_view(text_).substr(starts_[i], end - starts_[i]);
+  }
+
+  const std::string& text() const { return text_; }
+  // Replaces bytes [from, to) by `with`; gives the first line changed.
+  std::size_t replace(std::size_t from, std::size_t to, std::string_view with) {
+    const std::size_t line = line_of(from);
+    text_.replace(from, to - from, with);
+    index();
+    return line;
+  }
+  std::size_t line_of(std::size_t at) const {
+    return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), at) - starts_.begin()) - 1;
+  }
+
+ private:
+  void index() {
+    starts_.assign(1, 0);
+    for (std::size_t i = 0; i < text_.size(); ++i)
+      if (text_[i] == '\n') starts_.push_back(i + 1);
+  }
+  std::string text_;
+  std::vector<std::size_t> starts_;
+};
+
+// The style of every byte of each line's text (its "\n" left out), by
+// highlighting the whole text at once; a failed line has none.
+std::vector<std::vector<SpanStyle>> whole_text_styles(std::string_view ext, const std::string& text) {
+  std::vector<std::vector<SpanStyle>> lines(1);
+  for (const highlight::StyledSpan& span : highlight::highlighter().highlight_text(ext, text)) {
+    for (char c : span.text) {
+      if (c == '\n') lines.emplace_back();
+      else lines.back().push_back(span.style);
+    }
+  }
+  return lines;
+}
+
+::testing::AssertionResult same_as_whole_text(const std::vector<LineRuns>& got, const TextLines& doc,
+                                              const std::vector<std::vector<SpanStyle>>& want, std::size_t first) {
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    const std::size_t r = first + i;
+    const std::size_t length = doc.line(r).size();
+    if (!got[i]) return ::testing::AssertionFailure() << "line " << r << " failed";
+    std::size_t at = 0;
+    for (const highlight::StyledRun& run : *got[i]) {
+      if (run.start != at) return ::testing::AssertionFailure() << "gap on line " << r;
+      for (; at < std::min(run.end, length); ++at)
+        if (!(want[r][at] == run.style)) return ::testing::AssertionFailure() << "line " << r << " byte " << at;
+      at = run.end;
+    }
+    if (at < length) return ::testing::AssertionFailure() << "line " << r << " not covered";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+const char* const C_SAMPLE =
+    "#include <stdio.h>\r\n"
+    "/* A block comment\r\n"
+    "   over three lines */\r\n"
+    "static const char *s = \"a \\\"quoted\\\" string\";\r\n"
+    "\r\n"
+    "int main(int argc, char **argv) {\r\n"
+    "    // line comment\r\n"
+    "    for (int i = 0; i < argc; ++i) {\r\n"
+    "        printf(\"%s\\n\", argv[i]); /* trailing */\r\n"
+    "    }\r\n"
+    "#if 0\r\n"
+    "    never();\r\n"
+    "#endif\r\n"
+    "    return 0;\r\n"
+    "}\r\n";
+
+const char* const MARKDOWN_SAMPLE =
+    "# Title\n\nSome *emphasis* and `code`.\n\n```c\nint x = 1; /* inside a fence */\nchar *p = \"str\";\n```\n\n"
+    "- item one\n- item **two**\n\n> quote\n> more\n\n    indented code\n";
+
+std::string repeat(std::string_view s, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += s;
+  return out;
+}
+
+void random_session(std::string text, std::string_view ext, unsigned seed) {
+  TextLines doc(std::move(text));
+  LineCache cached(ext);
+  std::mt19937 rng(seed);
+  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  // Pieces that open and close multi-line constructs weigh most.
+  const std::vector<std::string_view> typed = {"/*", "*/", "`", "```", "\"", "#", "{", "}", "x", " ", "\r\n", "\n", "\r"};
+  const std::size_t height = 12;
+
+  for (int step = 0; step < 400; ++step) {
+    const std::size_t at = pick(doc.text().size() + 1);
+    switch (pick(3)) {
+      case 0: {
+        const std::size_t to = std::min(doc.text().size(), at + pick(6));
+        cached.edited(doc.replace(at, to, ""));
+        break;
+      }
+      default: cached.edited(doc.replace(at, at, typed[pick(typed.size())])); break;
+    }
+    // Frames are sometimes skipped, so changes pile up between two draws.
+    if (pick(4) == 0) continue;
+    std::size_t first = 0, last = doc.line_count();
+    if (pick(3) != 0) {
+      first = pick(doc.line_count());
+      last = std::min(first + height, doc.line_count());
+    }
+    const auto& got = cached.runs(doc, first, last);
+    ASSERT_EQ(got.size(), last - first);
+    ASSERT_TRUE(same_as_whole_text(got, doc, whole_text_styles(ext, doc.text()), first))
+        << "step " << step << " seed " << seed;
+  }
+}
+
+TEST(LineCache, SameAsHighlightingTheWholeText) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    random_session("\xEF\xBB\xBF" + repeat(C_SAMPLE, 3), "c", seed);
+    random_session(repeat(MARKDOWN_SAMPLE, 3), "md", seed);
+  }
+}
+
+TEST(LineCache, SameAsFromLineZeroModeAndAChangedExtensionStartsOver) {
+  TextLines doc(repeat(C_SAMPLE, 2));
+  LineCache cached("c");
+  LineCache reference("c", LineCache::Mode::FromLineZero);
+  const std::size_t n = doc.line_count();
+  auto same = [&] {
+    const std::vector<LineRuns> want = reference.runs(doc, 0, n);
+    const std::vector<LineRuns>& got = cached.runs(doc, 0, n);
+    for (std::size_t r = 0; r < n; ++r) {
+      if (got[r].has_value() != want[r].has_value()) return false;
+      if (!got[r]) continue;
+      if (got[r]->size() != want[r]->size()) return false;
+      for (std::size_t k = 0; k < got[r]->size(); ++k) {
+        const auto& a = (*got[r])[k];
+        const auto& b = (*want[r])[k];
+        if (a.start != b.start || a.end != b.end || !(a.style == b.style)) return false;
+      }
+    }
+    return true;
+  };
+  EXPECT_TRUE(same());
+  cached.set_extension("md");
+  reference.set_extension("md");
+  EXPECT_TRUE(same());
+}
+
+TEST(LineCache, AnEditRetokenizesOnlyUntilTheStateMeetsTheCachedOne) {
+  TextLines doc(repeat(C_SAMPLE, 200));
+  const std::size_t n = doc.line_count();
+  LineCache cache("c");
+  cache.runs(doc, n - 40, n);
+  EXPECT_EQ(cache.tokenized_lines(), n);
+
+  // A letter typed inside a line: that line only.
+  std::size_t before = cache.tokenized_lines();
+  cache.edited(doc.replace(doc.text().find("never"), doc.text().find("never"), "x"));
+  cache.runs(doc, n - 40, n);
+  EXPECT_EQ(cache.tokenized_lines() - before, 1u);
+
+  // A comment opened and not closed recolours everything below it...
+  TextLines plain(repeat("int x = 1;\r\n", 2000));
+  const std::size_t count = plain.line_count();
+  cache.clear();
+  cache.runs(plain, count - 40, count);
+  before = cache.tokenized_lines();
+  const std::size_t at = plain.text().size() / 4;
+  cache.edited(plain.replace(at, at, "/*"));
+  cache.runs(plain, count - 40, count);
+  EXPECT_GT(cache.tokenized_lines() - before, count / 2);
+  // ...and a letter typed inside the comment, far below, only its line.
+  before = cache.tokenized_lines();
+  const std::size_t below = plain.text().size() * 3 / 4;
+  cache.edited(plain.replace(below, below, "y"));
+  cache.runs(plain, count - 40, count);
+  EXPECT_EQ(cache.tokenized_lines() - before, 1u);
+}
+
+}  // namespace

@@ -9,8 +9,6 @@
 
 namespace gui {
 
-void mark_saved(Document& doc) { doc.saved_text = doc.text; }
-
 std::string save_error_text(const std::string& name, const std::string& error) {
   return "Erro ao salvar " + name + ": " + error;
 }
@@ -64,7 +62,7 @@ void DesktopApp::open_file(const std::filesystem::path& path) {
 std::expected<void, std::string> DesktopApp::write_document(std::size_t index) {
   Document& doc = documents[index];
   auto written = buffer::write_file_atomically(doc.path, doc.text);
-  if (written) mark_saved(doc);
+  if (written) doc.mark_saved();
   return written;
 }
 

@@ -53,9 +53,6 @@ struct DesktopApp {
   std::expected<void, std::string> write_document(std::size_t index);
 };
 
-// The document's text becomes its saved content (after a save, or when its
-// changes are discarded).
-void mark_saved(Document& doc);
 // "Erro ao salvar {name}: {error}".
 std::string save_error_text(const std::string& name, const std::string& error);
 

@@ -50,7 +50,7 @@ void close_tab_dialog(DesktopApp& app) {
     app.close_tab(*index);
   } else if (discard) {
     app.pending_close.reset();
-    mark_saved(app.documents[*index]);
+    app.documents[*index].mark_saved();
     app.close_tab(*index);
   } else if (cancel) {
     app.pending_close.reset();

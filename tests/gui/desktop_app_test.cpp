@@ -14,6 +14,7 @@
 namespace gui {
 namespace {
 
+using testing::retype;
 using testing::Workspace;
 namespace fs = std::filesystem;
 
@@ -142,14 +143,14 @@ TEST(DesktopAppTest, SavingWritesTheBytesOrReportsTheFailureAndStaysModified) {
   EXPECT_EQ(app.status, "Nenhum arquivo aberto");
 
   app.open_file(file);
-  app.documents[0].text = "\xEF\xBB\xBF" "dois\r\n";
+  retype(app.documents[0], "\xEF\xBB\xBF" "dois\r\n");
   ASSERT_TRUE(app.documents[0].is_modified());
   app.save_active();
   EXPECT_EQ(app.status, "Salvo: a.txt");
   EXPECT_EQ(ws.read("sub/a.txt"), "\xEF\xBB\xBF" "dois\r\n");
   EXPECT_FALSE(app.documents[0].is_modified());
 
-  app.documents[0].text = "tres";
+  retype(app.documents[0], "tres");
   fs::remove_all(ws / "sub");
   app.save_active();
   EXPECT_TRUE(app.status.starts_with("Erro ao salvar a.txt: ")) << app.status;
@@ -172,7 +173,7 @@ TEST(DesktopAppTest, ClosingTabsMovesTheActiveIndexOnlyPastTheEnd) {
   EXPECT_EQ(app.status, "Fechado: c");
 
   // A modified tab is not closed: the dialog is asked, bound to the document.
-  app.documents[0].text += "!";
+  retype(app.documents[0], app.documents[0].text + "!");
   app.close_tab(0);
   EXPECT_EQ(app.documents.size(), 1u);
   EXPECT_EQ(app.pending_close, app.documents[0].id);
@@ -183,13 +184,13 @@ TEST(DesktopAppTest, QuitClosesAtOnceUnlessSomethingIsUnsaved) {
   Workspace ws;
   DesktopApp app(ws.root());
   app.open_file(ws.write("a", "a"));
-  app.documents[0].text = "b";
+  retype(app.documents[0], "b");
   app.request_quit();
   EXPECT_TRUE(app.show_quit_dialog);
   EXPECT_FALSE(app.quit_confirmed);
   EXPECT_FALSE(app.close_window);
 
-  app.documents[0].text = "a";  // typed back to the saved content
+  retype(app.documents[0], "a");  // typed back to the saved content
   app.show_quit_dialog = false;
   app.request_quit();
   EXPECT_FALSE(app.show_quit_dialog);

@@ -86,7 +86,8 @@ class DesktopFixture : public ImGuiFixture {
     float x = strip->Pos.x;
     for (std::size_t j = 0;; ++j) {
       const Document& doc = app->documents[j];
-      const std::string name = (doc.is_modified() ? "● " : "") + doc.display_name();
+      std::string name = doc.is_modified() ? "● " : "";
+      name += doc.display_name();
       const float w = text_width(name.c_str());
       if (j == i) {
         const float cx = close_button ? x + w + 6.0f + close_w / 2 : x + w / 2;

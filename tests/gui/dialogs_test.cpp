@@ -9,7 +9,7 @@ class CloseTabDialogTest : public DesktopFixture {
   void open_three_and_close(std::size_t modified) {
     start();
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) app->open_file(ws.write(name, "disco"));
-    app->documents[modified].text = "novo";
+    retype(app->documents[modified], "novo");
     app->active = modified;
     chord(ImGuiKey_W);
     ASSERT_TRUE(app->pending_close);
@@ -73,9 +73,9 @@ TEST_F(CloseTabDialogTest, TheDialogFollowsItsDocumentWhenTabsToItsLeftClose) {
 TEST_F(CloseTabDialogTest, WhenItsDocumentIsGoneEveryButtonOnlyClosesTheDialog) {
   for (std::string_view button : {"Salvar e fechar", "Descartar", "Cancelar"}) {
     open_three_and_close(2);
-    app->documents[2].text = "disco";  // typed back, then closed without asking
+    retype(app->documents[2], "disco");  // typed back, then closed without asking
     app->close_tab(2);
-    app->documents[1].text = "outro";
+    retype(app->documents[1], "outro");
     step();
     press_button(button);
     EXPECT_FALSE(app->pending_close) << button;

@@ -61,6 +61,33 @@ TEST_F(FrameTest, ShortcutLettersNeverReachAFocusedField) {
   EXPECT_TRUE(ImGui::GetIO().WantTextInput);
 }
 
+TEST_F(FrameTest, ShortcutLettersAndQuickOpenKeysNeverReachTheCodeField) {
+  start();
+  app->open_file(ws.write("a.txt", "um\ndois\ntres\n"));
+  step();
+  for (ImGuiKey k : {ImGuiKey_S, ImGuiKey_B, ImGuiKey_B}) {
+    key(ImGuiMod_Ctrl, true);
+    key(k, true);
+    type(ImGui::GetKeyName(k));
+    key(k, false);
+    key(ImGuiMod_Ctrl, false);
+    step();
+  }
+  EXPECT_EQ(app->documents[0].text, "um\ndois\ntres\n");
+  EXPECT_EQ(app->status, "Salvo: a.txt");
+
+  chord(ImGuiKey_P);
+  press(ImGuiKey_DownArrow);
+  press(ImGuiKey_DownArrow);
+  step();
+  EXPECT_EQ(app->cursor_line, 1u);
+  press(ImGuiKey_Escape);
+  step();
+  press(ImGuiKey_DownArrow);  // the field has its keys back
+  step();
+  EXPECT_EQ(app->cursor_line, 2u);
+}
+
 TEST_F(FrameTest, ACloseRequestPassesOnlyWithoutUnsavedChangesOrAfterConfirmation) {
   start();
   app->open_file(ws.write("a.txt", "a"));
@@ -69,7 +96,7 @@ TEST_F(FrameTest, ACloseRequestPassesOnlyWithoutUnsavedChangesOrAfterConfirmatio
 
   start();
   app->open_file(ws / "a.txt");
-  app->documents[0].text = "changed";
+  retype(app->documents[0], "changed");
   EXPECT_TRUE(step(true).cancel_close);
   EXPECT_TRUE(app->show_quit_dialog);
   EXPECT_FALSE(app->quit_confirmed);
@@ -86,7 +113,7 @@ TEST_F(FrameTest, ACloseRequestPassesOnlyWithoutUnsavedChangesOrAfterConfirmatio
 TEST_F(FrameTest, QuitDialogCancelOnlyClosesTheDialog) {
   start();
   app->open_file(ws.write("a.txt", "a"));
-  app->documents[0].text = "b";
+  retype(app->documents[0], "b");
   chord(ImGuiKey_Q);
   ASSERT_TRUE(app->show_quit_dialog);
   ASSERT_NE(shown("Sair"), nullptr);

@@ -17,7 +17,7 @@ TEST_F(PanelsTest, TabClicksActivateAndCrossesCloseOrAsk) {
   EXPECT_EQ(app->status, "Fechado: b.txt");
   EXPECT_EQ(app->documents[1].display_name(), "c.txt");
 
-  app->documents[1].text = "mudado";
+  retype(app->documents[1], "mudado");
   step();
   click(tab(1, true));  // the tab now reads "● c.txt"
   EXPECT_EQ(app->documents.size(), 2u);

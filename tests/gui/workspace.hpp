@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "gui/document.hpp"
+
 namespace gui::testing {
 
 class Workspace {
@@ -43,5 +45,13 @@ class Workspace {
  private:
   std::filesystem::path root_;
 };
+
+// Replaces the document's text as the code field would, so that its
+// modified flag knows.
+inline void retype(Document& doc, std::string_view text) {
+  doc.editor.model.attach(doc.text);
+  doc.editor.model.select_all(doc.text);
+  doc.editor.model.insert(doc.text, text);
+}
 
 }  // namespace gui::testing

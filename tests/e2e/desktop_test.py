@@ -1,0 +1,292 @@
+#!/usr/bin/env python3
+"""Runs the real desktop program on a private Xvfb display (Mesa's software
+OpenGL, no window manager) and drives it with xdotool as a person would:
+a whole editing session, the close-tab dialog, and the window's close with
+unsaved changes. Saves a screenshot of each main state.
+
+usage: desktop_test.py PATH_TO_TESSARY_GUI SCREENSHOT_DIR
+"""
+import ctypes
+import ctypes.util
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+TESSARY_GUI = None
+SHOTS = None
+
+# Colours the window is made of (opaque RGB).
+BAR = (35, 40, 50)            # bars, explorer, floating windows
+CODE = (43, 48, 59)           # the central area
+SELECTED = (64, 84, 122)      # a selected tab or row
+BUTTON = (47, 84, 130)        # ImGui's button over the floating window's fill
+
+# Where things are, in window points (the window sits at 0,0 without a
+# window manager): the explorer's rows start at y 62, 18 apart.
+ROW_Y0, ROW_H = 62, 18
+PARKED = (1090, 600)          # a place for the mouse where it hovers nothing
+
+
+class Display:
+    """An Xvfb server of our own on a free display number."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        with os.fdopen(read, "rb") as f:
+            while not number.endswith(b"\n"):
+                chunk = f.read(1)
+                if not chunk:
+                    raise RuntimeError("Xvfb did not start")
+                number += chunk
+        self.name = ":" + number.decode().strip()
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+
+
+class Image:
+    """A screenshot's pixels, read back through ImageMagick as PPM."""
+
+    def __init__(self, path):
+        data = subprocess.run(["convert", path, "ppm:-"], capture_output=True, check=True).stdout
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            end = pos
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[pos:end])
+            pos = end
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.pixels = data[pos + 1:]
+
+    def at(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.pixels[i:i + 3])
+
+    def count(self, colour, x0, y0, x1, y1):
+        return sum(1 for y in range(y0, y1) for x in range(x0, x1) if self.at(x, y) == colour)
+
+    def runs(self, colour, y, x0, x1):
+        """Spans [start, end) of `colour` along row y."""
+        spans, start = [], None
+        for x in range(x0, x1):
+            if self.at(x, y) == colour:
+                if start is None:
+                    start = x
+            elif start is not None:
+                spans.append((start, x))
+                start = None
+        if start is not None:
+            spans.append((start, x1))
+        return spans
+
+
+def send_wm_delete(display, window):
+    """What a window manager sends when the user closes a window."""
+    x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    dpy = x.XOpenDisplay(display.encode())
+    if not dpy:
+        raise RuntimeError("cannot open " + display)
+    ev = Event()
+    ev.xclient.type = 33  # ClientMessage
+    ev.xclient.window = window
+    ev.xclient.message_type = x.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+    ev.xclient.format = 32
+    ev.xclient.data[0] = x.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+    x.XSendEvent(dpy, window, 0, 0, ctypes.byref(ev))
+    x.XFlush(dpy)
+    x.XCloseDisplay(dpy)
+
+
+class DesktopSession(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="tessary-gui-e2e-")
+        self.proj = os.path.join(self.dir, "proj")
+        self.write("src/main.c", "int alpha;\nint beta = alpha;\n")
+        self.write("notes.md", "# Notas\n")
+        self.write("zeta.txt", "z\r\n")
+        self.display = Display()
+        self.env = dict(os.environ, DISPLAY=self.display.name, LIBGL_ALWAYS_SOFTWARE="1")
+        self.proc = None
+
+    def tearDown(self):
+        if self.proc:
+            if self.proc.poll() is None:
+                self.proc.kill()
+                self.proc.wait()
+            self.proc.stdout.close()
+            self.proc.stderr.close()
+        self.display.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def write(self, rel, text):
+        path = os.path.join(self.proj, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(text.encode())
+
+    def read(self, rel):
+        with open(os.path.join(self.proj, rel), "rb") as f:
+            return f.read().decode()
+
+    # --- driving the window -------------------------------------------------
+
+    def xdo(self, *args):
+        subprocess.run(["xdotool", *args], env=self.env, check=True, timeout=20)
+
+    def settle(self):
+        time.sleep(0.4)
+
+    def start(self, *args):
+        self.proc = subprocess.Popen([TESSARY_GUI, *args], cwd=self.dir, env=self.env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^tessary$"],
+                               env=self.env, capture_output=True, text=True, timeout=30)
+        self.assertEqual(found.returncode, 0, "no window: " + found.stderr)
+        self.window = int(found.stdout.split()[0])
+        # Without a window manager the keyboard goes where the pointer is.
+        self.xdo("mousemove", *map(str, PARKED))
+        self.xdo("windowfocus", "--sync", str(self.window))
+        self.settle()
+
+    def chord(self, mod, key):
+        self.xdo("keydown", mod, "keydown", key, "keyup", key, "keyup", mod)
+        self.settle()
+
+    def key(self, key):
+        self.xdo("keydown", key, "keyup", key)
+        self.settle()
+
+    def type(self, text):
+        self.xdo("type", "--delay", "40", text)
+        self.settle()
+
+    def click(self, x, y):
+        self.xdo("mousemove", str(x), str(y))
+        time.sleep(0.1)
+        self.xdo("click", "1")
+        time.sleep(0.1)
+        self.xdo("mousemove", *map(str, PARKED))
+        self.settle()
+
+    def shot(self, name):
+        os.makedirs(SHOTS, exist_ok=True)
+        path = os.path.join(SHOTS, name + ".png")
+        subprocess.run(["import", "-window", "root", path], env=self.env, check=True, timeout=30)
+        return Image(path)
+
+    def shot_until(self, name, ready, what, timeout=15):
+        """Screenshots until `ready(image)` holds: the window draws when it
+        gets to it, and the machine may be busy."""
+        deadline = time.monotonic() + timeout
+        while True:
+            image = self.shot(name)
+            if ready(image):
+                return image
+            if time.monotonic() > deadline:
+                self.fail(f"{name}: {what}")
+            time.sleep(0.2)
+
+    def buttons(self, image):
+        """Centres of the buttons of the floating dialog in the middle of the window, left to right."""
+        for y in range(460, 260, -1):
+            spans = [s for s in image.runs(BUTTON, y, 300, 800) if s[1] - s[0] > 20]
+            if spans:
+                return [((a + b) // 2, y - 8) for a, b in spans]
+        return []
+
+    def wait_file(self, rel, expected, timeout=10):
+        deadline = time.monotonic() + timeout
+        while self.read(rel) != expected and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(self.read(rel), expected)
+
+    def wait_exit(self):
+        try:
+            return self.proc.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            self.fail("the program did not end")
+
+    # --- the session --------------------------------------------------------
+
+    def test_session(self):
+        self.start("proj")
+        self.shot_until("01-welcome-folder-open",
+                        lambda im: im.at(100, 400) == BAR and im.at(700, 400) == CODE, "explorer and welcome screen")
+
+        # Rows: src, main.c, notes.md, zeta.txt.
+        self.click(50, ROW_Y0 + ROW_H)
+        self.shot_until("02-file-open",
+                        lambda im: im.count(SELECTED, 0, 0, 200, 26) > 50 and im.count(SELECTED, 0, 50, 240, 100) > 50,
+                        "the active tab and its explorer row")
+
+        self.chord("ctrl", "End")
+        self.type("// fim")
+        self.chord("ctrl", "s")
+        self.wait_file("src/main.c", "int alpha;\nint beta = alpha;\n// fim")
+
+        self.chord("ctrl", "p")
+        self.type("zeta")
+        self.shot_until("03-quick-open", lambda im: im.count(BAR, 300, 300, 800, 420) > 40000,
+                        "the quick-open window over the code")
+        self.key("Return")
+        self.type("ab")
+        # The second tab, "● zeta.txt", is the selected one; its "✕" follows it.
+        modified = self.shot_until("04-file-modified",
+                                   lambda im: len(im.runs(SELECTED, 6, 0, 600)) == 1 and im.runs(SELECTED, 6, 0, 600)[0][0] > 40,
+                                   "the second tab selected")
+        self.click(modified.runs(SELECTED, 6, 0, 600)[0][1] + 12, 13)  # row 6 lies above the glyphs
+        dialog = self.shot_until("05-close-tab-dialog", lambda im: len(self.buttons(im)) == 3,
+                                 "Salvar e fechar, Descartar, Cancelar")
+        self.click(*self.buttons(dialog)[2])  # Cancelar
+        self.shot_until("06-dialog-cancelled", lambda im: self.buttons(im) == [], "the dialog gone")
+
+        send_wm_delete(self.display.name, self.window)
+        quit_dialog = self.shot_until("07-quit-dialog", lambda im: len(self.buttons(im)) == 2,
+                                      "Sair sem salvar, Cancelar")
+        self.assertIsNone(self.proc.poll(), "the window closed over unsaved changes")
+        self.click(*self.buttons(quit_dialog)[0])  # Sair sem salvar
+        self.assertEqual(self.wait_exit(), 0)
+        self.assertEqual(self.read("zeta.txt"), "z\r\n")
+        self.assertEqual(self.read("src/main.c"), "int alpha;\nint beta = alpha;\n// fim")
+        self.assertEqual(self.proc.stdout.read(), b"")
+        self.assertEqual(self.proc.stderr.read(), b"")
+
+    def test_close_without_changes_ends_at_once(self):
+        self.start("proj/notes.md")
+        send_wm_delete(self.display.name, self.window)
+        self.assertEqual(self.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    TESSARY_GUI = os.path.abspath(sys.argv.pop(1))
+    SHOTS = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "desktop_fixture.hpp"
 
 namespace gui::testing {
@@ -60,6 +62,31 @@ TEST_F(PanelsTest, CtrlBHidesTheExplorerAndTheCentralAreaTakesTheWidth) {
   EXPECT_EQ(shown("##central")->Pos.x, 0.0f);
   chord(ImGuiKey_B);
   EXPECT_EQ(shown("##central")->Pos.x, 240.0f);
+}
+
+}  // namespace
+}  // namespace gui::testing
+
+namespace gui::testing {
+namespace {
+
+TEST_F(PanelsTest, TheExplorerEdgeDragsBetween150And420) {
+  ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_HasMouseCursors;  // as the window shell's backend
+  start();
+  step();
+  float edge = 240.0f;
+  for (float to : {380.0f, 600.0f, 50.0f}) {
+    mouse_move(edge - 1.0f, 300.0f);
+    step();
+    mouse_button(0, true);
+    step();
+    mouse_move(to, 300.0f);
+    step();
+    mouse_button(0, false);
+    step();
+    edge = shown("##explorer")->Size.x;
+    EXPECT_NEAR(edge, std::clamp(to, 150.0f, 420.0f), 1.0f) << to;
+  }
 }
 
 }  // namespace

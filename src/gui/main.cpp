@@ -66,6 +66,8 @@ int run(std::optional<std::filesystem::path> start) {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // nothing is kept between runs
   io.LogFilename = nullptr;
+  // Frames are drawn only on input: a blinking caret would stop half-way.
+  io.ConfigInputTextCursorBlink = false;
   gui::apply_style(ImGui::GetStyle());
   const gui::Fonts fonts = gui::load_fonts(*io.Fonts);
   ImGui_ImplGlfw_InitForOpenGL(window, true);

@@ -204,15 +204,15 @@ void handle_mouse(Document& doc, ImGuiID id, ImGuiWindow* child, const Layout& l
     ImGui::SetActiveID(id, child);
     ImGui::SetFocusID(id, child);
   } else if (g.ActiveId == id) {
-    if (!io.MouseDown[0]) {
-      ImGui::ClearActiveID();
-    } else if (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f) {
-      if (io.MouseClickedLastCount[0] < 2) m.set_caret(doc.text, hit(doc, lay, metrics, io.MousePos), true);
+    // A move and the release may arrive in one frame: follow the move first.
+    if ((io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f) && io.MouseClickedLastCount[0] < 2) {
+      m.set_caret(doc.text, hit(doc, lay, metrics, io.MousePos), true);
       // Dragging past an edge pulls the text along.
       const ImRect& clip = child->InnerClipRect;
       if (io.MousePos.y < clip.Min.y) ImGui::SetScrollY(child->Scroll.y - lay.row);
       if (io.MousePos.y > clip.Max.y) ImGui::SetScrollY(child->Scroll.y + lay.row);
     }
+    if (!io.MouseDown[0]) ImGui::ClearActiveID();
   }
 }
 

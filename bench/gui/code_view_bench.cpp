@@ -255,7 +255,8 @@ void BM_PageDownFromTop(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_OpenToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(1);
+// One iteration: the first frame of a run includes compiling the grammar.
+BENCHMARK(BM_OpenToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
 BENCHMARK(BM_KeyAtEndOf8MiB)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
 BENCHMARK(BM_KeyAtEndOf8MiB_FromLineZero)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1);
 BENCHMARK(BM_FrameWithNoChangeAtEnd)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);

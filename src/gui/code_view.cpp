@@ -329,11 +329,13 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
 
   // Focus: the field has the keyboard unless another text field is active
   // or the user clicked somewhere else; showing another document gives it back.
+  if (g.IO.MouseClicked[0] && (last_child == nullptr || g.HoveredWindow != last_child)) mem.set_clicked_away(true);
+  // After the click test: a click on a tab or in the explorer that shows
+  // another document leaves the keyboard with it.
   if (mem.shown_changed(doc.id)) {
     mem.set_shown(doc.id);
     mem.set_clicked_away(false);
   }
-  if (g.IO.MouseClicked[0] && (last_child == nullptr || g.HoveredWindow != last_child)) mem.set_clicked_away(true);
   const bool other_field = g.ActiveId != 0 && g.ActiveId != id && g.InputTextState.ID == g.ActiveId;
   const bool keyboard = !mem.clicked_away() && !other_field;
 
@@ -402,6 +404,14 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
     const float x = lay.text_left() + metrics.width(doc.text, lines.start(caret_line), m.caret());
     const float y = lay.line_top(caret_line);
     dl->AddLine(ImVec2(x + 0.5f, y), ImVec2(x + 0.5f, y + row), ImGui::GetColorU32(ImGuiCol_InputTextCursor), 1.0f);
+    // Text input wanted: ImGui then hands typed characters and other keys
+    // over in separate frames, in the order they came, and an input method
+    // places its window at the caret.
+    ImGuiPlatformImeData& ime = g.PlatformImeData;
+    ime.WantVisible = ime.WantTextInput = true;
+    ime.InputPos = ImVec2(x - 1.0f, y);
+    ime.InputLineHeight = row;
+    ime.ViewportId = child->Viewport->ID;
   }
   // After the text, beside it: the gutter never covers a character.
   draw_gutter(dl, lay, clip, first, last, fonts, trace);

@@ -95,6 +95,37 @@ TEST_F(CodeViewTest, TypingEditingKeysAndCaretPosition) {
   EXPECT_TRUE(doc().is_modified());
 }
 
+// Characters and keys that arrive in one burst apply in their order.
+TEST_F(CodeViewTest, FastInputKeepsItsOrder) {
+  open("");
+  show();
+  type("ab");
+  press(ImGuiKey_Backspace);
+  type("c");
+  press(ImGuiKey_LeftArrow);
+  type("d");
+  for (int i = 0; i < 4; ++i) settle();
+  EXPECT_EQ(doc().text, "adc");
+}
+
+// A click outside the field takes the keyboard from it; showing another
+// document gives it back.
+TEST_F(CodeViewTest, ClickElsewhereTakesTheKeyboard) {
+  open("one");
+  open("two");
+  show();
+  mouse_move(950, 650);  // outside the central window
+  mouse_button(0, true);
+  mouse_button(0, false);
+  settle();
+  typed("x");
+  EXPECT_EQ(doc().text, "two");
+  app->active = 0;
+  show();
+  typed("x");
+  EXPECT_EQ(doc().text, "xone");
+}
+
 TEST_F(CodeViewTest, ClipboardCutCopyPaste) {
   open("one two");
   show();

@@ -88,7 +88,12 @@ void update_widest(EditorState& st, std::string_view text, std::size_t first_cha
     to = lines.count();
   }
   to = std::min(to, lines.count());
-  for (std::size_t l = from; l < to; ++l) st.widest_columns = std::max(st.widest_columns, line_chars(text, lines, l));
+  // A line has at most as many characters as bytes: only lines longer in
+  // bytes than the widest so far are counted.
+  for (std::size_t l = from; l < to; ++l) {
+    const std::size_t bytes = (l + 1 < lines.count() ? lines.start(l + 1) : text.size()) - lines.start(l);
+    if (bytes > st.widest_columns) st.widest_columns = std::max(st.widest_columns, line_chars(text, lines, l));
+  }
 }
 
 struct Keys {
@@ -391,6 +396,7 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
   trace.first_line = first;
   trace.last_line = last;
   trace.numbers_drawn = 0;
+  trace.scroll_x = child->Scroll.x;
 
   ImDrawList* dl = child->DrawList;
   const TextLines source(doc.text, lines);

@@ -185,6 +185,21 @@ TEST_F(CodeViewTest, OnlyVisibleLineNumbersAreDrawn) {
   EXPECT_EQ(10'001 - caret().first, top - t.first_line);
 }
 
+// A line wider than the area scrolls it sideways, never wraps, and the
+// view follows the caret both ways.
+TEST_F(CodeViewTest, LongLineScrollsSideways) {
+  open("short\n" + std::string(500, 'x') + "\xC3\xA9\n");
+  show();
+  EXPECT_EQ(doc().editor.widest_columns, 501u);
+  EXPECT_EQ(doc().editor.trace.scroll_x, 0.0f);
+  key_press(ImGuiKey_DownArrow);
+  key_press(ImGuiKey_End);
+  EXPECT_EQ(caret(), std::make_pair(2uz, 502uz));
+  EXPECT_GT(doc().editor.trace.scroll_x, 500.0f);
+  key_press(ImGuiKey_Home);
+  EXPECT_EQ(doc().editor.trace.scroll_x, 0.0f);
+}
+
 TEST_F(CodeViewTest, EmptyDocumentShowsLineOne) {
   open("", "txt");
   show();

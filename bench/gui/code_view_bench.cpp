@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +22,7 @@
 #include "gui/code_view.hpp"
 #include "gui/desktop_app.hpp"
 #include "gui/fonts/fonts.hpp"
+#include "highlight/highlighter.hpp"
 #include "imgui.h"
 #include "imgui_impl_null.h"
 
@@ -192,14 +194,32 @@ std::unique_ptr<Desk> at_the_end(const std::string& ext,
   return desk;
 }
 
+double cpu_ms() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Reading the file (and its saved copy), then the first frame; the
+// grammar's first use (compiling its rules) is part of that frame and is
+// also shown on its own.
 void BM_OpenToFirstFrame(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto desk = std::make_unique<Desk>();
     state.ResumeTiming();
+    const double t0 = cpu_ms();
     desk->open(language(state));
+    const double t1 = cpu_ms();
+    const highlight::Highlighter& h = highlight::highlighter();
+    h.highlight_line(h.initial_state(language(state)), "int x;\n");
+    const double t2 = cpu_ms();
     desk->frame();
+    const double t3 = cpu_ms();
     state.PauseTiming();
+    state.counters["read_ms"] = t1 - t0;
+    state.counters["grammar_ms"] = t2 - t1;
+    state.counters["frame_ms"] = t3 - t2;
     state.counters["resident_MiB_after_open"] = resident_mib();
     desk.reset();
     state.ResumeTiming();

@@ -88,7 +88,12 @@ void update_widest(EditorState& st, std::string_view text, std::size_t first_cha
     to = lines.count();
   }
   to = std::min(to, lines.count());
-  for (std::size_t l = from; l < to; ++l) st.widest_columns = std::max(st.widest_columns, line_chars(text, lines, l));
+  // A line has at most as many characters as bytes: only lines longer in
+  // bytes than the widest so far are counted.
+  for (std::size_t l = from; l < to; ++l) {
+    const std::size_t bytes = (l + 1 < lines.count() ? lines.start(l + 1) : text.size()) - lines.start(l);
+    if (bytes > st.widest_columns) st.widest_columns = std::max(st.widest_columns, line_chars(text, lines, l));
+  }
 }
 
 struct Keys {
@@ -204,15 +209,15 @@ void handle_mouse(Document& doc, ImGuiID id, ImGuiWindow* child, const Layout& l
     ImGui::SetActiveID(id, child);
     ImGui::SetFocusID(id, child);
   } else if (g.ActiveId == id) {
-    if (!io.MouseDown[0]) {
-      ImGui::ClearActiveID();
-    } else if (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f) {
-      if (io.MouseClickedLastCount[0] < 2) m.set_caret(doc.text, hit(doc, lay, metrics, io.MousePos), true);
+    // A move and the release may arrive in one frame: follow the move first.
+    if ((io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f) && io.MouseClickedLastCount[0] < 2) {
+      m.set_caret(doc.text, hit(doc, lay, metrics, io.MousePos), true);
       // Dragging past an edge pulls the text along.
       const ImRect& clip = child->InnerClipRect;
       if (io.MousePos.y < clip.Min.y) ImGui::SetScrollY(child->Scroll.y - lay.row);
       if (io.MousePos.y > clip.Max.y) ImGui::SetScrollY(child->Scroll.y + lay.row);
     }
+    if (!io.MouseDown[0]) ImGui::ClearActiveID();
   }
 }
 
@@ -329,11 +334,13 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
 
   // Focus: the field has the keyboard unless another text field is active
   // or the user clicked somewhere else; showing another document gives it back.
+  if (g.IO.MouseClicked[0] && (last_child == nullptr || g.HoveredWindow != last_child)) mem.set_clicked_away(true);
+  // After the click test: a click on a tab or in the explorer that shows
+  // another document leaves the keyboard with it.
   if (mem.shown_changed(doc.id)) {
     mem.set_shown(doc.id);
     mem.set_clicked_away(false);
   }
-  if (g.IO.MouseClicked[0] && (last_child == nullptr || g.HoveredWindow != last_child)) mem.set_clicked_away(true);
   const bool other_field = g.ActiveId != 0 && g.ActiveId != id && g.InputTextState.ID == g.ActiveId;
   const bool keyboard = !mem.clicked_away() && !other_field;
 
@@ -389,6 +396,7 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
   trace.first_line = first;
   trace.last_line = last;
   trace.numbers_drawn = 0;
+  trace.scroll_x = child->Scroll.x;
 
   ImDrawList* dl = child->DrawList;
   const TextLines source(doc.text, lines);
@@ -402,6 +410,14 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
     const float x = lay.text_left() + metrics.width(doc.text, lines.start(caret_line), m.caret());
     const float y = lay.line_top(caret_line);
     dl->AddLine(ImVec2(x + 0.5f, y), ImVec2(x + 0.5f, y + row), ImGui::GetColorU32(ImGuiCol_InputTextCursor), 1.0f);
+    // Text input wanted: ImGui then hands typed characters and other keys
+    // over in separate frames, in the order they came, and an input method
+    // places its window at the caret.
+    ImGuiPlatformImeData& ime = g.PlatformImeData;
+    ime.WantVisible = ime.WantTextInput = true;
+    ime.InputPos = ImVec2(x - 1.0f, y);
+    ime.InputLineHeight = row;
+    ime.ViewportId = child->Viewport->ID;
   }
   // After the text, beside it: the gutter never covers a character.
   draw_gutter(dl, lay, clip, first, last, fonts, trace);

@@ -23,6 +23,7 @@ struct ViewTrace {
   std::size_t first_line = 0;  // lines [first_line, last_line) were laid out
   std::size_t last_line = 0;
   std::size_t numbers_drawn = 0;
+  float scroll_x = 0.0f;  // sideways scroll of the area
 };
 
 struct EditorState {

@@ -6,7 +6,10 @@
 namespace gui {
 
 void LineIndex::rebuild(std::string_view text) {
+  // Counted first, so an 8 MiB file's index is allocated once, not grown.
+  const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   starts_.clear();
+  starts_.reserve(breaks + 1);
   starts_.push_back(0);
   const char* data = text.data();
   const char* end = data + text.size();

@@ -95,6 +95,37 @@ TEST_F(CodeViewTest, TypingEditingKeysAndCaretPosition) {
   EXPECT_TRUE(doc().is_modified());
 }
 
+// Characters and keys that arrive in one burst apply in their order.
+TEST_F(CodeViewTest, FastInputKeepsItsOrder) {
+  open("");
+  show();
+  type("ab");
+  press(ImGuiKey_Backspace);
+  type("c");
+  press(ImGuiKey_LeftArrow);
+  type("d");
+  for (int i = 0; i < 4; ++i) settle();
+  EXPECT_EQ(doc().text, "adc");
+}
+
+// A click outside the field takes the keyboard from it; showing another
+// document gives it back.
+TEST_F(CodeViewTest, ClickElsewhereTakesTheKeyboard) {
+  open("one");
+  open("two");
+  show();
+  mouse_move(950, 650);  // outside the central window
+  mouse_button(0, true);
+  mouse_button(0, false);
+  settle();
+  typed("x");
+  EXPECT_EQ(doc().text, "two");
+  app->active = 0;
+  show();
+  typed("x");
+  EXPECT_EQ(doc().text, "xone");
+}
+
 TEST_F(CodeViewTest, ClipboardCutCopyPaste) {
   open("one two");
   show();
@@ -152,6 +183,21 @@ TEST_F(CodeViewTest, OnlyVisibleLineNumbersAreDrawn) {
   key_press(ImGuiKey_PageUp);
   EXPECT_LT(t.first_line, top);
   EXPECT_EQ(10'001 - caret().first, top - t.first_line);
+}
+
+// A line wider than the area scrolls it sideways, never wraps, and the
+// view follows the caret both ways.
+TEST_F(CodeViewTest, LongLineScrollsSideways) {
+  open("short\n" + std::string(500, 'x') + "\xC3\xA9\n");
+  show();
+  EXPECT_EQ(doc().editor.widest_columns, 501u);
+  EXPECT_EQ(doc().editor.trace.scroll_x, 0.0f);
+  key_press(ImGuiKey_DownArrow);
+  key_press(ImGuiKey_End);
+  EXPECT_EQ(caret(), std::make_pair(2uz, 502uz));
+  EXPECT_GT(doc().editor.trace.scroll_x, 500.0f);
+  key_press(ImGuiKey_Home);
+  EXPECT_EQ(doc().editor.trace.scroll_x, 0.0f);
 }
 
 TEST_F(CodeViewTest, EmptyDocumentShowsLineOne) {

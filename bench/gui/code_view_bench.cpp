@@ -1,0 +1,283 @@
+// Frames of the desktop code view on an 8 MiB C++ file, headless (ImGui's
+// null backends, the real fonts): opening to the first coloured frame, a key
+// typed at the end of the file, PageDown from the top, and a frame with
+// nothing changed. Each figure is the CPU of the whole ImGui frame
+// (NewFrame, the central window with the code view, Render), without the
+// OpenGL upload. Memory is the process's resident size.
+//
+//   build/bench/gui_code_view_bench [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "gui/code_view.hpp"
+#include "gui/desktop_app.hpp"
+#include "gui/fonts/fonts.hpp"
+#include "highlight/highlighter.hpp"
+#include "imgui.h"
+#include "imgui_impl_null.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::size_t FILE_SIZE = 8 * 1024 * 1024;
+
+// C and C++ with the constructs that carry state from line to line.
+const char* const SAMPLE_C = R"(/* Copyright block comment
+ * spanning lines */
+#include <stdint.h>
+#define LIMIT(x) ((x) > 10 ? 10 : (x))
+
+typedef struct node {
+	struct node *next;	/* tab-indented */
+	const char *name;
+	uint32_t flags;
+} node_t;
+
+static int count_nodes(const node_t *n) {
+	int c = 0;
+	for (; n != NULL; n = n->next) c++;  // walk the list
+	return c > 0 ? c : -1;
+}
+const char *greeting = "hello, \"world\"\n";
+
+)";
+const char* const SAMPLE_CPP = R"(/* Licence block comment
+ * spanning lines */
+#include <vector>
+#define LIMIT(x) ((x) > 10 ? 10 : (x))
+
+namespace store {
+
+template <typename T>
+class Node {
+ public:
+  explicit Node(const T& value) : value_(value) {}
+  const T& value() const { return value_; }  // the payload
+  std::vector<Node*> children;
+
+ private:
+  T value_;
+};
+
+static int count(const Node<int>* n) {
+  int c = 0;
+  for (const Node<int>* k : n->children) c += count(k);
+  return c > 0 ? c : -1;
+}
+const char* greeting = "hello, \"world\"\n";
+auto raw = R"x(a raw "string")x";
+
+}  // namespace store
+
+)";
+
+const fs::path& folder() {
+  static const fs::path path = [] {
+    std::string tmpl = (fs::temp_directory_path() / "tessary-gui-bench-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+    return fs::path(tmpl);
+  }();
+  return path;
+}
+
+// An 8 MiB file of the sample for `ext` ("c" or "cpp"), made once per run.
+fs::path sample_file(const std::string& ext) {
+  const fs::path p = folder() / ("big8m." + ext);
+  if (!fs::exists(p)) {
+    const char* sample = ext == "c" ? SAMPLE_C : SAMPLE_CPP;
+    std::string text;
+    while (text.size() + std::char_traits<char>::length(sample) < FILE_SIZE) text += sample;
+    text.append(FILE_SIZE - text.size() - 1, ' ');
+    text += '\n';
+    std::ofstream(p, std::ios::binary) << text;
+  }
+  return p;
+}
+
+double resident_mib() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// A headless desktop with the code view in a central window of the
+// program's size; the document is read from disk as the program reads it.
+struct Desk {
+  gui::Fonts fonts;
+  std::optional<gui::DesktopApp> app;
+
+  Desk() {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(1100, 720);
+    ImGui_ImplNull_Init();
+    fonts = gui::load_fonts(*io.Fonts);
+    app.emplace(folder());
+    app->documents.clear();
+    frame();  // fonts and windows made
+  }
+  ~Desk() {
+    app.reset();
+    ImGui_ImplNull_Shutdown();
+    ImGui::DestroyContext();
+  }
+
+  gui::Document& open(const std::string& ext, highlight::LineCache::Mode mode = highlight::LineCache::Mode::Cached) {
+    const fs::path path = sample_file(ext);
+    std::ifstream in(path, std::ios::binary);
+    gui::Document& d = app->documents.emplace_back();
+    d.id = app->documents.size();
+    d.path = path;
+    d.text.resize(fs::file_size(path));
+    in.read(d.text.data(), static_cast<std::streamsize>(d.text.size()));
+    d.saved_text = d.text;
+    d.extension_lower = ext;
+    if (mode != highlight::LineCache::Mode::Cached) {
+      d.editor.colours = highlight::LineCache(d.extension_lower, mode);
+      d.editor.colours_bound = true;
+    }
+    app->active = app->documents.size() - 1;
+    return d;
+  }
+
+  void frame() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DeltaTime = 1.0f / 60.0f;
+    ImGui_ImplNull_NewFrame();
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::Begin("central", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+    if (!app->documents.empty()) gui::code_view(*app, fonts);
+    ImGui::End();
+    ImGui::PopStyleVar();
+    ImGui::Render();
+  }
+  // A key pressed, its frame, then its release and that frame.
+  void press(ImGuiKey k, ImGuiKeyChord mods = 0) {
+    ImGuiIO& io = ImGui::GetIO();
+    if (mods & ImGuiMod_Ctrl) io.AddKeyEvent(ImGuiMod_Ctrl, true);
+    io.AddKeyEvent(k, true);
+    frame();
+    io.AddKeyEvent(k, false);
+    if (mods & ImGuiMod_Ctrl) io.AddKeyEvent(ImGuiMod_Ctrl, false);
+    frame();
+  }
+};
+
+// Benchmarks take the language as their argument: 0 C, 1 C++.
+std::string language(const benchmark::State& state) { return state.range(0) == 0 ? "c" : "cpp"; }
+
+// Open, then Ctrl+End: the view at the end of the file with every line's
+// highlighting state made once (the long part of the set-up).
+std::unique_ptr<Desk> at_the_end(const std::string& ext,
+                                 highlight::LineCache::Mode mode = highlight::LineCache::Mode::Cached) {
+  auto desk = std::make_unique<Desk>();
+  desk->open(ext, mode);
+  desk->frame();
+  desk->press(ImGuiKey_End, ImGuiMod_Ctrl);
+  return desk;
+}
+
+double cpu_ms() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Reading the file (and its saved copy), then the first frame; the
+// grammar's first use (compiling its rules) is part of that frame and is
+// also shown on its own.
+void BM_OpenToFirstFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto desk = std::make_unique<Desk>();
+    state.ResumeTiming();
+    const double t0 = cpu_ms();
+    desk->open(language(state));
+    const double t1 = cpu_ms();
+    const highlight::Highlighter& h = highlight::highlighter();
+    h.highlight_line(h.initial_state(language(state)), "int x;\n");
+    const double t2 = cpu_ms();
+    desk->frame();
+    const double t3 = cpu_ms();
+    state.PauseTiming();
+    state.counters["read_ms"] = t1 - t0;
+    state.counters["grammar_ms"] = t2 - t1;
+    state.counters["frame_ms"] = t3 - t2;
+    state.counters["resident_MiB_after_open"] = resident_mib();
+    desk.reset();
+    state.ResumeTiming();
+  }
+}
+
+// Lines of 60 keys, as a person types, rather than one ever-growing line.
+void typing_at_the_end(benchmark::State& state, highlight::LineCache::Mode mode) {
+  auto desk = at_the_end(language(state), mode);
+  ImGuiIO& io = ImGui::GetIO();
+  std::size_t n = 0;
+  for (auto _ : state) {
+    if (++n % 60 == 0) {
+      state.PauseTiming();
+      desk->press(ImGuiKey_Enter);
+      state.ResumeTiming();
+    }
+    io.AddInputCharacter(static_cast<unsigned>("abcdefgh "[n % 9]));
+    desk->frame();
+  }
+  state.counters["resident_MiB_after_typing"] = resident_mib();
+  if (desk->app->documents[0].text.size() <= FILE_SIZE) state.SkipWithError("nothing was typed");
+}
+
+void BM_KeyAtEndOf8MiB(benchmark::State& state) { typing_at_the_end(state, highlight::LineCache::Mode::Cached); }
+// The same with the whole document highlighted again for each key.
+void BM_KeyAtEndOf8MiB_FromLineZero(benchmark::State& state) {
+  typing_at_the_end(state, highlight::LineCache::Mode::FromLineZero);
+}
+
+void BM_FrameWithNoChangeAtEnd(benchmark::State& state) {
+  auto desk = at_the_end(language(state));
+  for (auto _ : state) desk->frame();
+}
+
+// The frame of each PageDown's press; the release's frame changes nothing
+// and is left out. Back to the top, unmeasured, at the end of the file.
+void BM_PageDownFromTop(benchmark::State& state) {
+  auto desk = std::make_unique<Desk>();
+  gui::Document& d = desk->open(language(state));
+  desk->frame();
+  ImGuiIO& io = ImGui::GetIO();
+  for (auto _ : state) {
+    io.AddKeyEvent(ImGuiKey_PageDown, true);
+    desk->frame();
+    state.PauseTiming();
+    io.AddKeyEvent(ImGuiKey_PageDown, false);
+    desk->frame();
+    if (d.editor.model.caret() == d.text.size()) desk->press(ImGuiKey_Home, ImGuiMod_Ctrl);
+    state.ResumeTiming();
+  }
+}
+
+}  // namespace
+
+// One iteration: the first frame of a run includes compiling the grammar.
+BENCHMARK(BM_OpenToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
+BENCHMARK(BM_KeyAtEndOf8MiB)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
+BENCHMARK(BM_KeyAtEndOf8MiB_FromLineZero)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1);
+BENCHMARK(BM_FrameWithNoChangeAtEnd)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
+BENCHMARK(BM_PageDownFromTop)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);

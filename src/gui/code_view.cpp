@@ -357,19 +357,23 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
   }
 
   const LineIndex& lines = m.lines();
-  const ImVec2 content(GUTTER_WIDTH + MARGIN_X + static_cast<float>(st.widest_columns) * metrics.space() + CARET_ROOM,
-                       2 * MARGIN_Y + static_cast<float>(std::max(lines.count(), MIN_ROWS)) * row);
+  const std::size_t caret_line = lines.line_of(m.caret());
+  const float caret_x = GUTTER_WIDTH + MARGIN_X + metrics.width(doc.text, lines.start(caret_line), m.caret());
+  // Characters wider than a space (from the fallback font) may reach past
+  // the widest line's estimate; the caret's line always fits.
+  const float width = std::max(
+      GUTTER_WIDTH + MARGIN_X + static_cast<float>(st.widest_columns) * metrics.space(), caret_x) + CARET_ROOM;
+  const ImVec2 content(width, 2 * MARGIN_Y + static_cast<float>(std::max(lines.count(), MIN_ROWS)) * row);
 
   // Follow the caret before the area begins, so this frame already shows it.
   if (follow.caret_moved) {
     ImVec2 scroll = last_child ? last_child->Scroll : ImVec2(0, 0);
-    const std::size_t caret_line = lines.line_of(m.caret());
     scroll.y += follow.page_scroll * row;
     const float top = MARGIN_Y + static_cast<float>(caret_line) * row;
     if (top < scroll.y) scroll.y = top - MARGIN_Y;
     if (top + row > scroll.y + view.y) scroll.y = top + row + MARGIN_Y - view.y;
     scroll.y = std::clamp(scroll.y, 0.0f, std::max(0.0f, content.y - view.y));
-    const float x = GUTTER_WIDTH + MARGIN_X + metrics.width(doc.text, lines.start(caret_line), m.caret());
+    const float x = caret_x;
     if (x - MARGIN_X < scroll.x + GUTTER_WIDTH) scroll.x = std::max(0.0f, x - GUTTER_WIDTH - MARGIN_X);
     if (x + CARET_ROOM > scroll.x + view.x) scroll.x = x + CARET_ROOM - view.x;
     ImGui::SetNextWindowScroll(scroll);
@@ -406,9 +410,10 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
   for (std::size_t line = first; line < last; ++line)
     draw_line(dl, doc, fonts, lay, metrics, line, lay.line_top(line), runs[line - first], clip, trace);
   if (keyboard) {
-    const std::size_t caret_line = lines.line_of(m.caret());
-    const float x = lay.text_left() + metrics.width(doc.text, lines.start(caret_line), m.caret());
-    const float y = lay.line_top(caret_line);
+    // Measured again: a click may have moved the caret since.
+    const std::size_t line_now = lines.line_of(m.caret());
+    const float x = lay.text_left() + metrics.width(doc.text, lines.start(line_now), m.caret());
+    const float y = lay.line_top(line_now);
     dl->AddLine(ImVec2(x + 0.5f, y), ImVec2(x + 0.5f, y + row), ImGui::GetColorU32(ImGuiCol_InputTextCursor), 1.0f);
     // Text input wanted: ImGui then hands typed characters and other keys
     // over in separate frames, in the order they came, and an input method

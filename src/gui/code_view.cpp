@@ -341,8 +341,11 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
     mem.set_shown(doc.id);
     mem.set_clicked_away(false);
   }
-  const bool other_field = g.ActiveId != 0 && g.ActiveId != id && g.InputTextState.ID == g.ActiveId;
-  const bool keyboard = !mem.clicked_away() && !other_field;
+  auto has_keyboard = [&] {
+    const bool other_field = g.ActiveId != 0 && g.ActiveId != id && g.InputTextState.ID == g.ActiveId;
+    return !mem.clicked_away() && !other_field;
+  };
+  const bool keyboard = has_keyboard();
 
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   const ImVec2 view = last_child ? last_child->InnerRect.GetSize() : avail;
@@ -409,7 +412,8 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
     for (std::size_t line = first; line < last; ++line) draw_selection(dl, doc, lay, metrics, line, lay.line_top(line));
   for (std::size_t line = first; line < last; ++line)
     draw_line(dl, doc, fonts, lay, metrics, line, lay.line_top(line), runs[line - first], clip, trace);
-  if (keyboard) {
+  // Asked again: a click in the field this frame gave it the keyboard.
+  if (has_keyboard()) {
     // Measured again: a click may have moved the caret since.
     const std::size_t line_now = lines.line_of(m.caret());
     const float x = lay.text_left() + metrics.width(doc.text, lines.start(line_now), m.caret());

@@ -258,8 +258,9 @@ void draw_line(ImDrawList* dl, const Document& doc, const Fonts& fonts, const La
     const std::size_t run_to = std::min(start + run.end, end);
     if (trace.record_runs && run_from < run_to) trace.runs.push_back({run_from, run_to, run.style});
     if (run_from >= run_to || x > clip.Max.x) continue;
-    // Characters wholly left of the view are passed over, not drawn.
-    b = run_from;
+    // Characters wholly left of the view are passed over, not drawn; so is
+    // a byte order mark at the start (kept in the text, never shown).
+    b = run_from == 0 && doc.text.starts_with("\xEF\xBB\xBF") ? 3 : run_from;
     while (b < run_to) {
       const std::size_t next = next_char(doc.text, b);
       const float adv = metrics.advance(doc.text, b, next);

@@ -258,8 +258,9 @@ void draw_line(ImDrawList* dl, const Document& doc, const Fonts& fonts, const La
     const std::size_t run_to = std::min(start + run.end, end);
     if (trace.record_runs && run_from < run_to) trace.runs.push_back({run_from, run_to, run.style});
     if (run_from >= run_to || x > clip.Max.x) continue;
-    // Characters wholly left of the view are passed over, not drawn.
-    b = run_from;
+    // Characters wholly left of the view are passed over, not drawn; so is
+    // a byte order mark at the start (kept in the text, never shown).
+    b = run_from == 0 && doc.text.starts_with("\xEF\xBB\xBF") ? 3 : run_from;
     while (b < run_to) {
       const std::size_t next = next_char(doc.text, b);
       const float adv = metrics.advance(doc.text, b, next);
@@ -341,8 +342,11 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
     mem.set_shown(doc.id);
     mem.set_clicked_away(false);
   }
-  const bool other_field = g.ActiveId != 0 && g.ActiveId != id && g.InputTextState.ID == g.ActiveId;
-  const bool keyboard = !mem.clicked_away() && !other_field;
+  auto has_keyboard = [&] {
+    const bool other_field = g.ActiveId != 0 && g.ActiveId != id && g.InputTextState.ID == g.ActiveId;
+    return !mem.clicked_away() && !other_field;
+  };
+  const bool keyboard = has_keyboard();
 
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   const ImVec2 view = last_child ? last_child->InnerRect.GetSize() : avail;
@@ -357,19 +361,23 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
   }
 
   const LineIndex& lines = m.lines();
-  const ImVec2 content(GUTTER_WIDTH + MARGIN_X + static_cast<float>(st.widest_columns) * metrics.space() + CARET_ROOM,
-                       2 * MARGIN_Y + static_cast<float>(std::max(lines.count(), MIN_ROWS)) * row);
+  const std::size_t caret_line = lines.line_of(m.caret());
+  const float caret_x = GUTTER_WIDTH + MARGIN_X + metrics.width(doc.text, lines.start(caret_line), m.caret());
+  // Characters wider than a space (from the fallback font) may reach past
+  // the widest line's estimate; the caret's line always fits.
+  const float width = std::max(
+      GUTTER_WIDTH + MARGIN_X + static_cast<float>(st.widest_columns) * metrics.space(), caret_x) + CARET_ROOM;
+  const ImVec2 content(width, 2 * MARGIN_Y + static_cast<float>(std::max(lines.count(), MIN_ROWS)) * row);
 
   // Follow the caret before the area begins, so this frame already shows it.
   if (follow.caret_moved) {
     ImVec2 scroll = last_child ? last_child->Scroll : ImVec2(0, 0);
-    const std::size_t caret_line = lines.line_of(m.caret());
     scroll.y += follow.page_scroll * row;
     const float top = MARGIN_Y + static_cast<float>(caret_line) * row;
     if (top < scroll.y) scroll.y = top - MARGIN_Y;
     if (top + row > scroll.y + view.y) scroll.y = top + row + MARGIN_Y - view.y;
     scroll.y = std::clamp(scroll.y, 0.0f, std::max(0.0f, content.y - view.y));
-    const float x = GUTTER_WIDTH + MARGIN_X + metrics.width(doc.text, lines.start(caret_line), m.caret());
+    const float x = caret_x;
     if (x - MARGIN_X < scroll.x + GUTTER_WIDTH) scroll.x = std::max(0.0f, x - GUTTER_WIDTH - MARGIN_X);
     if (x + CARET_ROOM > scroll.x + view.x) scroll.x = x + CARET_ROOM - view.x;
     ImGui::SetNextWindowScroll(scroll);
@@ -405,10 +413,12 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
     for (std::size_t line = first; line < last; ++line) draw_selection(dl, doc, lay, metrics, line, lay.line_top(line));
   for (std::size_t line = first; line < last; ++line)
     draw_line(dl, doc, fonts, lay, metrics, line, lay.line_top(line), runs[line - first], clip, trace);
-  if (keyboard) {
-    const std::size_t caret_line = lines.line_of(m.caret());
-    const float x = lay.text_left() + metrics.width(doc.text, lines.start(caret_line), m.caret());
-    const float y = lay.line_top(caret_line);
+  // Asked again: a click in the field this frame gave it the keyboard.
+  if (has_keyboard()) {
+    // Measured again: a click may have moved the caret since.
+    const std::size_t line_now = lines.line_of(m.caret());
+    const float x = lay.text_left() + metrics.width(doc.text, lines.start(line_now), m.caret());
+    const float y = lay.line_top(line_now);
     dl->AddLine(ImVec2(x + 0.5f, y), ImVec2(x + 0.5f, y + row), ImGui::GetColorU32(ImGuiCol_InputTextCursor), 1.0f);
     // Text input wanted: ImGui then hands typed characters and other keys
     // over in separate frames, in the order they came, and an input method

@@ -17,6 +17,8 @@ float TextMetrics::advance(std::string_view text, std::size_t byte, std::size_t 
   if (lead < 0x80) return ascii_[lead];
   unsigned int c = IM_UNICODE_CODEPOINT_INVALID;
   if (next - byte > 1) ImTextCharFromUtf8(&c, text.data() + byte, text.data() + next);
+  // A byte order mark at the start takes no room: the view does not draw it.
+  if (byte == 0 && c == BYTE_ORDER_MARK) return 0.0f;
   return baked_->GetCharAdvance(static_cast<ImWchar>(c));
 }
 

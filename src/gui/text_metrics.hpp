@@ -9,6 +9,8 @@ struct ImFontBaked;
 
 namespace gui {
 
+inline constexpr char32_t BYTE_ORDER_MARK = U'\uFEFF';
+
 class TextMetrics {
  public:
   // `baked` is the code font at its size, valid for the current frame.

@@ -200,6 +200,19 @@ TEST_F(CodeViewTest, LongLineScrollsSideways) {
   EXPECT_EQ(doc().editor.trace.scroll_x, 0.0f);
 }
 
+// A byte order mark stays in the text but takes no room: a click at the
+// start of the first line lands after it.
+TEST_F(CodeViewTest, ByteOrderMarkIsKeptButNotShown) {
+  open("\xEF\xBB\xBF" "ab");
+  show();
+  mouse_move(58.0f + 4.0f + 1.0f, 8.0f);
+  mouse_button(0, true);
+  mouse_button(0, false);
+  settle();
+  typed("x");
+  EXPECT_EQ(doc().text, "\xEF\xBB\xBF" "xab");
+}
+
 TEST_F(CodeViewTest, EmptyDocumentShowsLineOne) {
   open("", "txt");
   show();

@@ -74,7 +74,8 @@ struct App {
   explicit App(std::optional<std::string> path = std::nullopt);
 
   // Activates the tab already holding `path` (component-wise comparison),
-  // or loads it into a new tab unless it is larger than MAX_FILE_SIZE.
+  // or loads it into a new tab: only a regular file of valid UTF-8 and at
+  // most MAX_FILE_SIZE bytes.
   void open_file(const std::filesystem::path& path);
   void save_active();
   // Refuses a modified tab.

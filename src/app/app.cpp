@@ -186,7 +186,7 @@ void App::toggle_focus() {
     focus = Focus::Explorer;
 }
 
-void App::find(Direction direction) {
+void App::find(Direction direction, CursorMatch at_cursor) {
   const Popup::Find* bar = popup.as_find();
   buffer::Buffer* b = active_buffer();
   if (!bar || bar->query.empty() || !b) return;
@@ -199,9 +199,10 @@ void App::find(Direction direction) {
   const std::size_t c0 = b->cursor_col;
   const bool ascii_needle = std::all_of(needle.begin(), needle.end(), [](char32_t c) { return c < 0x80; });
   std::vector<char32_t> hay;
+  const std::size_t past_cursor = at_cursor == CursorMatch::Counts ? 0 : 1;
   auto search = [&](const auto& h, std::size_t i) {
-    return direction == Direction::Forward ? first_match(h, needle, i == 0 ? c0 + 1 : 0)
-                                           : last_match(h, needle, i == 0 ? c0 : h.size());
+    return direction == Direction::Forward ? first_match(h, needle, i == 0 ? c0 + past_cursor : 0)
+                                           : last_match(h, needle, i == 0 ? c0 + 1 - past_cursor : h.size());
   };
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t r = direction == Direction::Forward ? (r0 + i) % n : (r0 + n - i) % n;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "buffer/file_write.hpp"
 #include "text/path.hpp"
@@ -142,6 +143,31 @@ void Buffer::insert_newline() {
   mark_dirty(cursor_row);
   cursor_row += 1;
   cursor_col = text::char_count(indent);
+}
+
+void Buffer::paste(std::string_view t) {
+  if (t.empty()) return;
+  begin_edit(false);
+  // Keep every line valid UTF-8 whatever the caller passes.
+  const std::string valid = text::to_valid_utf8(t);
+  std::vector<std::string_view> pieces;
+  const std::string_view all(valid);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i] != '\n' && all[i] != '\r') continue;
+    pieces.push_back(all.substr(start, i - start));
+    if (all[i] == '\r' && i + 1 < all.size() && all[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  pieces.push_back(all.substr(start));
+  lines_.insert_lines(cursor_row, text::byte_offset(line(cursor_row), cursor_col), pieces);
+  mark_dirty(cursor_row);
+  if (pieces.size() == 1) {
+    cursor_col += text::char_count(pieces.back());
+  } else {
+    cursor_row += pieces.size() - 1;
+    cursor_col = text::char_count(pieces.back());
+  }
 }
 
 void Buffer::backspace() {

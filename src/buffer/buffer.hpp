@@ -87,6 +87,10 @@ class Buffer {
   // `t` must hold no line break.
   void insert_text(std::string_view t);
   void insert_newline();
+  // Inserts `t` exactly as given, as one undo step: "\r\n", "\r" and "\n"
+  // each break the line, without the indentation Enter adds; tabs stay
+  // tabs. The cursor ends after the inserted text. Empty `t` does nothing.
+  void paste(std::string_view t);
   void backspace();
   void delete_forward();
 

@@ -250,6 +250,13 @@ Decoded decode_csi(std::string_view s) {
   if (i != params_end) return dropped(length);  // intermediate bytes: nothing we asked for
 
   const std::string_view raw = s.substr(2, params_end - 2);
+  if (raw.empty() && final == '[') {  // the Linux console's F1..F5: ESC [ [ A..E
+    if (s.size() < length + 1) return incomplete();
+    const char f = s[length];
+    // Another letter is an unknown key of the same form, not typed text.
+    if (f < 'A' || f > 'E') return dropped(f >= 0x40 && f <= 0x7E ? length + 1 : length);
+    return key(length + 1, Key::function(static_cast<std::uint8_t>(f - 'A' + 1)));
+  }
   if (raw.empty() && final == 'M') {  // X10 mouse: three raw bytes follow
     if (s.size() < length + 3) return incomplete();
     auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s[length + k])); };

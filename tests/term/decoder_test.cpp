@@ -125,6 +125,19 @@ TEST(TermDecoder, Table) {
   }
 }
 
+// A long paste arrives over many reads; its end mark may come split
+// across them, and something like it may appear inside.
+TEST(TermDecoder, PasteReadByteByByte) {
+  const std::string body = "x\x1b[201x\r\n\tcode\x1b[20";
+  const std::string in = "\x1b[200~" + body + "\x1b[201~a";
+  Decoder d;
+  for (char c : in) d.feed(std::string_view(&c, 1));
+  std::vector<Event> got;
+  while (d.has_event()) got.push_back(d.take_event());
+  EXPECT_EQ(got, (std::vector<Event>{Paste{body}, k(ch('a'))})) << show(got);
+  EXPECT_EQ(d.pending_size(), 0u);
+}
+
 // Every split of a byte string into two reads decodes to the same events.
 TEST(TermDecoder, SplitReadsGiveTheSameEvents) {
   const std::vector<std::string> inputs = {

@@ -89,6 +89,8 @@ term::Result<void> run_loop(term::Terminal& terminal, app::App& app) {
     if (const auto* key = std::get_if<term::KeyEvent>(&*event)) {
       // Releases and repeats would count twice for the quit guard.
       if (key->kind == term::KeyKind::Press) app::handle_key(app, to_key_press(*key));
+    } else if (const auto* paste = std::get_if<term::Paste>(&*event)) {
+      app::handle_paste(app, paste->text);
     } else if (std::holds_alternative<term::Resize>(*event)) {
       if (auto cleared = terminal.clear(); !cleared) return cleared;
     }

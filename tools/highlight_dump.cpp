@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   }
   auto buffer = buffer::Buffer::open(argv[2]);
   if (!buffer) {
-    std::fprintf(stderr, "highlight-dump: %s: %s\n", argv[2], buffer.error().c_str());
+    std::fprintf(stderr, "highlight-dump: %s: %s\n", argv[2], buffer.error().message.c_str());
     return 1;
   }
   std::vector<std::string> lines;

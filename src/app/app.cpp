@@ -1,9 +1,6 @@
 #include "app/app.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <system_error>
 #include <utility>
 
@@ -84,10 +81,13 @@ App::App(std::optional<std::string> path) {
   }
   const fs::path p(*path);
   std::error_code ec;
-  if (fs::is_directory(p, ec)) {
+  const fs::file_status st = fs::status(p, ec);
+  if (fs::is_directory(st)) {
     tree.emplace(p);
     status = message(MSG_FOLDER_OPENED, text::to_valid_utf8(*path));
-  } else if (fs::is_regular_file(p, ec)) {
+  } else if (fs::exists(st)) {
+    // Anything else that exists goes to `open_file` too, whose refusal of a
+    // pipe or device then shows in the status bar.
     // A bare file name has the empty path as parent: a workspace with no rows.
     if (auto root = text::parent(p)) tree.emplace(std::move(*root));
     open_file(p);
@@ -107,18 +107,10 @@ void App::open_file(const fs::path& path) {
       return;
     }
   }
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    status = message(MSG_OPEN_ERROR, std::generic_category().message(errno));
-    return;
-  }
-  if (static_cast<std::uint64_t>(st.st_size) > buffer::MAX_FILE_SIZE) {
-    status = MSG_TOO_LARGE;
-    return;
-  }
   auto opened = buffer::Buffer::open(path);
   if (!opened) {
-    status = message(MSG_OPEN_ERROR, opened.error());
+    const buffer::ReadError& e = opened.error();
+    status = e.kind == buffer::ReadError::Kind::TooLarge ? std::string(MSG_TOO_LARGE) : message(MSG_OPEN_ERROR, e.message);
     return;
   }
   tabs.push_back(std::move(*opened));
@@ -194,7 +186,7 @@ void App::toggle_focus() {
     focus = Focus::Explorer;
 }
 
-void App::find(Direction direction) {
+void App::find(Direction direction, CursorMatch at_cursor) {
   const Popup::Find* bar = popup.as_find();
   buffer::Buffer* b = active_buffer();
   if (!bar || bar->query.empty() || !b) return;
@@ -207,9 +199,10 @@ void App::find(Direction direction) {
   const std::size_t c0 = b->cursor_col;
   const bool ascii_needle = std::all_of(needle.begin(), needle.end(), [](char32_t c) { return c < 0x80; });
   std::vector<char32_t> hay;
+  const std::size_t past_cursor = at_cursor == CursorMatch::Counts ? 0 : 1;
   auto search = [&](const auto& h, std::size_t i) {
-    return direction == Direction::Forward ? first_match(h, needle, i == 0 ? c0 + 1 : 0)
-                                           : last_match(h, needle, i == 0 ? c0 : h.size());
+    return direction == Direction::Forward ? first_match(h, needle, i == 0 ? c0 + past_cursor : 0)
+                                           : last_match(h, needle, i == 0 ? c0 + 1 - past_cursor : h.size());
   };
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t r = direction == Direction::Forward ? (r0 + i) % n : (r0 + n - i) % n;

@@ -39,6 +39,10 @@ enum class Focus { Editor, Explorer };
 
 enum class Direction { Forward, Backward };
 
+// Whether a match starting at the cursor itself is found. Enter moves on
+// from it; typing in the find bar refines the match in place.
+enum class CursorMatch { Skipped, Counts };
+
 // Status texts shown after the commands below.
 inline constexpr std::string_view MSG_FOLDER_OPENED = "Pasta aberta: ";
 inline constexpr std::string_view MSG_PATH_NOT_FOUND = "Caminho não encontrado: ";
@@ -74,7 +78,8 @@ struct App {
   explicit App(std::optional<std::string> path = std::nullopt);
 
   // Activates the tab already holding `path` (component-wise comparison),
-  // or loads it into a new tab unless it is larger than MAX_FILE_SIZE.
+  // or loads it into a new tab: only a regular file of valid UTF-8 and at
+  // most MAX_FILE_SIZE bytes.
   void open_file(const std::filesystem::path& path);
   void save_active();
   // Refuses a modified tab.
@@ -88,7 +93,7 @@ struct App {
   void toggle_focus();
   // Moves the active tab's cursor to the next or previous match of the
   // find bar's query, wrapping around the file.
-  void find(Direction direction);
+  void find(Direction direction, CursorMatch at_cursor = CursorMatch::Skipped);
   // Grammar name for the active tab's extension; requires an active tab.
   std::string_view active_syntax_name() const;
 

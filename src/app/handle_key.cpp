@@ -1,5 +1,7 @@
 #include "app/handle_key.hpp"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "files/quick_open.hpp"
@@ -183,13 +185,15 @@ void handle_explorer(App& app, const KeyPress& k) {
 void handle_find_bar(App& app, const KeyPress& k) {
   std::string& query = app.popup.as_find()->query;
   switch (k.code.key) {
+    // While the query is typed or shortened, the match under the cursor
+    // still counts, so a growing query keeps the first match it has.
     case Key::Character:
       text::append_utf8(query, k.code.ch);
-      app.find(Direction::Forward);
+      app.find(Direction::Forward, CursorMatch::Counts);
       break;
     case Key::Backspace:
       text::pop_last_char(query);
-      if (!query.empty()) app.find(Direction::Forward);
+      if (!query.empty()) app.find(Direction::Forward, CursorMatch::Counts);
       break;
     case Key::Enter:
       app.find(k.mods.shift ? Direction::Backward : Direction::Forward);
@@ -200,6 +204,15 @@ void handle_find_bar(App& app, const KeyPress& k) {
     default:
       break;
   }
+}
+
+// Keeps `selected` inside the results of the query as it now stands.
+void clamp_quick_open(const App& app, Popup::QuickOpen& qo) {
+  const std::size_t count = quick_open_results(app, qo.query).size();
+  if (count == 0)
+    qo.selected = 0;
+  else if (qo.selected >= count)
+    qo.selected = count - 1;
 }
 
 void handle_quick_open(App& app, const KeyPress& k) {
@@ -231,12 +244,12 @@ void handle_quick_open(App& app, const KeyPress& k) {
     default:
       break;
   }
-  // Keep `selected` inside the results of the query as it now stands.
-  const std::size_t count = quick_open_results(app, qo->query).size();
-  if (count == 0)
-    qo->selected = 0;
-  else if (qo->selected >= count)
-    qo->selected = count - 1;
+  clamp_quick_open(app, *qo);
+}
+
+// A paste into a one-line field takes the text up to its first line break.
+std::string first_line(std::string_view t) {
+  return text::to_valid_utf8(t.substr(0, std::min(t.find_first_of("\r\n"), t.size())));
 }
 
 }  // namespace
@@ -254,6 +267,24 @@ void handle_key(App& app, const KeyPress& key) {
     handle_editor(app, key);
   else
     handle_explorer(app, key);
+}
+
+void handle_paste(App& app, std::string_view pasted) {
+  app.quit_armed = false;
+  if (auto* bar = app.popup.as_find()) {
+    const std::string line = first_line(pasted);
+    if (line.empty()) return;
+    bar->query += line;
+    app.find(Direction::Forward, CursorMatch::Counts);
+    return;
+  }
+  if (auto* qo = app.popup.as_quick_open()) {
+    qo->query += first_line(pasted);
+    clamp_quick_open(app, *qo);
+    return;
+  }
+  if (app.focus != Focus::Editor) return;
+  if (buffer::Buffer* b = app.active_buffer()) b->paste(pasted);
 }
 
 }  // namespace app

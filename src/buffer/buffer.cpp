@@ -1,17 +1,12 @@
 #include "buffer/buffer.hpp"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "buffer/file_write.hpp"
 #include "text/path.hpp"
@@ -19,61 +14,6 @@
 
 namespace buffer {
 namespace {
-
-// Makes the pages of `bytes` present in one call. Reading megabytes into
-// fresh memory would fault it in a page at a time, which costs more than the
-// read itself; memory reused from an earlier allocation is present already.
-void prefault(char* bytes, std::size_t size) {
-#ifdef MADV_POPULATE_WRITE
-  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto begin = (reinterpret_cast<std::uintptr_t>(bytes) + page - 1) / page * page;
-  const auto end = (reinterpret_cast<std::uintptr_t>(bytes) + size) / page * page;
-  // Only whole pages inside the block; failing (an older system) costs nothing.
-  if (page > 0 && end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-  (void)bytes, (void)size;
-#endif
-}
-
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
-  // The size is only a hint: the file may change between fstat and read.
-  // One byte more shows the end without another round.
-  std::size_t want = 4096;
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    want = std::max(want, static_cast<std::size_t>(st.st_size) + 1);
-  std::string data;
-  std::size_t used = 0;
-  int err = 0;
-  bool at_end = false;
-  while (!at_end && err == 0) {
-    data.reserve(want);
-    prefault(data.data() + used, data.capacity() - used);
-    // Read straight into the string's room: no pass to zero it first.
-    data.resize_and_overwrite(data.capacity(), [&](char* p, std::size_t room) {
-      while (used < room) {
-        const ssize_t n = ::read(fd, p + used, room - used);
-        if (n < 0) {
-          if (errno == EINTR) continue;
-          err = errno;
-          break;
-        }
-        if (n == 0) {
-          at_end = true;
-          break;
-        }
-        used += static_cast<std::size_t>(n);
-      }
-      return used;
-    });
-    want = data.capacity() * 2;
-  }
-  ::close(fd);
-  if (err != 0) return std::unexpected(std::string(std::strerror(err)));
-  return data;
-}
 
 // Does `s`, with trailing Unicode White_Space ignored, end with "{"?
 bool opens_block(std::string_view s) {
@@ -104,10 +44,9 @@ std::size_t step_clamped(std::size_t v, std::ptrdiff_t d, std::size_t max) {
 
 Buffer::Buffer() = default;
 
-std::expected<Buffer, std::string> Buffer::open(const std::filesystem::path& path) {
-  auto data = read_whole_file(path);
+std::expected<Buffer, ReadError> Buffer::open(const std::filesystem::path& path) {
+  auto data = read_text_file(path);
   if (!data) return std::unexpected(std::move(data.error()));
-  if (!text::is_valid_utf8(*data)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
   return from_text(*data, path);
 }
 
@@ -204,6 +143,31 @@ void Buffer::insert_newline() {
   mark_dirty(cursor_row);
   cursor_row += 1;
   cursor_col = text::char_count(indent);
+}
+
+void Buffer::paste(std::string_view t) {
+  if (t.empty()) return;
+  begin_edit(false);
+  // Keep every line valid UTF-8 whatever the caller passes.
+  const std::string valid = text::to_valid_utf8(t);
+  std::vector<std::string_view> pieces;
+  const std::string_view all(valid);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i] != '\n' && all[i] != '\r') continue;
+    pieces.push_back(all.substr(start, i - start));
+    if (all[i] == '\r' && i + 1 < all.size() && all[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  pieces.push_back(all.substr(start));
+  lines_.insert_lines(cursor_row, text::byte_offset(line(cursor_row), cursor_col), pieces);
+  mark_dirty(cursor_row);
+  if (pieces.size() == 1) {
+    cursor_col += text::char_count(pieces.back());
+  } else {
+    cursor_row += pieces.size() - 1;
+    cursor_col = text::char_count(pieces.back());
+  }
 }
 
 void Buffer::backspace() {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <deque>
 
+#include "buffer/file_read.hpp"
 #include "buffer/lines.hpp"
 
 namespace buffer {
@@ -22,8 +23,6 @@ namespace buffer {
 inline constexpr std::string_view INDENT_UNIT = "    ";
 // The undo stack never holds more snapshots than this.
 inline constexpr std::size_t UNDO_LIMIT = 300;
-// Files larger than this are refused by the application before `open`.
-inline constexpr std::uint64_t MAX_FILE_SIZE = 8388608;
 
 // One recorded state of the history. `lines` shares its chunks with the
 // buffer and other snapshots (copy-on-write), so a snapshot is cheap; it
@@ -42,11 +41,10 @@ class Buffer {
   // One empty line, no path, unmodified.
   Buffer();
 
-  // Reads the whole file as UTF-8 and splits it into lines ("\n" and "\r\n"
-  // end a line; a lone "\r" stays in the text). Errors carry the operating
-  // system's text, or "stream did not contain valid UTF-8". The size limit
-  // is the caller's business.
-  static std::expected<Buffer, std::string> open(const std::filesystem::path& path);
+  // Reads the whole file with `read_text_file` (a regular file of valid
+  // UTF-8, at most MAX_FILE_SIZE bytes) and splits it into lines ("\n" and
+  // "\r\n" end a line; a lone "\r" stays in the text).
+  static std::expected<Buffer, ReadError> open(const std::filesystem::path& path);
 
   // A buffer holding `text`, split as `open` splits a file; for callers and
   // tests that have the text at hand.
@@ -89,6 +87,10 @@ class Buffer {
   // `t` must hold no line break.
   void insert_text(std::string_view t);
   void insert_newline();
+  // Inserts `t` exactly as given, as one undo step: "\r\n", "\r" and "\n"
+  // each break the line, without the indentation Enter adds; tabs stay
+  // tabs. The cursor ends after the inserted text. Empty `t` does nothing.
+  void paste(std::string_view t);
   void backspace();
   void delete_forward();
 

@@ -112,6 +112,25 @@ void Lines::split(std::size_t row, std::size_t byte, std::string_view prefix) {
   rebalance(p.chunk);
 }
 
+void Lines::insert_lines(std::size_t row, std::size_t byte, const std::vector<std::string_view>& pieces) {
+  if (pieces.empty()) return;
+  const Place p = locate(row);
+  Chunk& c = writable(p.chunk);
+  const std::size_t cut = c.starts[p.index] + byte;
+  std::string added;
+  std::vector<std::size_t> breaks;  // where each new line starts
+  breaks.reserve(pieces.size() - 1);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0) breaks.push_back(cut + added.size());
+    added += pieces[i];
+  }
+  c.text.insert(cut, added);
+  for (std::size_t i = p.index + 1; i < c.starts.size(); ++i) c.starts[i] += added.size();
+  c.starts.insert(c.starts.begin() + static_cast<std::ptrdiff_t>(p.index) + 1, breaks.begin(), breaks.end());
+  // Splitting in halves brings even a chunk of a huge paste back to size.
+  rebalance(p.chunk);
+}
+
 void Lines::join_with_next(std::size_t row) {
   const Place p = locate(row);
   if (p.index + 1 < chunks_[p.chunk]->lines()) {

@@ -48,6 +48,10 @@ class Lines {
   // Cuts line `row` at `byte`; the new line `row + 1` is `prefix` followed
   // by the text that was after the cut.
   void split(std::size_t row, std::size_t byte, std::string_view prefix);
+  // Inserts `pieces` at `byte` of line `row`: the first piece continues
+  // that line, each further piece starts a new line, and the text that
+  // followed `byte` ends the last one. One pass, however many lines.
+  void insert_lines(std::size_t row, std::size_t byte, const std::vector<std::string_view>& pieces);
   // Appends line `row + 1` to line `row` and removes it.
   void join_with_next(std::size_t row);
 

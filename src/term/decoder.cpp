@@ -12,6 +12,7 @@ namespace {
 
 // A sequence that runs longer than this without its final byte is garbage.
 constexpr std::size_t MAX_SEQUENCE = 256;
+constexpr std::string_view PASTE_START = "\x1b[200~";
 constexpr std::string_view PASTE_END = "\x1b[201~";
 
 Decoded event(std::size_t length, Event e) { return {Decoded::Status::Event, length, std::move(e)}; }
@@ -250,6 +251,13 @@ Decoded decode_csi(std::string_view s) {
   if (i != params_end) return dropped(length);  // intermediate bytes: nothing we asked for
 
   const std::string_view raw = s.substr(2, params_end - 2);
+  if (raw.empty() && final == '[') {  // the Linux console's F1..F5: ESC [ [ A..E
+    if (s.size() < length + 1) return incomplete();
+    const char f = s[length];
+    // Another letter is an unknown key of the same form, not typed text.
+    if (f < 'A' || f > 'E') return dropped(f >= 0x40 && f <= 0x7E ? length + 1 : length);
+    return key(length + 1, Key::function(static_cast<std::uint8_t>(f - 'A' + 1)));
+  }
   if (raw.empty() && final == 'M') {  // X10 mouse: three raw bytes follow
     if (s.size() < length + 3) return incomplete();
     auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s[length + k])); };
@@ -364,7 +372,15 @@ Decoded decode(std::string_view s) {
 }
 
 void Decoder::feed(std::string_view bytes) {
+  const std::size_t before = pending_.size();
   pending_.append(bytes);
+  // A paste left open by the last read waits only for its end mark: look
+  // for it where it may be, in the new bytes and just before them, rather
+  // than decode the whole paste again on every read of a long one.
+  if (before > PASTE_START.size() && pending_.starts_with(PASTE_START)) {
+    const std::size_t from = std::max(PASTE_START.size(), before - std::min(before, PASTE_END.size() - 1));
+    if (pending_.find(PASTE_END, from) == std::string::npos) return;
+  }
   decode_pending();
 }
 

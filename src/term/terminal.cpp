@@ -10,11 +10,13 @@ namespace term {
 namespace {
 
 // Alternate screen; kitty keyboard flags pushed with "disambiguate" (1);
-// xterm modifyOtherKeys level 2. A terminal ignores what it does not know.
-constexpr std::string_view ENTER = "\x1b[?1049h\x1b[>1u\x1b[>4;2m";
+// xterm modifyOtherKeys level 2; bracketed paste, so pasted text arrives as
+// one Paste event instead of keys. A terminal ignores what it does not know.
+constexpr std::string_view ENTER = "\x1b[?1049h\x1b[>1u\x1b[>4;2m\x1b[?2004h";
 // Undoes ENTER and anything a frame cut short may have left: synchronized
 // output, colours, the hidden cursor. Written from signal handlers too.
-constexpr std::string_view RESTORE = "\x1b[?2026l\x1b[<u\x1b[>4;0m\x1b[0m\x1b[?1049l\x1b[?25h";
+constexpr std::string_view RESTORE =
+    "\x1b[?2004l\x1b[?2026l\x1b[<u\x1b[>4;0m\x1b[0m\x1b[?1049l\x1b[?25h";
 // Erase in display uses the current background, so the pen is reset first.
 constexpr std::string_view CLEAR = "\x1b[0m\x1b[2J";
 

@@ -118,9 +118,9 @@ class Terminal {
   // Takes over the controlling terminal: raw mode, the alternate screen,
   // the extra key reporting that tells Shift+Enter, Ctrl+Tab and
   // Ctrl+Shift+letters apart (kitty "disambiguate" and xterm
-  // modifyOtherKeys), and a cleared screen. Until leave() or destruction,
-  // termination by SIGTERM, SIGHUP, SIGINT, SIGQUIT, a fatal signal, an
-  // uncaught exception or exit() first gives the terminal back.
+  // modifyOtherKeys), bracketed paste, and a cleared screen. Until leave()
+  // or destruction, termination by SIGTERM, SIGHUP, SIGINT, SIGQUIT, a fatal
+  // signal, an uncaught exception or exit() first gives the terminal back.
   static Result<Terminal> enter();
 
   // A handle over any backend, touching no terminal (tests, benchmarks).
@@ -134,8 +134,8 @@ class Terminal {
   // Gives the terminal back if leave() was not called; errors are ignored.
   ~Terminal();
 
-  // Undoes enter(): key reporting, colours, synchronized output, the
-  // alternate screen, the cursor (shown), raw mode. Safe to call twice.
+  // Undoes enter(): key reporting, bracketed paste, colours, synchronized
+  // output, the alternate screen, the cursor (shown), raw mode. Safe to call twice.
   Result<void> leave();
 
   // The terminal's current size.

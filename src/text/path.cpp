@@ -28,6 +28,24 @@ std::vector<std::string> components(const fs::path& p) {
   return out;
 }
 
+std::string shorten_path_start(std::string_view path, std::size_t max_chars) {
+  constexpr std::string_view ELLIPSIS = "…";
+  const std::size_t length = char_count(path);
+  if (length <= max_chars) return std::string(path);
+  std::size_t cut = path.find_last_of('/');
+  if (cut == std::string_view::npos) return std::string(path);
+  // Take in earlier components while the ellipsis and the tail still fit.
+  while (cut > 0) {
+    const std::size_t earlier = path.find_last_of('/', cut - 1);
+    if (earlier == std::string_view::npos || 1 + char_count(path.substr(earlier)) > max_chars) break;
+    cut = earlier;
+  }
+  if (1 + char_count(path.substr(cut)) >= length) return std::string(path);
+  std::string out(ELLIPSIS);
+  out += path.substr(cut);
+  return out;
+}
+
 std::optional<fs::path> final_component(const fs::path& p) {
   if (const auto name = final_name(p.native())) return fs::path(*name);
   return std::nullopt;

@@ -34,6 +34,12 @@ std::optional<std::filesystem::path> parent(const std::filesystem::path& p);
 // only at the start of a relative path.
 std::vector<std::string> components(const std::filesystem::path& p);
 
+// A displayed path cut from its start to fit `max_chars` characters: "…"
+// followed by as many of its last components (with their separators) as
+// fit, always the final one, so the result may still be longer. A path that
+// fits, or whose shortened form would be no shorter, comes back unchanged.
+std::string shorten_path_start(std::string_view path, std::size_t max_chars);
+
 bool paths_equal(const std::filesystem::path& a, const std::filesystem::path& b);
 bool path_starts_with(const std::filesystem::path& p, const std::filesystem::path& prefix);
 

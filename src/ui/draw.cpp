@@ -133,12 +133,9 @@ void draw_status_bar(term::CellGrid& grid, term::Rect row, const app::App& app) 
   thread_local std::string left, right, gap;
   left.clear();
   right.clear();
+  constexpr std::string_view SEPARATOR = "   —   ";
   if (tab) tab->append_path_display(left);
   else left = "tessary";
-  if (!app.status.empty()) {
-    left += "   —   ";
-    left += app.status;
-  }
   if (tab) {
     right = "Ln ";
     append_number(right, tab->cursor_row + 1);
@@ -154,7 +151,18 @@ void draw_status_bar(term::CellGrid& grid, term::Rect row, const app::App& app) 
   // text past the edge, where it is cut.
   const auto width = static_cast<std::ptrdiff_t>(row.width);
   const auto r = static_cast<std::ptrdiff_t>(text::char_count(right));
-  left.resize(text::byte_offset(left, static_cast<std::size_t>(std::max<std::ptrdiff_t>(width - r - 2, 0))));
+  const auto room = static_cast<std::size_t>(std::max<std::ptrdiff_t>(width - r - 2, 0));
+  // A long path gives way first, from its start, so that a message keeps
+  // its room: a warning cut off entirely would go unseen.
+  std::size_t wanted = text::char_count(app.status);
+  if (!app.status.empty()) wanted += text::char_count(SEPARATOR);
+  if (tab && text::char_count(left) + wanted > room)
+    left = text::shorten_path_start(left, room > wanted ? room - wanted : 0);
+  if (!app.status.empty()) {
+    left += SEPARATOR;
+    left += app.status;
+  }
+  left.resize(text::byte_offset(left, room));
   const auto l = static_cast<std::ptrdiff_t>(text::char_count(left));
   gap.assign(static_cast<std::size_t>(std::max<std::ptrdiff_t>(width - l - r, 0)), ' ');
   term::TextLine line(grid, row);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <system_error>
@@ -167,6 +168,8 @@ TEST(AppOpenFile, FailuresKeepTheStateAndReportTheError) {
   const fs::path good = dir.write("good.txt", "ok\n");
   dir.write("bad.txt", "caf\xE9\n");
   dir.mkdir("folder");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);  // opening must not wait for a writer
+  fs::create_symlink("/dev/zero", dir / "zero");          // endless, with size 0
   struct Case {
     fs::path path;
     std::string status;
@@ -175,6 +178,9 @@ TEST(AppOpenFile, FailuresKeepTheStateAndReportTheError) {
       {dir / "missing.txt", "Erro ao abrir: " + std::generic_category().message(ENOENT)},
       {dir / "missing/deeper.txt", "Erro ao abrir: " + std::generic_category().message(ENOENT)},
       {dir / "bad.txt", "Erro ao abrir: stream did not contain valid UTF-8"},
+      {dir / "folder", "Erro ao abrir: não é um arquivo comum"},
+      {dir / "fifo", "Erro ao abrir: não é um arquivo comum"},
+      {dir / "zero", "Erro ao abrir: não é um arquivo comum"},
   };
   App app(dir.path().string());
   app.open_file(good);
@@ -187,10 +193,12 @@ TEST(AppOpenFile, FailuresKeepTheStateAndReportTheError) {
     EXPECT_EQ(app.focus, Focus::Explorer);
     EXPECT_EQ(app.status, c.status);
   }
-  // A folder passes the size check and is refused by the load itself.
-  app.open_file(dir / "folder");
-  EXPECT_EQ(app.tabs.size(), 1u);
-  EXPECT_TRUE(app.status.starts_with("Erro ao abrir: ")) << app.status;
+  // As the start path, a pipe is refused the same way, its folder the workspace.
+  App started((dir / "fifo").string());
+  EXPECT_TRUE(started.tabs.empty());
+  ASSERT_TRUE(started.tree);
+  EXPECT_EQ(started.tree->root, dir.path());
+  EXPECT_EQ(started.status, "Erro ao abrir: não é um arquivo comum");
 }
 
 TEST(AppOpenFile, StatusShowsPathRelativeToWorkspaceOrWhole) {

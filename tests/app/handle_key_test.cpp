@@ -328,31 +328,72 @@ TEST(AppExplorerWithoutWorkspace, KeysDoNothingButReturnTheFocus) {
 
 // --- find bar ---------------------------------------------------------------
 
-TEST(AppFindBar, TypingSearchesOnFromTheCursor) {
+// Plays a find-bar script: characters are typed; <BS>, <Enter> and
+// <S-Enter> are keys.
+void play_find(App& app, std::string_view script) {
+  const std::pair<std::string_view, KeyPress> named[] = {
+      {"<BS>", key(Key::Backspace)}, {"<Enter>", key(Key::Enter)}, {"<S-Enter>", key(Key::Enter, SHIFT)}};
+  while (!script.empty()) {
+    bool was_named = false;
+    for (const auto& [name, k] : named) {
+      if (script.starts_with(name)) {
+        app::handle_key(app, k);
+        script.remove_prefix(name.size());
+        was_named = true;
+        break;
+      }
+    }
+    if (!was_named) {
+      app::handle_key(app, ch(static_cast<char32_t>(script.front())));
+      script.remove_prefix(1);
+    }
+  }
+}
+
+// Typing or shortening the query refines the match in place: a match at the
+// cursor counts, so a growing query keeps the first match it still has.
+// Enter and Shift+Enter move on from it.
+TEST(AppFindBar, FindAsYouTypeKeepsTheFirstMatch) {
+  struct Case {
+    const char* script;
+    std::size_t row, col;
+    bool found;
+  };
+  const Case cases[] = {
+      {"p", 0, 0, true},
+      {"print", 0, 0, true},
+      {"printf", 1, 0, true},
+      {"printf<BS>", 1, 0, true},
+      {"printf<BS><BS><BS>", 1, 0, true},
+      {"printf<Enter>", 2, 1, true},
+      {"printf<Enter><S-Enter>", 1, 0, true},
+      {"print<Enter>", 1, 0, true},
+      {"print<Enter>f", 1, 0, true},
+      {"print<Enter><Enter>f", 2, 1, true},
+      {"(", 0, 5, true},
+      {"printq", 0, 0, false},
+  };
+  TempDir dir;
+  const fs::path file = dir.write("t.c", "print(x)\nprintf(y)\nsprintf(z)\nprintf(w)\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    App app(file.string());
+    press(app, {ctrl(U'f')});
+    play_find(app, c.script);
+    EXPECT_EQ(app.tabs[0].cursor_row, c.row);
+    EXPECT_EQ(app.tabs[0].cursor_col, c.col);
+    EXPECT_EQ(app.status == "Nenhuma ocorrência encontrada", !c.found);
+  }
+}
+
+TEST(AppFindBar, EmptyingTheQueryDoesNotSearchAndEscapeKeepsThePlace) {
   TempDir dir;
   App app(dir.write("t.txt", "one two\ntwo three\nthree\n").string());
   press(app, {ctrl(U'f')});
-  type(app, U"t");
-  EXPECT_EQ(app.tabs[0].cursor_col, 4u);  // "two" on row 0
-  type(app, U"h");
-  EXPECT_EQ(app.tabs[0].cursor_row, 1u);  // "th" starts after the cursor
-  EXPECT_EQ(app.tabs[0].cursor_col, 4u);
-  press(app, {key(Key::Enter)});
-  EXPECT_EQ(app.tabs[0].cursor_row, 2u);
-  press(app, {key(Key::Enter, SHIFT)});
-  EXPECT_EQ(app.tabs[0].cursor_row, 1u);
-  EXPECT_EQ(app.popup.as_find()->query, "th");
-
-  // Backspace searches again with the shorter query; emptying it does not search.
-  press(app, {key(Key::Backspace)});
-  EXPECT_EQ(app.tabs[0].cursor_row, 2u);  // the next "t" after (1,4)
-  EXPECT_EQ(app.tabs[0].cursor_col, 0u);
-  press(app, {key(Key::Backspace), key(Key::Backspace)});
+  play_find(app, "th<Enter><BS><BS>");
   EXPECT_EQ(app.popup.as_find()->query, "");
   EXPECT_EQ(app.tabs[0].cursor_row, 2u);
-
-  type(app, U"zz");
-  EXPECT_EQ(app.status, "Nenhuma ocorrência encontrada");
+  EXPECT_EQ(app.tabs[0].cursor_col, 0u);
   press(app, {key(Key::Escape)});
   EXPECT_TRUE(app.popup.is_none());
   EXPECT_EQ(app.tabs[0].cursor_row, 2u);
@@ -442,6 +483,43 @@ TEST_F(AppKeys, OverlaysTypeCtrlLettersIntoTheQuery) {
     press(app(), {key(Key::Escape)});
     EXPECT_TRUE(app().popup.is_none());
   }
+}
+
+// --- bracketed paste ----------------------------------------------------------
+
+// Indented code with tabs and CRLF, as a terminal delivers a paste: into the
+// editor exactly, as one undo step; into a one-line field, its first line.
+TEST_F(AppKeys, PasteGoesInExactlyOrAsTheFirstLine) {
+  const std::string code = "if x:\r\n\tif y:\r\n\t\tz()\r\n";
+  App& s = app();
+  press(s, {key(Key::End), key(Key::Enter)});  // on an empty line after "alpha"
+  const std::size_t depth = buf().undo_depth();
+  app::handle_paste(s, code);
+  EXPECT_EQ(lines_of(buf()), (std::vector<std::string>{"alpha", "if x:", "\tif y:", "\t\tz()", ""}));
+  EXPECT_EQ(buf().cursor_row, 4u);
+  EXPECT_EQ(buf().cursor_col, 0u);
+  EXPECT_EQ(buf().undo_depth(), depth + 1);
+  press(s, {ctrl(U'z')});
+  EXPECT_EQ(lines_of(buf()), (std::vector<std::string>{"alpha", ""}));
+
+  press(s, {ctrl(U'f')});
+  app::handle_paste(s, "pha\r\nignored");
+  EXPECT_EQ(s.popup.as_find()->query, "pha");
+  EXPECT_EQ(buf().cursor_row, 0u);  // found as if typed
+  EXPECT_EQ(buf().cursor_col, 2u);
+  press(s, {key(Key::Escape), ctrl(U'p')});
+  app::handle_paste(s, "b.t\nxyz");
+  EXPECT_EQ(s.popup.as_quick_open()->query, "b.t");
+  press(s, {key(Key::Escape)});
+
+  // The explorer takes no text; like a key, a paste disarms the quit guard.
+  const std::string before = buf().contents();
+  press(s, {ctrl(U'q')});
+  ASSERT_TRUE(s.quit_armed);
+  s.focus = Focus::Explorer;
+  app::handle_paste(s, "zzz");
+  EXPECT_FALSE(s.quit_armed);
+  EXPECT_EQ(buf().contents(), before);
 }
 
 }  // namespace

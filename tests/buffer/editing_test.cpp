@@ -175,4 +175,64 @@ TEST(Buffer, VersionGrowsAndDirtyRowTracksTheLowestChange) {
   EXPECT_EQ(b.take_first_dirty_row(), 2u);
 }
 
+// A paste goes in exactly as copied: every kind of line break breaks the
+// line, no indentation is added (not even after a brace), tabs stay tabs,
+// and the whole paste is one undo step that ends a typing run.
+TEST(Buffer, PasteInsertsTheTextExactlyAsOneUndoStep) {
+  struct Case {
+    const char* name;
+    std::string initial;
+    std::size_t row, col;
+    std::string pasted;
+    std::string want;
+    std::size_t want_row, want_col;
+  };
+  const Case cases[] = {
+      {"one line in the middle", "ab\n", 0, 1, "\tx", "a\txb\n", 0, 3},
+      {"after a brace, crlf", "    if (a) {\n}\n", 0, 12, "\r\n\tx = 1;\r\n\tif (y)\r\n\t\tz();",
+       "    if (a) {\n\tx = 1;\n\tif (y)\n\t\tz();\n}\n", 3, 6},
+      {"lf, cr and crlf alike", "[]\n", 0, 1, "a\nb\rc\r\nd", "[a\nb\nc\nd]\n", 3, 1},
+      {"a final break leaves the cursor on the next line", "  x\n", 0, 2, "é\n", "  é\nx\n", 1, 0},
+      {"invalid bytes become replacement characters", "\n", 0, 0, "a\xff" "b", "a\uFFFDb\n", 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Buffer b = Buffer::from_text(c.initial);
+    b.cursor_row = c.row;
+    b.cursor_col = c.col;
+    b.insert_char(U'!');  // an open typing run, which the paste ends
+    b.backspace();
+    const std::size_t depth = b.undo_depth();
+    b.paste(c.pasted);
+    EXPECT_EQ(b.contents(), c.want);
+    EXPECT_EQ(b.cursor_row, c.want_row);
+    EXPECT_EQ(b.cursor_col, c.want_col);
+    EXPECT_EQ(b.undo_depth(), depth + 1);
+    EXPECT_FALSE(b.typing_run);
+    ASSERT_TRUE(b.undo());
+    EXPECT_EQ(b.contents(), c.initial);
+    EXPECT_EQ(b.cursor_row, c.row);
+    EXPECT_EQ(b.cursor_col, c.col);
+  }
+}
+
+// A long paste into a long document, across many chunks, in one step.
+TEST(Buffer, PasteOfThousandsOfLines) {
+  std::string doc, pasted;
+  for (int i = 0; i < 3000; ++i) doc += "doc " + std::to_string(i) + "\n";
+  for (int i = 0; i < 1920; ++i) pasted += "\tpasted " + std::to_string(i) + "\r\n";
+  Buffer b = Buffer::from_text(doc);
+  b.cursor_row = 1500;
+  b.paste(pasted);
+  EXPECT_EQ(b.line_count(), 3000u + 1920u);
+  EXPECT_EQ(b.line(1500), "\tpasted 0");
+  EXPECT_EQ(b.line(1500 + 1919), "\tpasted 1919");
+  EXPECT_EQ(b.line(1500 + 1920), "doc 1500");
+  EXPECT_EQ(b.cursor_row, 1500u + 1920u);
+  EXPECT_EQ(b.cursor_col, 0u);
+  EXPECT_EQ(b.undo_depth(), 1u);
+  ASSERT_TRUE(b.undo());
+  EXPECT_EQ(b.contents(), doc);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 namespace {
 
 using buffer::Buffer;
+using buffer::ReadError;
 using buffer_test::play;
 using buffer_test::read_file;
 using buffer_test::TempDir;
@@ -50,7 +52,7 @@ TEST_P(OpenSave, SplitsLinesAndWritesThemBack) {
   const auto file = dir / "f.txt";
   write_file(file, c.bytes);
   auto b = Buffer::open(file);
-  ASSERT_TRUE(b.has_value()) << b.error();
+  ASSERT_TRUE(b.has_value()) << b.error().message;
   std::vector<std::string> lines;
   for (std::size_t i = 0; i < b->line_count(); ++i) lines.emplace_back(b->line(i));
   EXPECT_EQ(lines, c.lines);
@@ -84,25 +86,51 @@ TEST(Open, LoadsAFileSpanningManyChunks) {
   }
 }
 
-// A size the system does not know in advance (a pipe here; a file that grows
-// while it is read is the same case): reading goes on past it, keeping every byte.
-TEST(Open, ReadsPastTheSizeItWasGiven) {
+// Only regular files are read, and opening never waits: a pipe without a
+// writer would otherwise block for good, and a device reports size 0 while
+// it streams without end.
+TEST(ReadTextFile, RefusesWhatIsNotARegularFileWithoutBlocking) {
   TempDir dir;
-  const auto fifo = dir / "pipe";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::string text;
-  for (int i = 0; i < 3000; ++i) text += "row " + std::to_string(i) + "\n";
-  const pid_t writer = ::fork();
-  ASSERT_GE(writer, 0);
-  if (writer == 0) {
-    write_file(fifo, text);
-    std::_Exit(0);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zero");
+  std::filesystem::create_directory(dir / "folder");
+  for (const char* name : {"fifo", "zero", "folder"}) {
+    auto r = buffer::read_text_file(dir / name);
+    ASSERT_FALSE(r.has_value()) << name;
+    EXPECT_EQ(r.error().kind, ReadError::Kind::NotRegular) << name;
+    EXPECT_EQ(r.error().message, "não é um arquivo comum") << name;
   }
-  auto b = Buffer::open(fifo);
-  int status = 0;
-  ::waitpid(writer, &status, 0);
-  ASSERT_TRUE(b.has_value()) << b.error();
-  EXPECT_EQ(b->contents(), text);
+}
+
+// The limit holds on the bytes read, not on what the metadata says: files
+// under /proc are regular and report size 0 whatever they hold.
+TEST(ReadTextFile, NeverReadsPastTheLimit) {
+  TempDir dir;
+  write_file(dir / "ten", "0123456789");
+  struct Case {
+    std::filesystem::path path;
+    std::uint64_t limit;
+    bool too_large;
+  };
+  const Case cases[] = {
+      {dir / "ten", 10, false},
+      {dir / "ten", 9, true},
+      {"/proc/self/maps", 16, true},
+      {"/proc/self/maps", buffer::MAX_FILE_SIZE, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string() + " limit " + std::to_string(c.limit));
+    auto r = buffer::read_text_file(c.path, c.limit);
+    if (c.too_large) {
+      ASSERT_FALSE(r.has_value());
+      EXPECT_EQ(r.error().kind, ReadError::Kind::TooLarge);
+      EXPECT_EQ(r.error().message, "arquivo maior que 8 MB");
+    } else {
+      ASSERT_TRUE(r.has_value()) << r.error().message;
+      EXPECT_GT(r->size(), 0u);
+      EXPECT_LE(r->size(), c.limit);
+    }
+  }
 }
 
 TEST(Open, ReportsTheOperatingSystemsErrors) {
@@ -114,14 +142,13 @@ TEST(Open, ReportsTheOperatingSystemsErrors) {
   for (const char* name : {"bad1", "bad2", "bad3", "bad4"}) {
     auto b = Buffer::open(dir / name);
     ASSERT_FALSE(b.has_value()) << name;
-    EXPECT_EQ(b.error(), "stream did not contain valid UTF-8");
+    EXPECT_EQ(b.error().kind, ReadError::Kind::InvalidUtf8);
+    EXPECT_EQ(b.error().message, "stream did not contain valid UTF-8");
   }
   auto missing = Buffer::open(dir / "missing.txt");
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error(), "No such file or directory");
-  auto folder = Buffer::open(dir.path());
-  ASSERT_FALSE(folder.has_value());
-  EXPECT_EQ(folder.error(), "Is a directory");
+  EXPECT_EQ(missing.error().kind, ReadError::Kind::System);
+  EXPECT_EQ(missing.error().message, "No such file or directory");
 }
 
 TEST(Save, WithoutPathFailsAndKeepsModified) {
@@ -321,6 +348,90 @@ TEST(CrashSafeSave, ReadOnlyFolderFallsBackToRewritingInPlace) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(read_file(file), "new\n");
   EXPECT_EQ(names_in(folder), std::vector<std::string>{"f.txt"});
+}
+
+// An unprivileged user for the tests that need one; root passes every
+// permission check.
+constexpr uid_t NOBODY = 65534;
+
+bool become_nobody() { return ::setgid(NOBODY) == 0 && ::setuid(NOBODY) == 0; }
+
+std::string xattr_of(const std::filesystem::path& p, const char* name) {
+  char value[64];
+  const ssize_t n = ::getxattr(p.c_str(), name, value, sizeof value);
+  return n < 0 ? std::string() : std::string(value, static_cast<std::size_t>(n));
+}
+
+// A rename needs only a writable folder; the save must still refuse a file
+// its user may not write, and leave it as it was.
+TEST(CrashSafeSave, ReadOnlyFileIsRefusedAndLeftUntouched) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const auto file = dir / "ro.txt";
+  write_file(file, "old\n");
+  ASSERT_EQ(::chown(dir.path().c_str(), NOBODY, NOBODY), 0);
+  ASSERT_EQ(::chown(file.c_str(), NOBODY, NOBODY), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  struct stat before;
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  const int status = in_child([&] {
+    if (!become_nobody()) return 20;
+    Buffer b = Buffer::from_text("new\n", file);
+    auto r = b.save();
+    if (r.has_value()) return 21;
+    return r.error() == "Permission denied" ? 0 : 22;
+  });
+  EXPECT_EQ(status, 0);
+  struct stat after;
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, NOBODY);
+  EXPECT_EQ(after.st_mode & 07777, 0444u);
+  EXPECT_EQ(read_file(file), "old\n");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"ro.txt"});
+}
+
+// The replacement takes the old file's owner, group, mode and extended
+// attributes; a user who may write a file but not give a new one its owner
+// rewrites it in place instead, so the owner never changes.
+TEST(CrashSafeSave, KeepsWhoOwnsTheFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to own files as others";
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  const auto theirs = dir / "theirs.txt";
+  const auto shared = dir / "shared.txt";
+  for (const auto& f : {theirs, shared}) write_file(f, "old\n");
+  ASSERT_EQ(::chown(theirs.c_str(), 1234, 5678), 0);
+  ASSERT_EQ(::chmod(theirs.c_str(), 02640), 0);
+  const bool has_xattrs = ::setxattr(theirs.c_str(), "user.origin", "kept", 4, 0) == 0;
+  ASSERT_EQ(::chmod(shared.c_str(), 0666), 0);  // root's, writable by all
+  struct stat old_theirs, old_shared;
+  ASSERT_EQ(::stat(theirs.c_str(), &old_theirs), 0);
+  ASSERT_EQ(::stat(shared.c_str(), &old_shared), 0);
+
+  ASSERT_TRUE(buffer::write_file_atomically(theirs, "new\n").has_value());
+  EXPECT_EQ(in_child([&] {
+              if (!become_nobody()) return 20;
+              return buffer::write_file_atomically(shared, "new\n").has_value() ? 0 : 21;
+            }),
+            0);
+
+  struct stat st;
+  ASSERT_EQ(::stat(theirs.c_str(), &st), 0);
+  EXPECT_NE(st.st_ino, old_theirs.st_ino);  // replaced through the rename
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 5678u);
+  EXPECT_EQ(st.st_mode & 07777, 02640u);
+  if (has_xattrs) {
+    EXPECT_EQ(xattr_of(theirs, "user.origin"), "kept");
+  }
+  ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+  EXPECT_EQ(st.st_ino, old_shared.st_ino);  // rewritten in place
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_mode & 07777, 0666u);
+  for (const auto& f : {theirs, shared}) EXPECT_EQ(read_file(f), "new\n");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"shared.txt", "theirs.txt"}));
 }
 
 }  // namespace

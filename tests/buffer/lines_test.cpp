@@ -109,4 +109,35 @@ TEST(Lines, RandomEditsMatchAVectorAndLeaveCopiesAlone) {
   }());
 }
 
+// A paste inserts many lines at once into one chunk, which must come back to
+// size; an earlier copy (an undo snapshot) keeps what it had.
+TEST(Lines, InsertLinesMatchesAVector) {
+  std::mt19937 rng(11);
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "line" + std::to_string(i) + "\n";
+  Lines lines = Lines::from_text(text, kTiny);
+  std::vector<std::string> model = as_vector(lines);
+  for (std::size_t count : {1u, 2u, 3u, 9u, 40u, 200u}) {
+    SCOPED_TRACE(count);
+    const Lines before = lines;
+    const std::vector<std::string> model_before = model;
+    std::vector<std::string> owned;
+    for (std::size_t i = 0; i < count; ++i) owned.push_back(std::string(rng() % 5, 'a' + static_cast<char>(i % 26)));
+    const std::vector<std::string_view> pieces(owned.begin(), owned.end());
+    const std::size_t row = rng() % model.size();
+    const std::size_t at = rng() % (model[row].size() + 1);
+    lines.insert_lines(row, at, pieces);
+
+    const std::string tail = model[row].substr(at);
+    model[row].resize(at);
+    model[row] += owned.front();
+    model.insert(model.begin() + static_cast<std::ptrdiff_t>(row) + 1, owned.begin() + 1, owned.end());
+    model[row + count - 1] += tail;
+    ASSERT_EQ(as_vector(lines), model);
+    ASSERT_EQ(as_vector(before), model_before);
+    ASSERT_LE(lines.chunk_count(), lines.line_count());
+    ASSERT_EQ(lines.first_difference(before), naive_difference(model, model_before));
+  }
+}
+
 }  // namespace

@@ -159,15 +159,18 @@ class Session(unittest.TestCase):
         t.keys("C-z")
         self.wait_for("—   Desfazer", row=23)
 
-        # Find: typing searches forward from after the cursor, Enter goes on,
-        # Shift+Enter goes back; matches are painted in the match colours.
+        # Find: typing keeps the first match from the cursor on (a match at
+        # the cursor counts), Enter goes on, Shift+Enter goes back; matches
+        # are painted in the match colours.
         t.keys("C-f")
         self.wait_for(" Buscar: ", row=21)
         t.type("alpha")
-        rows = self.wait_for("Ln 2, Col 12", row=23)
+        rows = self.wait_for("Ln 1, Col 5", row=23)
         self.assertIn(" Buscar: alpha", rows[21])
         coloured = "\n".join(self.tmux.screen(colours=True))
         self.assertIn("48;2;250;214;92", coloured)
+        t.keys("Enter")
+        self.wait_for("Ln 2, Col 12", row=23)
         t.keys("Enter")
         self.wait_for("Ln 3, Col 4", row=23)
         t.raw(SHIFT_ENTER)
@@ -211,7 +214,8 @@ class Session(unittest.TestCase):
         t.type("q")
         self.wait_for(" ● zeta.txt ", row=0)
         t.keys("C-q")
-        self.wait_for("proj/zeta.txt   —   Há arquivos não salvos —", row=23)
+        # The path gives way to the warning, which does not fit whole.
+        self.wait_for(lambda r: r[23].startswith("…/zeta.txt   —   Há arquivos não salvos —"))
         # Any key in between disarms the guard.
         t.keys("Down")
         t.keys("C-q")
@@ -221,6 +225,59 @@ class Session(unittest.TestCase):
         self.assertEqual(self.wait_exit(), 0)
         self.assertEqual(self.read("zeta.txt"), "z\n")
         self.assert_terminal_given_back()
+
+    def test_pipe_paste_and_a_long_path(self):
+        # A pipe in the workspace is refused at once instead of blocking the program.
+        os.mkfifo(os.path.join(self.proj, "fifo"))
+        deep = "uma-pasta-com-nome-bem-comprido/e-mais-outra-pasta-longa/codigo.py"
+        self.write(deep, "x = 1\n")
+        t = self.tmux_start_in_folder()
+        self.wait_for("Pasta aberta: proj", row=23)
+        t.keys("C-p")
+        self.wait_for("Quick Open")
+        t.type("fifo")
+        t.keys("Enter")
+        # Cut at the edge of the left text's room, with no tab open.
+        self.wait_for("tessary   —   Erro ao abrir: não é um arquivo comu  Ctrl+P", row=23)
+        t.keys("C-p")
+        self.wait_for("Quick Open")
+        t.type("codigo")
+        t.keys("Enter")
+        self.wait_for(" codigo.py ", row=0)
+
+        # A paste of indented code with tabs and CRLF goes in exactly: no
+        # added indentation, tabs kept (drawn four cells wide), one undo step.
+        t.keys("C-End")
+        t.run("set-buffer", "\ndef f():\r\n\tif x:\r\n\t\treturn 1")
+        t.run("paste-buffer", "-p", "-r")
+        rows = self.wait_for("Ln 4, Col 11", row=23)
+        self.assertIn(" 2 def f():", rows[2])
+        self.assertIn(" 3     if x:", rows[3])
+        self.assertIn(" 4         return 1", rows[4])
+        t.keys("C-z")
+        rows = self.wait_for("—   Desfazer", row=23)
+        self.assertNotIn("def f()", "\n".join(rows))
+        t.keys("C-y")
+        self.wait_for(" 4         return 1", row=4)
+        t.keys("C-s")
+        self.wait_for("—   Salvo: codigo.py", row=23)
+        self.assertEqual(self.read(deep), "x = 1\ndef f():\n\tif x:\n\t\treturn 1\n")
+
+        # At 80 columns the long path gives way so the quit warning is seen.
+        t.type("!")
+        t.keys("C-q")
+        rows = self.wait_for("Há arquivos não salvos", row=23)
+        self.assertTrue(rows[23].startswith("…/codigo.py   —   Há arquivos não salvos — Ctrl+S"), rows[23])
+        self.assertTrue(rows[23].endswith("Ln 4, Col 12   Python   UTF-8"), rows[23])
+        t.keys("C-q")
+        self.assertEqual(self.wait_exit(), 0)
+        self.assert_terminal_given_back()
+        # Bracketed paste is off again: a paste into the shell's terminal
+        # echoes without the paste marks.
+        t.run("set-buffer", "pasted-after")
+        t.run("paste-buffer", "-p")
+        rows = self.wait_for("pasted-after")
+        self.assertNotIn("200~", "\n".join(rows))
 
     def test_help_and_version_do_not_touch_the_terminal(self):
         for args, check in ((["-V", "-h"], lambda o: o.startswith("tessary — editor de código") and o.endswith(".\n\n")),

@@ -78,6 +78,8 @@ TEST(TermDecoder, Table) {
         k(KeyName::Up, ALT | CTRL), k(KeyName::Up, SHIFT | ALT | CTRL)}},
       {"modified f-keys", "\x1b[1;2P\x1b[15;3~", {k(Key::function(1), SHIFT), k(Key::function(5), ALT)}},
       {"backtab", "\x1b[Z", {k(KeyName::BackTab, SHIFT)}},
+      {"linux console f1 to f5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+       {k(Key::function(1)), k(Key::function(2)), k(Key::function(3)), k(Key::function(4)), k(Key::function(5))}},
       // xterm modifyOtherKeys
       {"modify other keys", "\x1b[27;2;13~\x1b[27;5;9~\x1b[27;5;105~\x1b[27;6;90~",
        {k(KeyName::Enter, SHIFT), k(KeyName::Tab, CTRL), k(ch('i'), CTRL), k(ch('z'), CTRL | SHIFT)}},
@@ -100,6 +102,8 @@ TEST(TermDecoder, Table) {
       {"x10 mouse", "\x1b[M #!", {Mouse{Mouse::Action::Press, 0, NONE, 2, 0}}},
       {"bracketed paste keeps control bytes as text", "\x1b[200~a\r\x1b[A\xff\x1b[201~x",
        {Paste{"a\r\x1b[A\xEF\xBF\xBD"}, k(ch('x'))}},
+      {"bracketed paste of indented code", "\x1b[200~if x:\r\n\tif y:\r\n\t\tz()\r\n\x1b[201~",
+       {Paste{"if x:\r\n\tif y:\r\n\t\tz()\r\n"}}},
       // Garbage is dropped whole and never typed
       {"unknown csi final", "\x1b[5;5Xa", {k(ch('a'))}},
       {"unknown tilde number", "\x1b[99~a", {k(ch('a'))}},
@@ -114,17 +118,31 @@ TEST(TermDecoder, Table) {
       {"truncated utf8 before ascii", "\xe2\x82h", {k(ch('h'))}},
       {"c1 control as utf8", "\xc2\x9bi", {k(ch('i'))}},
       {"unknown ss3", "\x1bOzj", {k(ch('j'))}},
+      {"linux console form past f5", "\x1b[[Fk", {k(ch('k'))}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decode_all(c.bytes), c.expected) << c.name << ": got " << show(decode_all(c.bytes));
   }
 }
 
+// A long paste arrives over many reads; its end mark may come split
+// across them, and something like it may appear inside.
+TEST(TermDecoder, PasteReadByteByByte) {
+  const std::string body = "x\x1b[201x\r\n\tcode\x1b[20";
+  const std::string in = "\x1b[200~" + body + "\x1b[201~a";
+  Decoder d;
+  for (char c : in) d.feed(std::string_view(&c, 1));
+  std::vector<Event> got;
+  while (d.has_event()) got.push_back(d.take_event());
+  EXPECT_EQ(got, (std::vector<Event>{Paste{body}, k(ch('a'))})) << show(got);
+  EXPECT_EQ(d.pending_size(), 0u);
+}
+
 // Every split of a byte string into two reads decodes to the same events.
 TEST(TermDecoder, SplitReadsGiveTheSameEvents) {
   const std::vector<std::string> inputs = {
       "\x1b[6;5~", "\x1b[122;6:1u", "€😀", "\x1b[27;2;13~", "\x1bOP", "\x1b[<0;10;5M",
-      "\x1b[200~pasted\x1b[201~", "\x1b\x1b[A", "a\x1b[1;5Hb",
+      "\x1b[200~pasted\x1b[201~", "\x1b\x1b[A", "a\x1b[1;5Hb", "\x1b[[E",
   };
   for (const std::string& in : inputs) {
     const auto whole = decode_all(in);

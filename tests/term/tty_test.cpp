@@ -29,6 +29,8 @@ constexpr std::string_view ALT_SCREEN_ON = "\x1b[?1049h";
 constexpr std::string_view ALT_SCREEN_OFF = "\x1b[?1049l";
 constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
 constexpr std::string_view KEYBOARD_POP = "\x1b[<u";
+constexpr std::string_view PASTE_ON = "\x1b[?2004h";
+constexpr std::string_view PASTE_OFF = "\x1b[?2004l";
 
 struct PtyRun {
   std::string output;  // everything the child wrote to the terminal
@@ -124,6 +126,8 @@ TEST(TermTty, EveryWayOutGivesTheTerminalBack) {
     EXPECT_LT(drawn, off) << c.name;
     EXPECT_NE(out.find(SHOW_CURSOR, off), std::string::npos) << c.name;
     EXPECT_LT(out.find(KEYBOARD_POP, drawn), off) << c.name;
+    EXPECT_LT(out.find(PASTE_ON), drawn) << c.name;
+    EXPECT_LT(out.find(PASTE_OFF, drawn), off) << c.name;
     EXPECT_TRUE((run.mode_after.c_lflag & ICANON) && (run.mode_after.c_lflag & ECHO)) << c.name << ": still raw";
     if (c.stderr_text) {
       const auto message = out.find(c.stderr_text);

@@ -74,3 +74,24 @@ TEST(Path, ComponentComparison) {
   EXPECT_EQ(strip_prefix("ws", "ws/"), fs::path(""));
   EXPECT_EQ(strip_prefix("other/a", "ws"), std::nullopt);
 }
+
+TEST(Path, ShortenedFromTheStart) {
+  struct Case {
+    const char* path;
+    std::size_t max;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"/home/ana/proj/src/main.rs", 26, "/home/ana/proj/src/main.rs"},  // fits
+      {"/home/ana/proj/src/main.rs", 25, "…/ana/proj/src/main.rs"},
+      {"/home/ana/proj/src/main.rs", 13, "…/src/main.rs"},
+      {"/home/ana/proj/src/main.rs", 12, "…/main.rs"},
+      {"/home/ana/proj/src/main.rs", 0, "…/main.rs"},  // the name always stays
+      {"ção/ção/ção.txt", 13, "…/ção/ção.txt"},       // counted in characters
+      {"main.rs", 3, "main.rs"},                        // a single component
+      {"/x", 1, "/x"},                                  // no shorter with the ellipsis
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shorten_path_start(c.path, c.max), c.shown) << c.path << " in " << c.max;
+  }
+}

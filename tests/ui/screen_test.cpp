@@ -188,6 +188,34 @@ TEST(Chrome, StatusBarPutsPositionGrammarAndEncodingAtTheRightEdge) {
   EXPECT_EQ(s.row(23), right.substr(0, 20));
 }
 
+// At 80 columns a long path would leave a message no room at all (the quit
+// warning unseen): the path gives way from its start, keeping its last
+// components, and only as far as the message needs.
+TEST(Chrome, StatusBarShortensALongPathForTheMessage) {
+  TempDir dir;
+  const fs::path file = dir.write("um-nome-de-pasta-bem-comprido/outra/src/main.rs", "fn main() {}\n");
+  ASSERT_GT(file.string().size(), 52u);
+  app::App app(file.string());
+  const std::string right = "Ln 1, Col 1   Rust   UTF-8";
+  const std::string warning =
+      "Há arquivos não salvos — Ctrl+S para salvar ou Ctrl+Q de novo para sair mesmo assim";
+  struct Case {
+    std::string status;
+    std::string left;  // the 52 characters before the two spaces and the right text
+  };
+  const Case cases[] = {
+      {warning, "…/main.rs   —   Há arquivos não salvos — Ctrl+S para"},
+      {"Salvo: main.rs", "…/outra/src/main.rs   —   Salvo: main.rs" + spaces(12)},
+      {"", "…/um-nome-de-pasta-bem-comprido/outra/src/main.rs" + spaces(3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    app.status = c.status;
+    const Screen s = draw(app);
+    EXPECT_EQ(s.row(23), c.left + "  " + right);
+  }
+}
+
 TEST(FindBar, GeometryAndCursor) {
   TempDir dir;
   const auto f = dir.write("a.txt", "abc\n");

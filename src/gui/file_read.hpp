@@ -1,7 +1,7 @@
 #pragma once
 // Reading a workspace file whole for the desktop program, without ever
 // blocking the window on something that is not a regular file.
-#include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -9,7 +9,7 @@
 namespace gui {
 
 // Files larger than this are refused; a file of exactly this size is read.
-inline constexpr std::size_t MAX_FILE_SIZE = 8388608;
+inline constexpr std::uint64_t MAX_FILE_SIZE = 8388608;
 
 // The whole content of a regular file as UTF-8 text. Errors carry the
 // system's text, "arquivo maior que 8 MB", "stream did not contain valid

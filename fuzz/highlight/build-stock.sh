@@ -14,6 +14,7 @@ mkdir -p "$out/corpus"
 stock=$top/tests/highlight/stock
 clang++-14 -std=c++2b -O2 -g "$stock/stock_main.cpp" "$stock/onig_side.cpp" "$stock/exchange.cpp" \
   $(pkg-config --cflags --libs oniguruma) -o "$out/onig-stock"
+onig_coverage=1
 # shellcheck source=fuzz/highlight/onig.sh
 . "$top/fuzz/highlight/onig.sh"
 clang++-14 -std=c++2b -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined \

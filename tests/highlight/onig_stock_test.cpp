@@ -110,6 +110,7 @@ struct GrammarPatterns {
   std::string scope;
   std::vector<std::string> patterns;            // each once
   std::vector<std::vector<std::string>> lists;  // as rules search them, roughly
+  std::size_t resolved = 0;                     // patterns with back-references to a begin
 };
 
 // A pattern as the highlighter compiles it. End patterns that refer to their
@@ -118,7 +119,8 @@ struct GrammarPatterns {
 std::string compiled_source(highlight::RegexPool& pool, const highlight::RawRule& rule, highlight::RawText text,
                             const std::vector<std::string>& lines) {
   highlight::RegExpSource source(text, 1);
-  if (!source.has_back_references() || !rule.begin) return std::string(source.source());
+  if (!source.has_back_references() || !rule.begin || text->data() == rule.begin->data())
+    return std::string(source.source());
   std::string begin(highlight::RegExpSource(rule.begin, 1).source());
   auto found = first_match(pool, begin, lines);
   return found ? source.resolve_back_references(found->first, found->second) : source.resolve_back_references("", {});
@@ -142,7 +144,9 @@ GrammarPatterns grammar_patterns(highlight::RegexPool& pool, std::string_view sc
     for (highlight::RawText text : {rule.match, rule.begin, rule.end, rule.while_})
       if (text) {
         std::string source = compiled_source(pool, rule, text, lines);
-        if (seen.insert(source).second) out.patterns.push_back(source);
+        if (!seen.insert(source).second) continue;
+        out.patterns.push_back(source);
+        out.resolved += source != highlight::RegExpSource(text, 1).source();
       }
     if (!rule.has_patterns) return;
     // The rule's list: its patterns, with includes of the grammar's
@@ -177,7 +181,7 @@ TEST(OnigStock, GrammarPatternsMatchAsStock) {
   std::vector<std::string> all_lines;
   for (const auto& [scope, lines] : by_scope) all_lines.insert(all_lines.end(), lines.begin(), lines.end());
 
-  std::size_t patterns = 0, lists = 0, searches = 0, matches = 0, differing = 0;
+  std::size_t grammars = 0, patterns = 0, resolved = 0, lists = 0, searches = 0, matches = 0, differing = 0;
   std::set<std::string> lists_seen;
   std::vector<std::string> reports;
   auto check = [&](const Request& request) {
@@ -195,10 +199,11 @@ TEST(OnigStock, GrammarPatternsMatchAsStock) {
   std::size_t batch_number = 0;
   for (std::string_view scope : highlight::builtin_grammar_scopes()) {
     const std::vector<std::string>& own = by_scope[std::string(scope)];
-    std::vector<std::string> lines;
-    pick(own, own.size(), 1, lines);  // the grammar's own lines, for back-references
-    GrammarPatterns grammar = grammar_patterns(pool, scope, lines.empty() ? all_lines : lines);
+    GrammarPatterns grammar = grammar_patterns(pool, scope, own.empty() ? all_lines : own);
+    ASSERT_FALSE(grammar.patterns.empty()) << scope;
+    ++grammars;
     patterns += grammar.patterns.size();
+    resolved += grammar.resolved;
     auto sample = [&]() {
       std::vector<std::string> texts = MADE_LINES;
       ++batch_number;
@@ -225,8 +230,9 @@ TEST(OnigStock, GrammarPatternsMatchAsStock) {
       check(request);
     }
   }
-  std::printf("%zu patterns, %zu lists, %zu searches, %zu matches, %zu requests differ\n", patterns, lists,
-              searches, matches, differing);
+  std::printf("%zu grammars: %zu patterns (%zu with back-references resolved), %zu lists; %zu searches, %zu "
+              "matches; %zu requests differ\n",
+              grammars, patterns, resolved, lists, searches, matches, differing);
   for (const std::string& report : reports) ADD_FAILURE() << report;
   EXPECT_EQ(differing, 0u);
 }

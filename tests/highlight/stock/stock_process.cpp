@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 namespace onig_check {
@@ -50,7 +51,16 @@ void StockProcess::ask(const Request& request) {
   if (to_) write_request(to_, request);
 }
 
-bool StockProcess::answer(std::vector<Outcome>& outcomes) { return from_ && read_outcomes(from_, outcomes); }
+bool StockProcess::answer(std::vector<Outcome>& outcomes) {
+  if (from_ && read_outcomes(from_, outcomes)) return true;
+  int status = 0;
+  if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_) {
+    pid_ = -1;
+    if (WIFSIGNALED(status)) std::fprintf(stderr, "onig-stock: killed by signal %d\n", WTERMSIG(status));
+    else std::fprintf(stderr, "onig-stock: exit status %d\n", WEXITSTATUS(status));
+  }
+  return false;
+}
 
 namespace {
 

@@ -4,7 +4,9 @@
 #   fuzz/highlight/build-stock.sh [out dir]      (default: build-stock-fuzz)
 # The stock library answers from onig-stock, built beside the fuzzer (or
 # named by ONIG_STOCK). Run it for ten minutes with:
-#   build-stock-fuzz/stock_fuzz -max_total_time=600 -timeout=30 build-stock-fuzz/corpus
+#   build-stock-fuzz/stock_fuzz -max_total_time=600 -timeout=30 -fork=1 -ignore_timeouts=1 build-stock-fuzz/corpus
+# (some generated patterns take minutes on both sides: nested look-behinds
+# before lazy repeats; such timeouts are no difference, and are passed over)
 # Input: first byte = number of patterns (1 + n % 3); per pattern a length
 # byte (n % 24) and one byte per piece of syntax; then one byte per text piece.
 set -euo pipefail

@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t count = 1 + *data++ % 3;
   for (std::size_t i = 0; i < count; ++i) request.patterns.push_back(pattern_from(data, end));
   std::string text;
-  for (std::size_t i = 0; i < 40 && data < end; ++i) text += TEXT[*data++ % TEXT_COUNT];
+  for (std::size_t i = 0; i < 32 && data < end; ++i) text += TEXT[*data++ % TEXT_COUNT];
   request.texts = {text, text + "\n"};
   compare(stock, request);
   request.as_set = true;

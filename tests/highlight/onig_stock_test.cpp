@@ -184,16 +184,18 @@ TEST(OnigStock, GrammarPatternsMatchAsStock) {
   std::size_t grammars = 0, patterns = 0, resolved = 0, lists = 0, searches = 0, matches = 0, differing = 0;
   std::set<std::string> lists_seen;
   std::vector<std::string> reports;
+  // false when onig-stock is gone
   auto check = [&](const Request& request) {
     stock.ask(request);
     std::vector<Outcome> ours =
         request.as_set ? onig_check::search_as_set(request) : onig_check::search_alone(request);
     std::vector<Outcome> theirs;
-    ASSERT_TRUE(stock.answer(theirs)) << "onig-stock stopped";
+    if (!stock.answer(theirs)) return false;
     searches += ours.size();
     for (const Outcome& o : ours) matches += o.at >= 0 && o.text >= 0;
     std::string difference = onig_check::first_difference(request, ours, theirs);
     if (!difference.empty() && ++differing <= 5) reports.push_back(difference);
+    return true;
   };
 
   std::size_t batch_number = 0;
@@ -216,7 +218,7 @@ TEST(OnigStock, GrammarPatternsMatchAsStock) {
       request.patterns.assign(grammar.patterns.begin() + static_cast<std::ptrdiff_t>(i),
                               grammar.patterns.begin() + static_cast<std::ptrdiff_t>(std::min(i + BATCH, grammar.patterns.size())));
       request.texts = sample();
-      check(request);
+      ASSERT_TRUE(check(request)) << "onig-stock stopped";
     }
     for (std::vector<std::string>& list : grammar.lists) {
       std::string key;
@@ -227,7 +229,7 @@ TEST(OnigStock, GrammarPatternsMatchAsStock) {
       request.as_set = true;
       request.patterns = std::move(list);
       request.texts = sample();
-      check(request);
+      ASSERT_TRUE(check(request)) << "onig-stock stopped";
     }
   }
   std::printf("%zu grammars: %zu patterns (%zu with back-references resolved), %zu lists; %zu searches, %zu "

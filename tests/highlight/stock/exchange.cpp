@@ -1,5 +1,7 @@
 #include "exchange.hpp"
 
+#include <cerrno>
+
 namespace onig_check {
 
 std::vector<int> search_starts(const std::string& text) {
@@ -20,15 +22,44 @@ int search_options(int text, int start) {
 
 namespace {
 
-void put(std::FILE* out, std::int32_t v) { std::fwrite(&v, sizeof v, 1, out); }
+// A signal (a fuzzer's timer, say) may cut a read or write short: go on.
+bool read_all(std::FILE* in, void* data, std::size_t size) {
+  auto* p = static_cast<char*>(data);
+  while (size > 0) {
+    std::size_t n = std::fread(p, 1, size, in);
+    p += n;
+    size -= n;
+    if (size == 0) return true;
+    if (!std::ferror(in) || errno != EINTR) return false;
+    std::clearerr(in);
+  }
+  return true;
+}
 
-bool get(std::FILE* in, std::int32_t& v) { return std::fread(&v, sizeof v, 1, in) == 1; }
+void write_all(std::FILE* out, const void* data, std::size_t size) {
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    std::size_t n = std::fwrite(p, 1, size, out);
+    p += n;
+    size -= n;
+    if (size == 0 || !std::ferror(out) || errno != EINTR) return;
+    std::clearerr(out);
+  }
+}
+
+void flush(std::FILE* out) {
+  while (std::fflush(out) != 0 && errno == EINTR) std::clearerr(out);
+}
+
+void put(std::FILE* out, std::int32_t v) { write_all(out, &v, sizeof v); }
+
+bool get(std::FILE* in, std::int32_t& v) { return read_all(in, &v, sizeof v); }
 
 void put_strings(std::FILE* out, const std::vector<std::string>& strings) {
   put(out, static_cast<std::int32_t>(strings.size()));
   for (const std::string& s : strings) {
     put(out, static_cast<std::int32_t>(s.size()));
-    std::fwrite(s.data(), 1, s.size(), out);
+    write_all(out, s.data(), s.size());
   }
 }
 
@@ -40,7 +71,7 @@ bool get_strings(std::FILE* in, std::vector<std::string>& strings) {
     std::int32_t size = 0;
     if (!get(in, size) || size < 0) return false;
     s.resize(static_cast<std::size_t>(size));
-    if (std::fread(s.data(), 1, s.size(), in) != s.size()) return false;
+    if (!read_all(in, s.data(), s.size())) return false;
   }
   return true;
 }
@@ -51,7 +82,7 @@ void write_request(std::FILE* out, const Request& request) {
   put(out, request.as_set);
   put_strings(out, request.patterns);
   put_strings(out, request.texts);
-  std::fflush(out);
+  flush(out);
 }
 
 bool read_request(std::FILE* in, Request& request) {
@@ -66,9 +97,9 @@ void write_outcomes(std::FILE* out, const std::vector<Outcome>& outcomes) {
   for (const Outcome& o : outcomes) {
     for (std::int32_t v : {o.pattern, o.text, o.start, o.options, o.at, static_cast<std::int32_t>(o.groups.size())})
       put(out, v);
-    std::fwrite(o.groups.data(), sizeof(std::int32_t), o.groups.size(), out);
+    write_all(out, o.groups.data(), sizeof(std::int32_t) * o.groups.size());
   }
-  std::fflush(out);
+  flush(out);
 }
 
 bool read_outcomes(std::FILE* in, std::vector<Outcome>& outcomes) {
@@ -81,7 +112,7 @@ bool read_outcomes(std::FILE* in, std::vector<Outcome>& outcomes) {
         !get(in, groups) || groups < 0)
       return false;
     o.groups.resize(static_cast<std::size_t>(groups));
-    if (std::fread(o.groups.data(), sizeof(std::int32_t), o.groups.size(), in) != o.groups.size()) return false;
+    if (!read_all(in, o.groups.data(), sizeof(std::int32_t) * o.groups.size())) return false;
   }
   return true;
 }

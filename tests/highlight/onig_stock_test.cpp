@@ -215,8 +215,8 @@ TEST(OnigStock, GrammarPatternsMatchAsStock) {
     };
     for (std::size_t i = 0; i < grammar.patterns.size(); i += BATCH) {
       Request request;
-      request.patterns.assign(grammar.patterns.begin() + static_cast<std::ptrdiff_t>(i),
-                              grammar.patterns.begin() + static_cast<std::ptrdiff_t>(std::min(i + BATCH, grammar.patterns.size())));
+      auto from = grammar.patterns.begin() + static_cast<std::ptrdiff_t>(i);
+      request.patterns.assign(from, from + static_cast<std::ptrdiff_t>(std::min(BATCH, grammar.patterns.size() - i)));
       request.texts = sample();
       ASSERT_TRUE(check(request)) << "onig-stock stopped";
     }

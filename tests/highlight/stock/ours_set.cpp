@@ -18,7 +18,8 @@ std::vector<Outcome> search_as_set(const Request& request) {
       switch (scanner->search(text, start, !(options & NOT_BEGIN_STRING), !(options & NOT_BEGIN_POSITION))) {
         case highlight::SearchOutcome::Found:
           o.at = scanner->match().pattern;
-          for (const highlight::Capture& c : scanner->match().captures) o.groups.insert(o.groups.end(), {c.start, c.end});
+          for (const highlight::Capture& c : scanner->match().captures)
+            o.groups.insert(o.groups.end(), {c.start, c.end});
           break;
         case highlight::SearchOutcome::NotFound: o.at = -1; break;  // ONIG_MISMATCH
         case highlight::SearchOutcome::Failed: o.at = GAVE_UP; break;

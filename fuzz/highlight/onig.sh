@@ -1,6 +1,8 @@
 # Sourced by the fuzzer builds: compiles the project's Oniguruma into
 # "$out/onig/libonig.a" with clang (without sanitizers, as the project builds
-# it) and sets onig_flags to the flags that use it.
+# it) and sets onig_flags to the flags that use it. A fuzzer of Oniguruma
+# itself sets onig_coverage=1 first, so that its search is led by the
+# library's own branches.
 onig_src=$top/third_party/oniguruma/src
 mkdir -p "$out/onig"
 cat >"$out/onig/config.h" <<'H'
@@ -20,7 +22,7 @@ H
 onig_objects=()
 for f in regerror regparse regext regcomp regexec regenc regsyntax regtrav regversion st onig_init unicode ascii utf8 \
          unicode_unfold_key unicode_fold1_key unicode_fold2_key unicode_fold3_key; do
-  clang-14 -O2 -g -w -DONIG_STATIC -I"$out/onig" -I"$onig_src" -c "$onig_src/$f.c" -o "$out/onig/$f.o"
+  clang-14 -O2 -g -w ${onig_coverage:+-fsanitize=fuzzer-no-link} -DONIG_STATIC -I"$out/onig" -I"$onig_src" -c "$onig_src/$f.c" -o "$out/onig/$f.o"
   onig_objects+=("$out/onig/$f.o")
 done
 rm -f "$out/onig/libonig.a"

@@ -68,6 +68,9 @@ TEST(EngineScanner, RepeatSearchesOfALineAgreeWithFreshSearches) {
       {{"\\b\\w+\\s*(?=\\{)", "\\w+(?=[({])", "(?:a|b)+[;=]", "[a-z]"}, "f x { g(y) ab; aa= z\n"},
       {{"\\w+(?=[({])", "\\b\\w+\\s*(?=\\{)", "x"}, "q {p} w(\n"},
       {{" {0,3}[xy](?=\\()", " {0,3}[xy](?=\\{)"}, " x( y{ x( y{\n"},
+      // \G among other starts: a search that found nothing went on past the
+      // next start, where \G then holds
+      {{"(^|\\G)( {0,3})([-*+])([\\t ])"}, "e -- f\n"},
       {{"(?<![\\w$])(?:if|for)(?![\\w$])", "\\s*//.*", "[A-Z]\\w*(?=\\()", "(?=\\S)"},
        "  for (If( x)) // if\n"},
   };

@@ -1,0 +1,242 @@
+// Our Oniguruma (third_party/oniguruma, changed for speed) must match exactly
+// as the stock 6.9.8 does. Every pattern of the built-in grammars is searched
+// alone, and the pattern lists of their rules as sets (through the
+// highlighter's scanner), from every start of a sample of lines: the reference
+// corpus files, the grammar's own files first, and lines made for edge cases.
+// The stock library runs in onig-stock, a process of its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "highlight/builtin_data.hpp"
+#include "highlight/grammar_set.hpp"
+#include "highlight/raw_grammar.hpp"
+#include "highlight/rule.hpp"
+#include "stock/stock_process.hpp"
+
+namespace {
+
+using onig_check::Outcome;
+using onig_check::Request;
+
+// The sample per batch of patterns: lines of the grammar's own corpus files,
+// lines of any file, and every made line. Sized to keep the test within a
+// minute or so in the Release build.
+constexpr std::size_t OWN_LINES = 6, ANY_LINES = 4, BATCH = 48, MAX_LINE = 160;
+
+// Lines real files rarely hold: Unicode of every length, word boundaries
+// against non-ASCII, blanks of all kinds, empty and unterminated lines.
+const std::vector<std::string> MADE_LINES = {
+    "\n",
+    "",
+    "  \t x\n",
+    "caf\xC3\xA9 na\xC3\xAFve \xC3\x9F\xE1\xBA\x9E \xEF\xAC\x81 \xE2\x84\xAA \xF0\x9F\x98\x80 end\n",
+    "\xCE\xB1\xCE\xB2\xCE\xB3(x) = \"\xE2\x80\x9Cq\xE2\x80\x9D\" // \xE6\x97\xA5\xE6\x9C\xAC\n",
+    "a_b1 $x @y #z %w &v *u -t +s =r <q> [p] {o} (n) \\m 'l' \"k\" `j` ~i ^h |g ?f !e ;d :c ,b .a/\n",
+    "0x1F 1e-9 3.14f 1_000 0b101 077 .5 -2L 42u8\n",
+    "  /* c */ // d # e -- f ; g <!-- h --> %% i\n",
+    "\"esc \\\" \\\\ \\n\" 'x\\'y' r\"raw\" `t ${v} t`\n",
+    "<a href=\"x\">b</a> <?php echo $c; ?> <% d %> {{ e }}\n",
+    "x\ry\r\n",
+    "end without a line feed",
+};
+
+std::string top_dir() { return TESSARY_SOURCE_DIR; }
+
+bool valid_utf8(const std::string& s) {
+  for (std::size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+// The corpus files' lines (each with its line feed, long ones cut) by the
+// scope of the grammar their extension picks.
+std::map<std::string, std::vector<std::string>> corpus_lines() {
+  std::map<std::string, std::vector<std::string>> by_scope;
+  std::ifstream list(top_dir() + "/tests/highlight/reference/corpus.txt");
+  std::string row;
+  while (std::getline(list, row)) {
+    std::istringstream fields(row);
+    std::string extension, path, limit;
+    if (!(fields >> extension >> path) || extension[0] == '#') continue;
+    std::size_t max_lines = (fields >> limit) && limit != "-" ? std::stoul(limit) : SIZE_MAX;
+    std::ifstream file(path[0] == '/' ? path : top_dir() + "/" + path);
+    const highlight::GrammarEntry& grammar = highlight::grammar_set()[highlight::find_grammar_index(extension)];
+    std::vector<std::string>& lines = by_scope[std::string(grammar.scope)];
+    std::string line;
+    for (std::size_t n = 0; n < max_lines && std::getline(file, line); ++n) {
+      std::size_t cut = std::min(line.size(), MAX_LINE);
+      while (cut < line.size() && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+      line = line.substr(0, cut) + "\n";
+      if (valid_utf8(line)) lines.push_back(line);
+    }
+  }
+  return by_scope;
+}
+
+// A deterministic pick of `count` lines.
+void pick(const std::vector<std::string>& from, std::size_t count, std::size_t seed, std::vector<std::string>& into) {
+  if (from.empty()) return;
+  for (std::size_t i = 0; i < count; ++i) into.push_back(from[(seed * 7919 + i * 104729) % from.size()]);
+}
+
+// First match of `pattern` on the lines, for the back-references of an end
+// pattern to its begin.
+std::optional<std::pair<std::string, std::vector<highlight::Capture>>> first_match(
+    highlight::RegexPool& pool, const std::string& pattern, const std::vector<std::string>& lines) {
+  auto scanner = highlight::Scanner::compile(pool, std::span(&pattern, 1), {}, {}, nullptr);
+  if (!scanner) return std::nullopt;
+  for (const std::string& line : lines) {
+    highlight::SearchText text{line, highlight::SearchText::fresh_id()};
+    if (scanner->search(text, 0, true, true) == highlight::SearchOutcome::Found)
+      return std::pair(line, scanner->match().captures);
+  }
+  return std::nullopt;
+}
+
+struct GrammarPatterns {
+  std::string scope;
+  std::vector<std::string> patterns;            // each once
+  std::vector<std::vector<std::string>> lists;  // as rules search them, roughly
+  std::size_t resolved = 0;                     // patterns with back-references to a begin
+};
+
+// A pattern as the highlighter compiles it. End patterns that refer to their
+// begin's groups get the text of its first match on `lines` (or nothing where
+// it matches none), as the tokenizer fills them in.
+std::string compiled_source(highlight::RegexPool& pool, const highlight::RawRule& rule, highlight::RawText text,
+                            const std::vector<std::string>& lines) {
+  highlight::RegExpSource source(text, 1);
+  if (!source.has_back_references() || !rule.begin || text->data() == rule.begin->data())
+    return std::string(source.source());
+  std::string begin(highlight::RegExpSource(rule.begin, 1).source());
+  auto found = first_match(pool, begin, lines);
+  return found ? source.resolve_back_references(found->first, found->second) : source.resolve_back_references("", {});
+}
+
+GrammarPatterns grammar_patterns(highlight::RegexPool& pool, std::string_view scope,
+                                 const std::vector<std::string>& lines) {
+  GrammarPatterns out{std::string(scope), {}, {}};
+  auto json = highlight::builtin_grammar_json(scope);
+  if (!json) return out;
+  auto decoded = highlight::decode_grammar(*json);
+  if (!decoded) return out;
+  const highlight::RawGrammar& grammar = **decoded;
+  std::set<std::string> seen;
+  auto lead = [&](const highlight::RawRule& rule) -> std::optional<std::string> {
+    if (rule.match) return compiled_source(pool, rule, rule.match, lines);
+    if (rule.begin) return compiled_source(pool, rule, rule.begin, lines);
+    return std::nullopt;
+  };
+  auto visit = [&](const highlight::RawRule& rule) {
+    for (highlight::RawText text : {rule.match, rule.begin, rule.end, rule.while_})
+      if (text) {
+        std::string source = compiled_source(pool, rule, text, lines);
+        if (!seen.insert(source).second) continue;
+        out.patterns.push_back(source);
+        out.resolved += source != highlight::RegExpSource(text, 1).source();
+      }
+    if (!rule.has_patterns) return;
+    // The rule's list: its patterns, with includes of the grammar's
+    // repository looked up one level, and its end pattern.
+    std::vector<std::string> list;
+    auto add = [&](std::optional<std::string> source) {
+      if (source && std::find(list.begin(), list.end(), *source) == list.end()) list.push_back(*source);
+    };
+    if (rule.end && !rule.apply_end_pattern_last) add(compiled_source(pool, rule, rule.end, lines));
+    for (const highlight::RawRule* child : rule.patterns) {
+      add(lead(*child));
+      if (child->include && child->include->starts_with('#')) {
+        auto it = grammar.repository->find(child->include->substr(1));
+        if (it == grammar.repository->end()) continue;
+        add(lead(*it->second));
+        for (const highlight::RawRule* inner : it->second->patterns) add(lead(*inner));
+      }
+    }
+    if (rule.end && rule.apply_end_pattern_last) add(compiled_source(pool, rule, rule.end, lines));
+    if (list.size() > 1) out.lists.push_back(std::move(list));
+  };
+  visit(grammar.self);
+  for (const highlight::RawRule& rule : grammar.rules) visit(rule);
+  return out;
+}
+
+TEST(OnigStock, GrammarPatternsMatchAsStock) {
+  onig_check::StockProcess stock(ONIG_STOCK);
+  ASSERT_TRUE(stock.running()) << "cannot start " << ONIG_STOCK;
+  highlight::RegexPool pool;
+  auto by_scope = corpus_lines();
+  std::vector<std::string> all_lines;
+  for (const auto& [scope, lines] : by_scope) all_lines.insert(all_lines.end(), lines.begin(), lines.end());
+
+  std::size_t grammars = 0, patterns = 0, resolved = 0, lists = 0, searches = 0, matches = 0, differing = 0;
+  std::set<std::string> lists_seen;
+  std::vector<std::string> reports;
+  // false when onig-stock is gone
+  auto check = [&](const Request& request) {
+    stock.ask(request);
+    std::vector<Outcome> ours =
+        request.as_set ? onig_check::search_as_set(request) : onig_check::search_alone(request);
+    std::vector<Outcome> theirs;
+    if (!stock.answer(theirs)) return false;
+    searches += ours.size();
+    for (const Outcome& o : ours) matches += o.at >= 0 && o.text >= 0;
+    std::string difference = onig_check::first_difference(request, ours, theirs);
+    if (!difference.empty() && ++differing <= 5) reports.push_back(difference);
+    return true;
+  };
+
+  std::size_t batch_number = 0;
+  for (std::string_view scope : highlight::builtin_grammar_scopes()) {
+    const std::vector<std::string>& own = by_scope[std::string(scope)];
+    GrammarPatterns grammar = grammar_patterns(pool, scope, own.empty() ? all_lines : own);
+    ASSERT_FALSE(grammar.patterns.empty()) << scope;
+    ++grammars;
+    patterns += grammar.patterns.size();
+    resolved += grammar.resolved;
+    auto sample = [&]() {
+      std::vector<std::string> texts = MADE_LINES;
+      ++batch_number;
+      pick(own, OWN_LINES, batch_number, texts);
+      pick(all_lines, own.empty() ? OWN_LINES + ANY_LINES : ANY_LINES, batch_number * 31, texts);
+      return texts;
+    };
+    for (std::size_t i = 0; i < grammar.patterns.size(); i += BATCH) {
+      Request request;
+      auto from = grammar.patterns.begin() + static_cast<std::ptrdiff_t>(i);
+      request.patterns.assign(from, from + static_cast<std::ptrdiff_t>(std::min(BATCH, grammar.patterns.size() - i)));
+      request.texts = sample();
+      ASSERT_TRUE(check(request)) << "onig-stock stopped";
+    }
+    for (std::vector<std::string>& list : grammar.lists) {
+      std::string key;
+      for (const std::string& p : list) key += p + '\0';
+      if (!lists_seen.insert(key).second) continue;
+      ++lists;
+      Request request;
+      request.as_set = true;
+      request.patterns = std::move(list);
+      request.texts = sample();
+      ASSERT_TRUE(check(request)) << "onig-stock stopped";
+    }
+  }
+  std::printf("%zu grammars: %zu patterns (%zu with back-references resolved), %zu lists; %zu searches, %zu "
+              "matches; %zu requests differ\n",
+              grammars, patterns, resolved, lists, searches, matches, differing);
+  for (const std::string& report : reports) ADD_FAILURE() << report;
+  EXPECT_EQ(differing, 0u);
+}
+
+}  // namespace

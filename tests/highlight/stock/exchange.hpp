@@ -1,0 +1,52 @@
+#pragma once
+// Our Oniguruma against the stock library as Debian packages it. Both export
+// the same symbols, so the stock one runs in a process of its own
+// (onig-stock); this is what the two sides are asked and what they answer,
+// and how both cross the pipe between them.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace onig_check {
+
+struct Request {
+  std::vector<std::string> patterns;
+  std::vector<std::string> texts;  // valid UTF-8 (our set search requires it)
+  bool as_set = false;             // one set search of all patterns, rather than each alone
+};
+
+// One search: from `start` of text `text`, with the anchor options `options`
+// (the bits below). `at` is the match position (alone) or the winning
+// pattern (as a set), else a negative code; `groups` the region's start/end pairs.
+struct Outcome {
+  std::int32_t pattern = 0;  // alone: which; as a set: 0
+  std::int32_t text = 0;
+  std::int32_t start = 0;
+  std::int32_t options = 0;
+  std::int32_t at = 0;
+  std::vector<std::int32_t> groups;
+  bool operator==(const Outcome&) const = default;
+};
+
+// The highlighter searches with \A and \G turned off as need be.
+inline constexpr int NOT_BEGIN_STRING = 1, NOT_BEGIN_POSITION = 2;
+// Outcomes the two sides report alike whatever their error codes: a pattern
+// or set that does not compile, a search that gives up.
+inline constexpr int NOT_COMPILED = -1000, GAVE_UP = -1001;
+
+// The starts searched from: every character start of the text, and its end.
+std::vector<int> search_starts(const std::string& text);
+// The options of one search, varied over texts and starts, the same on both sides.
+int search_options(int text, int start);
+
+void write_request(std::FILE* out, const Request& request);
+bool read_request(std::FILE* in, Request& request);  // false at the end of input
+void write_outcomes(std::FILE* out, const std::vector<Outcome>& outcomes);
+bool read_outcomes(std::FILE* in, std::vector<Outcome>& outcomes);
+
+// Each side's own answer (onig_side.cpp, and the set search per side).
+std::vector<Outcome> search_alone(const Request& request);
+std::vector<Outcome> search_as_set(const Request& request);
+
+}  // namespace onig_check

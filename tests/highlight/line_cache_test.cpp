@@ -148,6 +148,63 @@ TEST(LineCache, SameAsHighlightingTheWholeText) {
   }
 }
 
+bool same_runs(const std::vector<LineRuns>& got, const std::vector<LineRuns>& want) {
+  if (got.size() != want.size()) return false;
+  for (std::size_t r = 0; r < got.size(); ++r) {
+    if (got[r].has_value() != want[r].has_value()) return false;
+    if (!got[r]) continue;
+    if (got[r]->size() != want[r]->size()) return false;
+    for (std::size_t k = 0; k < got[r]->size(); ++k) {
+      const auto& a = (*got[r])[k];
+      const auto& b = (*want[r])[k];
+      if (a.start != b.start || a.end != b.end || !(a.style == b.style)) return false;
+    }
+  }
+  return true;
+}
+
+// A file of thousands of lines, edited and viewed at places far apart, so
+// that what is kept of lines drawn long ago is let go and made again.
+TEST(LineCache, SameAsFromLineZeroOverJumpsInALargeFile) {
+  for (unsigned seed : {4u, 5u}) {
+    TextLines doc(repeat(C_SAMPLE, 300));
+    LineCache cached("c");
+    LineCache reference("c", LineCache::Mode::FromLineZero);
+    std::mt19937 rng(seed);
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    const std::vector<std::string_view> typed = {"/*", "*/", "\"", "#if 0\r\n", "x", "\r\n", "\r\n\r\n\r\n"};
+    std::size_t view = 0;
+    for (int step = 0; step < 150; ++step) {
+      // Edits mostly in or near the view, sometimes anywhere; some remove
+      // more than a hundred lines at once.
+      const std::size_t around = doc.text().size() * view / doc.line_count();
+      std::size_t at = pick(3) == 0 ? pick(doc.text().size()) : std::min(doc.text().size(), around + pick(3000));
+      while (at > 0 && at < doc.text().size() && doc.text()[at - 1] == '\r') --at;
+      const std::size_t cut = pick(6) == 0 ? 6000 : pick(8);
+      switch (pick(6)) {
+        case 0: case 1: cached.edited(doc.replace(at, std::min(doc.text().size(), at + cut), "")); break;
+        case 2: cached.edited(doc.replace(at, at, repeat("int y;\r\n", 150))); break;
+        case 3: {
+          // Lines joined one after another, across the places where what
+          // is kept of the lines is cut.
+          for (int k = 0; k < 70; ++k) {
+            const std::size_t lf = doc.text().find("\r\n", at);
+            if (lf == std::string::npos) break;
+            cached.edited(doc.replace(lf, lf + 2, ""));
+            at = lf;
+          }
+          break;
+        }
+        default: cached.edited(doc.replace(at, at, typed[pick(typed.size())])); break;
+      }
+      if (pick(3) == 0) view = pick(doc.line_count());
+      const std::size_t last = std::min(view + 40, doc.line_count());
+      const std::vector<LineRuns> want = reference.runs(doc, view, last);
+      ASSERT_TRUE(same_runs(cached.runs(doc, view, last), want)) << "step " << step << " seed " << seed;
+    }
+  }
+}
+
 TEST(LineCache, SameAsFromLineZeroModeAndAChangedExtensionStartsOver) {
   TextLines doc(repeat(C_SAMPLE, 2));
   LineCache cached("c");
@@ -155,18 +212,7 @@ TEST(LineCache, SameAsFromLineZeroModeAndAChangedExtensionStartsOver) {
   const std::size_t n = doc.line_count();
   auto same = [&] {
     const std::vector<LineRuns> want = reference.runs(doc, 0, n);
-    const std::vector<LineRuns>& got = cached.runs(doc, 0, n);
-    for (std::size_t r = 0; r < n; ++r) {
-      if (got[r].has_value() != want[r].has_value()) return false;
-      if (!got[r]) continue;
-      if (got[r]->size() != want[r]->size()) return false;
-      for (std::size_t k = 0; k < got[r]->size(); ++k) {
-        const auto& a = (*got[r])[k];
-        const auto& b = (*want[r])[k];
-        if (a.start != b.start || a.end != b.end || !(a.style == b.style)) return false;
-      }
-    }
-    return true;
+    return same_runs(cached.runs(doc, 0, n), want);
   };
   EXPECT_TRUE(same());
   cached.set_extension("md");
@@ -174,35 +220,55 @@ TEST(LineCache, SameAsFromLineZeroModeAndAChangedExtensionStartsOver) {
   EXPECT_TRUE(same());
 }
 
+// Lines that differ, so that none is tokenized once for many.
+std::string numbered(std::string_view pattern, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    std::string line(pattern);
+    line.replace(line.find('#'), 1, std::to_string(i));
+    out += line;
+  }
+  return out;
+}
+
 TEST(LineCache, AnEditRetokenizesOnlyUntilTheStateMeetsTheCachedOne) {
-  TextLines doc(repeat(C_SAMPLE, 200));
+  TextLines doc(numbered("int x# = 1;\r\n", 2000));
   const std::size_t n = doc.line_count();
   LineCache cache("c");
   cache.runs(doc, n - 40, n);
   EXPECT_EQ(cache.tokenized_lines(), n);
+  auto retokenized = [&](std::size_t at, std::size_t to, std::string_view with, std::size_t first) {
+    const std::size_t before = cache.tokenized_lines();
+    cache.edited(doc.replace(at, to, with));
+    cache.runs(doc, first, std::min(first + 40, doc.line_count()));
+    return cache.tokenized_lines() - before;
+  };
 
-  // A letter typed inside a line: that line only.
-  std::size_t before = cache.tokenized_lines();
-  cache.edited(doc.replace(doc.text().find("never"), doc.text().find("never"), "x"));
-  cache.runs(doc, n - 40, n);
-  EXPECT_EQ(cache.tokenized_lines() - before, 1u);
-
+  // Typing, Enter and Backspace in drawn lines: the lines changed only.
+  const std::size_t near_end = doc.text().find("x1990 ");
+  EXPECT_EQ(retokenized(near_end, near_end, "y", n - 40), 1u);
+  EXPECT_EQ(retokenized(near_end, near_end, "\r\n", n - 40), 2u);
+  EXPECT_EQ(retokenized(near_end, near_end + 2, "", n - 40), 1u);
+  // Lines joined by Backspace at their start, one per frame, through more
+  // than the lines kept together.
+  cache.runs(doc, n - 200, n);
+  for (int k = 0; k < 70; ++k) {
+    const std::size_t lf = doc.text().rfind("\r\n", doc.text().find("x1960 "));
+    EXPECT_LE(retokenized(lf, lf + 2, "", doc.line_of(lf) - 20), 1u) << k;
+  }
+  // An edit far above what is drawn that leaves the state as it was: no
+  // more than the lines kept together with it.
+  EXPECT_LT(retokenized(doc.text().find("x100 "), doc.text().find("x100 "), "z", n - 40), 100u);
   // A comment opened and not closed recolours everything below it...
-  TextLines plain(repeat("int x = 1;\r\n", 2000));
-  const std::size_t count = plain.line_count();
-  cache.clear();
-  cache.runs(plain, count - 40, count);
-  before = cache.tokenized_lines();
-  const std::size_t at = plain.text().size() / 4;
-  cache.edited(plain.replace(at, at, "/*"));
-  cache.runs(plain, count - 40, count);
-  EXPECT_GT(cache.tokenized_lines() - before, count / 2);
-  // ...and a letter typed inside the comment, far below, only its line.
-  before = cache.tokenized_lines();
-  const std::size_t below = plain.text().size() * 3 / 4;
-  cache.edited(plain.replace(below, below, "y"));
-  cache.runs(plain, count - 40, count);
-  EXPECT_EQ(cache.tokenized_lines() - before, 1u);
+  const std::size_t quarter = doc.text().find("int x500 ");
+  EXPECT_GT(retokenized(quarter, quarter, "/*", n - 40), n / 2);
+  // ...and a letter typed inside it, far below, only its line.
+  const std::size_t below = doc.text().find("x1995 ");
+  EXPECT_EQ(retokenized(below, below, "y", n - 40), 1u);
+  // Lines drawn before cost nothing to draw again.
+  const std::size_t before = cache.tokenized_lines();
+  cache.runs(doc, n - 40, n);
+  EXPECT_EQ(cache.tokenized_lines(), before);
 }
 
 }  // namespace

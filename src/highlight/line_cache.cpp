@@ -30,8 +30,7 @@ std::uint64_t hash_of(std::string_view line) { return std::hash<std::string_view
 
 // The hash of a block's text from its lines' hashes, in order.
 struct BlockHash {
-  std::uint64_t h;
-  explicit BlockHash(std::size_t count) : h(count * 0x9E3779B97F4A7C15ull) {}
+  std::uint64_t h = 0x9E3779B97F4A7C15ull;
   void add(std::uint64_t line) {
     h = (h ^ line) * 0x100000001B3ull;
     h ^= h >> 29;
@@ -101,7 +100,7 @@ void LineCache::invalidate(Block& block) {
 void LineCache::cool(Block& block) {
   if (!block.per_line) return;
   const PerLine& p = *block.per_line;
-  BlockHash h(block.count);
+  BlockHash h;
   bool known = true;
   for (std::uint64_t line : p.hashes) {
     known = known && line != UNKNOWN;
@@ -243,7 +242,7 @@ void LineCache::heat(const LineSource& lines, Block& block) {
 }
 
 void LineCache::pass_through(const LineSource& lines, Block& block) {
-  BlockHash h(block.count);
+  BlockHash h;
   LineState state = block.start;
   for (std::size_t i = 0; i < block.count; ++i) {
     const std::string_view line = lines.line(block.first + i);
@@ -259,7 +258,7 @@ void LineCache::process(const LineSource& lines, std::size_t b, bool hot) {
   Block& block = blocks_[b];
   if (!block.per_line) {
     if (block.hash != UNKNOWN) {
-      BlockHash h(block.count);
+      BlockHash h;
       for (std::size_t i = 0; i < block.count; ++i) h.add(hash_of(lines.line(block.first + i)));
       if (h.value() == block.hash) return;
     }
@@ -342,11 +341,32 @@ void LineCache::append_block(const LineSource& lines, bool hot) {
   Block block;
   block.first = cached_lines();
   block.start = blocks_.empty() ? highlighter().initial_state(extension_) : blocks_.back().end;
+  // Lines are read once, each as it is tokenized: on a file of millions of
+  // short lines, reading them is much of the cost.
+  std::unique_ptr<PerLine> p = hot ? std::make_unique<PerLine>() : nullptr;
+  BlockHash h;
+  LineState state = block.start;
   std::size_t bytes = 0;
-  while (block.first + block.count < n && block.count < BLOCK_LINES && bytes < BLOCK_BYTES)
-    bytes += lines.line(block.first + block.count++).size() + 1;
-  if (hot) heat(lines, block);
-  else pass_through(lines, block);
+  while (block.first + block.count < n && block.count < BLOCK_LINES && bytes < BLOCK_BYTES) {
+    const std::string_view line = lines.line(block.first + block.count++);
+    bytes += line.size() + 1;
+    const Tokenized& t = tokenize(state, line);
+    if (p) {
+      p->hashes.push_back(hash_of(line));
+      p->packed.push_back(t.packed);
+      p->ends.push_back(t.next);
+    } else {
+      h.add(hash_of(line));
+    }
+    state = t.next;
+  }
+  block.end = std::move(state);
+  block.hash = h.value();
+  if (p) {
+    block.per_line = std::move(p);
+    block.used = call_;
+    ++hot_;
+  }
   blocks_.push_back(std::move(block));
 }
 

@@ -23,6 +23,9 @@ constexpr std::uint64_t UNKNOWN = 0;
 // next tokenized.
 constexpr std::size_t BLOCK_LINES = 64;
 constexpr std::size_t BLOCK_BYTES = 8192;
+// A line drawn only in part is tokenized only as far as drawn when this
+// much or more of it is not drawn.
+constexpr std::size_t PREFIX_SLACK = 4096;
 // Blocks kept line by line: a few screens' worth beyond what is drawn.
 constexpr std::size_t HOT_BLOCKS = 48;
 
@@ -317,9 +320,9 @@ std::size_t LineCache::split(std::size_t b) {
 
 // Adds the lines after the last block to it while it has room; false
 // when it had none. Typing on at the end of the text makes no new blocks.
-bool LineCache::grow(const LineSource& lines, Block& last) {
+bool LineCache::grow(const LineSource& lines, Block& last, std::size_t limit) {
   PerLine& p = *last.per_line;
-  const std::size_t n = lines.line_count();
+  const std::size_t n = std::min(limit, lines.line_count());
   std::size_t bytes = 0;
   for (std::size_t i = 0; i < last.count; ++i) bytes += lines.line(last.first + i).size() + 1;
   const std::size_t before = last.count;
@@ -335,9 +338,9 @@ bool LineCache::grow(const LineSource& lines, Block& last) {
   return last.count > before;
 }
 
-void LineCache::append_block(const LineSource& lines, bool hot) {
-  if (!blocks_.empty() && blocks_.back().per_line && grow(lines, blocks_.back())) return;
-  const std::size_t n = lines.line_count();
+void LineCache::append_block(const LineSource& lines, bool hot, std::size_t limit) {
+  if (!blocks_.empty() && blocks_.back().per_line && grow(lines, blocks_.back(), limit)) return;
+  const std::size_t n = std::min(limit, lines.line_count());
   Block block;
   block.first = cached_lines();
   block.start = blocks_.empty() ? highlighter().initial_state(extension_) : blocks_.back().end;
@@ -371,11 +374,16 @@ void LineCache::append_block(const LineSource& lines, bool hot) {
 }
 
 // Makes blocks [0, the one holding line upto - 1] hold for the text,
-// keeping line by line those that hold lines from first_drawn on.
-void LineCache::extend(const LineSource& lines, std::size_t upto, std::size_t first_drawn) {
+// keeping line by line those that hold lines from first_drawn on. With
+// `stop_at_upto`, line `upto` and those after it are left as they are.
+void LineCache::extend(const LineSource& lines, std::size_t upto, std::size_t first_drawn, bool stop_at_upto) {
   const std::size_t tokenized_before = tokenized_;
   while (good_ < blocks_.size() && blocks_[good_].first < upto) {
     const std::size_t b = good_;
+    if (stop_at_upto && blocks_[b].first + blocks_[b].count > upto) {
+      process_until(lines, b, upto);
+      break;
+    }
     process(lines, b, blocks_[b].first + blocks_[b].count > first_drawn);
     good_ = b + split(b);
     if (good_ < blocks_.size() && !(blocks_[good_].start == blocks_[good_ - 1].end)) {
@@ -384,7 +392,7 @@ void LineCache::extend(const LineSource& lines, std::size_t upto, std::size_t fi
     }
   }
   while (cached_lines() < upto) {
-    append_block(lines, cached_lines() + BLOCK_LINES > first_drawn);
+    append_block(lines, cached_lines() + BLOCK_LINES > first_drawn, stop_at_upto ? upto : lines.line_count());
     good_ = blocks_.size();
   }
 #ifdef __GLIBC__
@@ -392,6 +400,77 @@ void LineCache::extend(const LineSource& lines, std::size_t upto, std::size_t fi
   // its temporary runs and states free but still held; give it back.
   if (tokenized_ - tokenized_before > 10'000) malloc_trim(0);
 #endif
+}
+
+// Brings lines [first of block b, upto) up to date, block b's start being
+// right; the block is kept line by line from then on.
+void LineCache::process_until(const LineSource& lines, std::size_t b, std::size_t upto) {
+  Block& block = blocks_[b];
+  if (!block.per_line) {
+    auto p = std::make_unique<PerLine>();
+    p->hashes.assign(block.count, UNKNOWN);
+    p->ends.assign(block.count, LineState{});
+    p->packed.assign(block.count, std::string());
+    p->ends.back() = block.end;
+    block.per_line = std::move(p);
+    ++hot_;
+  }
+  block.used = call_;
+  PerLine& p = *block.per_line;
+  for (std::size_t i = 0; i < upto - block.first; ++i) {
+    const std::string_view line = lines.line(block.first + i);
+    const std::uint64_t h = hash_of(line);
+    if (p.hashes[i] == h) continue;
+    const Tokenized& t = tokenize(i == 0 ? block.start : p.ends[i - 1], line);
+    p.hashes[i] = h;
+    p.packed[i] = t.packed;
+    if (!(p.ends[i] == t.next)) {
+      p.ends[i] = t.next;
+      if (i + 1 < block.count) p.hashes[i + 1] = UNKNOWN;
+    }
+  }
+}
+
+// The state at the start of `line`, lines before it being up to date.
+const LineState& LineCache::state_at(std::size_t line) {
+  if (line >= cached_lines()) {
+    if (blocks_.empty()) return initial_ = highlighter().initial_state(extension_);
+    return blocks_.back().end;
+  }
+  const Block& block = blocks_[block_of(line)];
+  return line == block.first ? block.start : block.per_line->ends[line - block.first - 1];
+}
+
+// Unpacks the runs of lines [first, upto), all up to date.
+void LineCache::fill_out(const LineSource& lines, std::size_t first, std::size_t upto) {
+  for (std::size_t r = first; r < upto;) {
+    Block& block = blocks_[block_of(r)];
+    if (!block.per_line) heat(lines, block);
+    block.used = call_;
+    const std::size_t to = std::min(upto, block.first + block.count);
+    for (; r < to; ++r) unpack(block.per_line->packed[r - block.first], out_[r - first]);
+  }
+}
+
+// The packed runs of `line` from the start of it through byte `through` at
+// least, tokenized from the state before it.
+const std::string& LineCache::partial_runs(const LineSource& lines, std::size_t line, std::size_t through) {
+  const std::string_view text = lines.line(line);
+  const std::uint64_t h = hash_of(text);
+  const LineState& start = state_at(line);
+  if (prefix_.hash == h && prefix_.through >= through && prefix_.start == start) return prefix_.packed;
+  // A little more than drawn, so that a view moving sideways a few columns
+  // at a time does not tokenize again at every step.
+  const std::size_t ahead = std::min(text.size() + 1, through + through / 8 + 256);
+  scratch_.assign(text);
+  scratch_.push_back('\n');
+  ++tokenized_;
+  HighlightedLine out = highlighter().highlight_line(start, scratch_, ahead);
+  prefix_.hash = h;
+  prefix_.start = start;
+  prefix_.through = ahead;
+  prefix_.packed = pack(out.runs);
+  return prefix_.packed;
 }
 
 // Keeps line by line only the blocks read most recently.
@@ -470,12 +549,38 @@ const std::vector<LineRuns>& LineCache::runs(const LineSource& lines, std::size_
 
   // Assigned in place, so the line vectors keep their storage from call to call.
   out_.resize(last - first);
-  for (std::size_t r = first; r < last;) {
-    Block& block = blocks_[block_of(r)];
-    if (!block.per_line) heat(lines, block);
-    block.used = call_;
-    const std::size_t to = std::min(last, block.first + block.count);
-    for (; r < to; ++r) unpack(block.per_line->packed[r - block.first], out_[r - first]);
+  fill_out(lines, first, last);
+  cool_unused();
+  return out_;
+}
+
+const std::vector<LineRuns>& LineCache::runs(const LineSource& lines, std::size_t first, std::size_t last,
+                                             std::span<const std::size_t> drawn) {
+  last = std::min({last, lines.line_count(), first + drawn.size()});
+  first = std::min(first, last);
+  if (mode_ == Mode::FromLineZero) return runs_from_line_zero(lines, first, last);
+
+  ++call_;
+  synchronise(lines);
+  // Lines after the last one drawn need nothing, not even the state they start in.
+  std::size_t upto = last;
+  while (upto > first && drawn[upto - 1 - first] == 0) --upto;
+  out_.resize(last - first);
+  for (std::size_t r = upto; r < last; ++r) {
+    LineRuns& runs = out_[r - first];
+    if (runs) runs->clear();
+    else runs.emplace();
+  }
+  const std::size_t through = upto > first ? drawn[upto - 1 - first] : 0;
+  // Where the last line drawn is drawn whole, or nearly, it is tokenized whole.
+  if (upto == first || lines.line(upto - 1).size() < through + PREFIX_SLACK) {
+    extend(lines, upto, first, true);
+    fill_out(lines, first, upto);
+  } else {
+    const std::size_t partial = upto - 1;
+    extend(lines, partial, first, true);
+    fill_out(lines, first, partial);
+    unpack(partial_runs(lines, partial, through), out_[partial - first]);
   }
   cool_unused();
   return out_;

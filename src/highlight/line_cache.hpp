@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,12 @@ class LineCache {
   // The runs of lines [first, last) of `lines` (clamped to its line count),
   // one entry per line; valid until the next call.
   const std::vector<LineRuns>& runs(const LineSource& lines, std::size_t first, std::size_t last);
+  // The same for a frame that draws of line first + i only its first
+  // drawn[i] bytes (0: nothing of it). Each line's runs then cover at least
+  // the bytes drawn, maybe no more: a long line is tokenized only as far as
+  // it is drawn, unless a line drawn below it needs the state after it.
+  const std::vector<LineRuns>& runs(const LineSource& lines, std::size_t first, std::size_t last,
+                                    std::span<const std::size_t> drawn);
 
   // Lines handed to the tokenizer since construction (for tests and benchmarks).
   std::size_t tokenized_lines() const { return tokenized_; }
@@ -114,9 +121,13 @@ class LineCache {
   void reset(std::size_t line_count);
   void synchronise(const LineSource& lines);
   void apply_edit(std::size_t first_changed, std::ptrdiff_t delta);
-  void extend(const LineSource& lines, std::size_t upto, std::size_t first_drawn);
-  void append_block(const LineSource& lines, bool hot);
-  bool grow(const LineSource& lines, Block& last);
+  void extend(const LineSource& lines, std::size_t upto, std::size_t first_drawn, bool stop_at_upto = false);
+  void process_until(const LineSource& lines, std::size_t b, std::size_t upto);
+  const LineState& state_at(std::size_t line);
+  void fill_out(const LineSource& lines, std::size_t first, std::size_t upto);
+  const std::string& partial_runs(const LineSource& lines, std::size_t line, std::size_t through);
+  void append_block(const LineSource& lines, bool hot, std::size_t limit);
+  bool grow(const LineSource& lines, Block& last, std::size_t limit);
   void process(const LineSource& lines, std::size_t b, bool hot);
   void heat(const LineSource& lines, Block& block);
   void pass_through(const LineSource& lines, Block& block);
@@ -144,6 +155,16 @@ class LineCache {
   std::size_t good_ = 0;
   std::size_t hot_ = 0;  // blocks kept line by line
   std::uint64_t call_ = 0;
+
+  // The prefix of a long line tokenized last as far as a frame drew it.
+  struct Prefix {
+    std::uint64_t hash = 0;
+    LineState start;
+    std::size_t through = 0;
+    std::string packed;
+  };
+  Prefix prefix_;
+  LineState initial_;
 
   // The line tokenized last, for runs of identical lines.
   std::string last_text_;

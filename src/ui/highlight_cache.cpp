@@ -40,7 +40,7 @@ std::size_t HighlightCache::tokenized_lines() const {
   return total;
 }
 
-const std::vector<LineRuns>& HighlightCache::rows(buffer::Buffer& buffer, std::size_t first, std::size_t last) {
+highlight::LineCache& HighlightCache::cache_of(buffer::Buffer& buffer) {
   const std::string_view key = key_of(buffer);
   const std::string extension = buffer.extension_lower();
   auto found = documents_.find(key);
@@ -54,7 +54,16 @@ const std::vector<LineRuns>& HighlightCache::rows(buffer::Buffer& buffer, std::s
     const std::size_t dirty = buffer.take_first_dirty_row();
     if (dirty != buffer::Buffer::NO_ROW) cache.edited(dirty);
   }
-  return cache.runs(BufferLines(buffer), first, last);
+  return cache;
+}
+
+const std::vector<LineRuns>& HighlightCache::rows(buffer::Buffer& buffer, std::size_t first, std::size_t last) {
+  return cache_of(buffer).runs(BufferLines(buffer), first, last);
+}
+
+const std::vector<LineRuns>& HighlightCache::rows(buffer::Buffer& buffer, std::size_t first, std::size_t last,
+                                                  std::span<const std::size_t> drawn) {
+  return cache_of(buffer).runs(BufferLines(buffer), first, last, drawn);
 }
 
 }  // namespace ui

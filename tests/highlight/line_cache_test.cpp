@@ -205,6 +205,38 @@ TEST(LineCache, SameAsFromLineZeroOverJumpsInALargeFile) {
   }
 }
 
+// Lines drawn only in part (the view scrolled sideways, lines left of it):
+// what is drawn of each has the colours of the whole text.
+TEST(LineCache, LinesDrawnInPartHaveTheColoursOfTheWholeText) {
+  std::string minified;
+  for (int i = 0; minified.size() < 40'000; ++i)
+    minified += "var s" + std::to_string(i) + "=\"a/*b\",r=/x\\/y/g;/* c */if(a<b){f(`t${i}`)}";
+  TextLines doc("// head\n" + minified + "\n\nvar after = 1;\n" + minified + "\n");
+  const auto whole = whole_text_styles("js", doc.text());
+  LineCache cache("js");
+  std::mt19937 rng(9);
+  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  for (int step = 0; step < 60; ++step) {
+    const std::size_t first = pick(doc.line_count());
+    const std::size_t last = std::min(doc.line_count(), first + 1 + pick(4));
+    std::vector<std::size_t> drawn(last - first);
+    for (std::size_t& d : drawn) d = pick(3) == 0 ? 0 : pick(41'000);
+    const std::vector<LineRuns>& got = cache.runs(doc, first, last, drawn);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      const std::size_t r = first + i;
+      const std::size_t need = std::min(drawn[i], doc.line(r).size());
+      ASSERT_TRUE(got[i]) << r;
+      std::size_t at = 0;
+      for (const highlight::StyledRun& run : *got[i])
+        for (at = run.start; at < std::min(run.end, need); ++at)
+          ASSERT_TRUE(whole[r][at] == run.style) << "step " << step << " line " << r << " byte " << at;
+      if (need > 0) {
+        ASSERT_GE(got[i]->back().end, need) << "step " << step << " line " << r;
+      }
+    }
+  }
+}
+
 TEST(LineCache, SameAsFromLineZeroModeAndAChangedExtensionStartsOver) {
   TextLines doc(repeat(C_SAMPLE, 2));
   LineCache cached("c");

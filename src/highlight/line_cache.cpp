@@ -18,16 +18,9 @@ namespace {
 // tokenized again.
 constexpr std::uint64_t UNKNOWN = 0;
 
-// Blocks made while reading on end at this many lines or bytes, whichever
-// comes first; a block that edits grew past twice the lines is cut up when
-// next tokenized.
-constexpr std::size_t BLOCK_LINES = 64;
-constexpr std::size_t BLOCK_BYTES = 8192;
 // A line drawn only in part is tokenized only as far as drawn when this
 // much or more of it is not drawn.
 constexpr std::size_t PREFIX_SLACK = 4096;
-// Blocks kept line by line: a few screens' worth beyond what is drawn.
-constexpr std::size_t HOT_BLOCKS = 48;
 
 std::uint64_t hash_of(std::string_view line) { return std::hash<std::string_view>{}(line) | 1; }
 
@@ -43,7 +36,8 @@ struct BlockHash {
 
 }  // namespace
 
-LineCache::LineCache(std::string_view lowered_ext, Mode mode) : mode_(mode), extension_(lowered_ext) {}
+LineCache::LineCache(std::string_view lowered_ext, Mode mode, Limits limits)
+    : mode_(mode), limits_(limits), extension_(lowered_ext) {}
 
 void LineCache::edited(std::size_t first_changed_line) { dirty_ = std::min(dirty_, first_changed_line); }
 
@@ -292,13 +286,13 @@ void LineCache::process(const LineSource& lines, std::size_t b, bool hot) {
 // gives the number of blocks it became.
 std::size_t LineCache::split(std::size_t b) {
   Block& block = blocks_[b];
-  if (!block.per_line || block.count <= 2 * BLOCK_LINES) return 1;
-  const std::size_t pieces = (block.count + BLOCK_LINES - 1) / BLOCK_LINES;
+  if (!block.per_line || block.count <= 2 * limits_.block_lines) return 1;
+  const std::size_t pieces = (block.count + limits_.block_lines - 1) / limits_.block_lines;
   std::vector<Block> made(pieces);
   PerLine& p = *block.per_line;
   for (std::size_t k = 0; k < pieces; ++k) {
     Block& piece = made[k];
-    const std::size_t from = k * BLOCK_LINES, to = std::min(block.count, from + BLOCK_LINES);
+    const std::size_t from = k * limits_.block_lines, to = std::min(block.count, from + limits_.block_lines);
     piece.count = to - from;
     piece.start = k == 0 ? block.start : p.ends[from - 1];
     piece.end = p.ends[to - 1];
@@ -326,7 +320,7 @@ bool LineCache::grow(const LineSource& lines, Block& last, std::size_t limit) {
   std::size_t bytes = 0;
   for (std::size_t i = 0; i < last.count; ++i) bytes += lines.line(last.first + i).size() + 1;
   const std::size_t before = last.count;
-  while (last.first + last.count < n && last.count < BLOCK_LINES && bytes < BLOCK_BYTES) {
+  while (last.first + last.count < n && last.count < limits_.block_lines && bytes < limits_.block_bytes) {
     const std::string_view line = lines.line(last.first + last.count++);
     bytes += line.size() + 1;
     const Tokenized& t = tokenize(p.ends.back(), line);
@@ -350,7 +344,7 @@ void LineCache::append_block(const LineSource& lines, bool hot, std::size_t limi
   BlockHash h;
   LineState state = block.start;
   std::size_t bytes = 0;
-  while (block.first + block.count < n && block.count < BLOCK_LINES && bytes < BLOCK_BYTES) {
+  while (block.first + block.count < n && block.count < limits_.block_lines && bytes < limits_.block_bytes) {
     const std::string_view line = lines.line(block.first + block.count++);
     bytes += line.size() + 1;
     const Tokenized& t = tokenize(state, line);
@@ -384,7 +378,7 @@ void LineCache::extend(const LineSource& lines, std::size_t upto, std::size_t fi
       process_until(lines, b, upto);
       break;
     }
-    process(lines, b, blocks_[b].first + blocks_[b].count > first_drawn);
+    process(lines, b, blocks_[b].first + blocks_[b].count > first_drawn || hot_ < limits_.hot_blocks);
     good_ = b + split(b);
     if (good_ < blocks_.size() && !(blocks_[good_].start == blocks_[good_ - 1].end)) {
       blocks_[good_].start = blocks_[good_ - 1].end;
@@ -392,7 +386,8 @@ void LineCache::extend(const LineSource& lines, std::size_t upto, std::size_t fi
     }
   }
   while (cached_lines() < upto) {
-    append_block(lines, cached_lines() + BLOCK_LINES > first_drawn, stop_at_upto ? upto : lines.line_count());
+    append_block(lines, cached_lines() + limits_.block_lines > first_drawn || hot_ < limits_.hot_blocks,
+                 stop_at_upto ? upto : lines.line_count());
     good_ = blocks_.size();
   }
 #ifdef __GLIBC__
@@ -475,12 +470,13 @@ const std::string& LineCache::partial_runs(const LineSource& lines, std::size_t 
 
 // Keeps line by line only the blocks read most recently.
 void LineCache::cool_unused() {
-  if (hot_ <= HOT_BLOCKS) return;
+  if (hot_ <= limits_.hot_blocks) return;
   std::vector<std::uint64_t> uses;
   for (const Block& b : blocks_)
     if (b.per_line) uses.push_back(b.used);
-  // Down to half the limit, so that this runs once in a while, not per call.
-  auto cut = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() - HOT_BLOCKS / 2);
+  // Down to three quarters of the limit, so that this runs once in a while, not per call.
+  const std::size_t keep = std::max<std::size_t>(limits_.hot_blocks * 3 / 4, 1);
+  auto cut = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() - keep);
   std::nth_element(uses.begin(), cut, uses.end());
   const std::uint64_t oldest_kept = std::min(*cut, call_);
   for (Block& b : blocks_)

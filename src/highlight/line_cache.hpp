@@ -62,8 +62,23 @@ class LineCache {
     FromLineZero,
   };
 
+  // How much is kept. The defaults suit files up to the editors' 8 MiB
+  // limit; tests use tiny ones to exercise what happens at the edges.
+  struct Limits {
+    // Blocks made while reading on end at this many lines or bytes,
+    // whichever comes first; one that edits grew past twice the lines is
+    // cut up when next tokenized.
+    std::size_t block_lines = 64;
+    std::size_t block_bytes = 8192;
+    // Blocks kept line by line, those drawn last first: some 130 000 lines
+    // (a file of ordinary code of a few MiB whole) at a few dozen bytes
+    // each. Past that only the states at the blocks' ends are kept.
+    std::size_t hot_blocks = 2048;
+  };
+
   // `lowered_ext` chooses the grammar, as Highlighter::find_grammar does.
-  explicit LineCache(std::string_view lowered_ext = {}, Mode mode = Mode::Cached);
+  explicit LineCache(std::string_view lowered_ext = {}, Mode mode = Mode::Cached) : LineCache(lowered_ext, mode, Limits{}) {}
+  LineCache(std::string_view lowered_ext, Mode mode, Limits limits);
 
   // The text changed at line `first_changed_line` or after it (lines
   // inserted or removed count as a change there). Several edits may be
@@ -146,6 +161,7 @@ class LineCache {
   static constexpr std::size_t NO_LINE = static_cast<std::size_t>(-1);
 
   Mode mode_;
+  Limits limits_;
   std::string extension_;
   bool fresh_ = true;            // nothing kept yet
   std::size_t line_count_ = 0;   // of the source when last synchronised

@@ -108,9 +108,13 @@ std::string repeat(std::string_view s, int times) {
   return out;
 }
 
-void random_session(std::string text, std::string_view ext, unsigned seed) {
+// Blocks of a few lines, few kept line by line: every way what is kept is
+// cut, joined and let go happens within a small text.
+const LineCache::Limits TINY{.block_lines = 6, .block_bytes = 200, .hot_blocks = 3};
+
+void random_session(std::string text, std::string_view ext, unsigned seed, LineCache::Limits limits = {}) {
   TextLines doc(std::move(text));
-  LineCache cached(ext);
+  LineCache cached(ext, LineCache::Mode::Cached, limits);
   std::mt19937 rng(seed);
   auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
   // Pieces that open and close multi-line constructs weigh most.
@@ -145,6 +149,8 @@ TEST(LineCache, SameAsHighlightingTheWholeText) {
   for (unsigned seed : {1u, 2u, 3u}) {
     random_session("\xEF\xBB\xBF" + repeat(C_SAMPLE, 3), "c", seed);
     random_session(repeat(MARKDOWN_SAMPLE, 3), "md", seed);
+    random_session("\xEF\xBB\xBF" + repeat(C_SAMPLE, 3), "c", seed, TINY);
+    random_session(repeat(MARKDOWN_SAMPLE, 3), "md", seed, TINY);
   }
 }
 
@@ -168,7 +174,7 @@ bool same_runs(const std::vector<LineRuns>& got, const std::vector<LineRuns>& wa
 TEST(LineCache, SameAsFromLineZeroOverJumpsInALargeFile) {
   for (unsigned seed : {4u, 5u}) {
     TextLines doc(repeat(C_SAMPLE, 300));
-    LineCache cached("c");
+    LineCache cached("c", LineCache::Mode::Cached, {.block_lines = 64, .block_bytes = 8192, .hot_blocks = 16});
     LineCache reference("c", LineCache::Mode::FromLineZero);
     std::mt19937 rng(seed);
     auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
@@ -213,7 +219,7 @@ TEST(LineCache, LinesDrawnInPartHaveTheColoursOfTheWholeText) {
     minified += "var s" + std::to_string(i) + "=\"a/*b\",r=/x\\/y/g;/* c */if(a<b){f(`t${i}`)}";
   TextLines doc("// head\n" + minified + "\n\nvar after = 1;\n" + minified + "\n");
   const auto whole = whole_text_styles("js", doc.text());
-  LineCache cache("js");
+  LineCache cache("js", LineCache::Mode::Cached, TINY);
   std::mt19937 rng(9);
   auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
   for (int step = 0; step < 60; ++step) {

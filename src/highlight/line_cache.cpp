@@ -344,8 +344,10 @@ void LineCache::append_block(const LineSource& lines, bool hot, std::size_t limi
   BlockHash h;
   LineState state = block.start;
   std::size_t bytes = 0;
-  while (block.first + block.count < n && block.count < limits_.block_lines && bytes < limits_.block_bytes) {
-    const std::string_view line = lines.line(block.first + block.count++);
+  lines.for_each_line(block.first, [&](std::string_view line) {
+    if (block.first + block.count >= n || block.count >= limits_.block_lines || bytes >= limits_.block_bytes)
+      return false;
+    ++block.count;
     bytes += line.size() + 1;
     const Tokenized& t = tokenize(state, line);
     if (p) {
@@ -356,7 +358,8 @@ void LineCache::append_block(const LineSource& lines, bool hot, std::size_t limi
       h.add(hash_of(line));
     }
     state = t.next;
-  }
+    return true;
+  });
   block.end = std::move(state);
   block.hash = h.value();
   if (p) {

@@ -18,6 +18,7 @@
 // same state (a file of empty lines) are tokenized once.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -43,6 +44,13 @@ class LineSource {
  public:
   virtual std::size_t line_count() const = 0;
   virtual std::string_view line(std::size_t i) const = 0;
+  // Calls f(line) for lines first, first + 1, ... while it returns true and
+  // lines remain. Sources that reach a line faster from the one before it
+  // may do better than this, which calls line() for each.
+  virtual void for_each_line(std::size_t first, const std::function<bool(std::string_view)>& f) const {
+    for (std::size_t i = first; i < line_count(); ++i)
+      if (!f(line(i))) return;
+  }
 
  protected:
   ~LineSource() = default;

@@ -10,6 +10,9 @@ class BufferLines final : public highlight::LineSource {
   explicit BufferLines(const buffer::Buffer& buffer) : buffer_(buffer) {}
   std::size_t line_count() const override { return buffer_.line_count(); }
   std::string_view line(std::size_t i) const override { return buffer_.line(i); }
+  void for_each_line(std::size_t first, const std::function<bool(std::string_view)>& f) const override {
+    buffer_.for_each_line(first, f);
+  }
 
  private:
   const buffer::Buffer& buffer_;

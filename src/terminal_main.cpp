@@ -78,7 +78,22 @@ app::KeyPress to_key_press(const term::KeyEvent& event) {
   return {code, mods};
 }
 
-// The main loop: one frame per event, blocked in the event wait between them.
+// Applies one event to the app; a resize clears the screen for the next frame.
+term::Result<void> apply(term::Terminal& terminal, app::App& app, const term::Event& event) {
+  if (const auto* key = std::get_if<term::KeyEvent>(&event)) {
+    // Releases and repeats would count twice for the quit guard.
+    if (key->kind == term::KeyKind::Press) app::handle_key(app, to_key_press(*key));
+  } else if (const auto* paste = std::get_if<term::Paste>(&event)) {
+    app::handle_paste(app, paste->text);
+  } else if (std::holds_alternative<term::Resize>(event)) {
+    return terminal.clear();
+  }
+  return {};
+}
+
+// The main loop: blocked in the event wait between frames. Events already
+// waiting are all applied, one by one and in order, before the next frame,
+// so a burst of typing or a paste costs one frame instead of one per key.
 term::Result<void> run_loop(term::Terminal& terminal, app::App& app) {
   ui::HighlightCache cache(HIGHLIGHTING);
   const auto paint = [&](term::Frame& frame) { ui::draw(frame, app, cache); };
@@ -86,13 +101,12 @@ term::Result<void> run_loop(term::Terminal& terminal, app::App& app) {
     if (auto drawn = terminal.draw(paint, term::Painting::EveryCell); !drawn) return drawn;
     auto event = terminal.read_event();
     if (!event) return std::unexpected(event.error());
-    if (const auto* key = std::get_if<term::KeyEvent>(&*event)) {
-      // Releases and repeats would count twice for the quit guard.
-      if (key->kind == term::KeyKind::Press) app::handle_key(app, to_key_press(*key));
-    } else if (const auto* paste = std::get_if<term::Paste>(&*event)) {
-      app::handle_paste(app, paste->text);
-    } else if (std::holds_alternative<term::Resize>(*event)) {
-      if (auto cleared = terminal.clear(); !cleared) return cleared;
+    if (auto applied = apply(terminal, app, *event); !applied) return applied;
+    while (!app.should_quit) {
+      auto waiting = terminal.poll_event();
+      if (!waiting) return std::unexpected(waiting.error());
+      if (!*waiting) break;
+      if (auto applied = apply(terminal, app, **waiting); !applied) return applied;
     }
   }
   return {};

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <deque>
+#include <utility>
 
 #include "buffer/file_read.hpp"
 #include "buffer/lines.hpp"
@@ -74,6 +75,11 @@ class Buffer {
   // One line without its terminator. The view is valid until the next
   // change of the text (edit, undo, redo).
   std::string_view line(std::size_t row) const { return lines_.line(row); }
+  // Calls f(line) for rows first, first + 1, ... while it returns true.
+  template <class F>
+  void for_each_line(std::size_t first, F&& f) const {
+    lines_.for_each_line(first, std::forward<F>(f));
+  }
   // Characters in line `row`.
   std::size_t line_len(std::size_t row) const;
   // The leading spaces and tabs of line `row`.

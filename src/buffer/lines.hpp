@@ -39,6 +39,19 @@ class Lines {
   // Row must be < line_count(). Valid until the next change of this object.
   std::string_view line(std::size_t row) const;
 
+  // Calls f(line) for rows first, first + 1, ... while it returns true and
+  // rows remain; cheaper per line than line() when reading many in a row.
+  template <class F>
+  void for_each_line(std::size_t first, F&& f) const {
+    if (first >= line_count()) return;
+    Place p = locate(first);
+    for (std::size_t k = p.chunk; k < chunks_.size(); ++k, p.index = 0) {
+      const Chunk& c = *chunks_[k];
+      for (std::size_t i = p.index; i < c.lines(); ++i)
+        if (!f(c.line(i))) return;
+    }
+  }
+
   // All lines joined by "\n", with a final "\n".
   std::string joined() const;
 

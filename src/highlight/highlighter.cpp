@@ -60,7 +60,8 @@ struct Highlighter::Engine {
 
   SpanStyle plain_style() const { return style_of(registry.theme().defaults()); }
 
-  HighlightedLine line(const LineState& state, std::string_view text) {
+  HighlightedLine line(const LineState& state, std::string_view text,
+                       std::size_t through = std::string_view::npos) {
     HighlightedLine out;
     out.next = state;
     Grammar* g = grammar(state.grammar_);
@@ -69,8 +70,9 @@ struct Highlighter::Engine {
       if (!text.empty()) out.runs->push_back(StyledRun{0, text.size(), plain_style()});
       return out;
     }
-    auto tokenized = tokenize_line(*g, state.stack_, text);
+    auto tokenized = tokenize_line(*g, state.stack_, text, through);
     if (!tokenized) return out;
+    out.complete = tokenized->complete;
     std::vector<StyledRun>& runs = out.runs.emplace();
     runs.reserve(tokenized->tokens.size());
     for (const Token& t : tokenized->tokens) {
@@ -80,7 +82,8 @@ struct Highlighter::Engine {
       else
         runs.push_back(StyledRun{t.start, t.end, style});
     }
-    out.next.stack_ = std::move(tokenized->state);
+    if (out.complete) out.next.stack_ = std::move(tokenized->state);
+    else out.next = LineState{};
     return out;
   }
 };
@@ -129,6 +132,11 @@ LineState Highlighter::initial_state(std::string_view lowered_ext) const {
 HighlightedLine Highlighter::highlight_line(const LineState& state, std::string_view line) const {
   std::lock_guard lock(engine_->registry.mutex());
   return engine_->line(state, line);
+}
+
+HighlightedLine Highlighter::highlight_line(const LineState& state, std::string_view line, std::size_t through) const {
+  std::lock_guard lock(engine_->registry.mutex());
+  return engine_->line(state, line, through);
 }
 
 namespace {

@@ -55,6 +55,7 @@ class LineState {
 struct HighlightedLine {
   std::optional<std::vector<StyledRun>> runs;  // nullopt: highlighting failed on this line
   LineState next;                              // unchanged after a failed line
+  bool complete = true;                        // false: runs cover a prefix, `next` is unset
 };
 
 class Highlighter {
@@ -78,6 +79,10 @@ class Highlighter {
   // assumed when missing). Runs cover the given text.
   LineState initial_state(std::string_view lowered_ext) const;
   HighlightedLine highlight_line(const LineState& state, std::string_view line) const;
+  // The same runs as far as byte `through` at least, tokenizing no further
+  // than needed for them (what a long line shows of itself); the result is
+  // not `complete` when it stopped before the line's end.
+  HighlightedLine highlight_line(const LineState& state, std::string_view line, std::size_t through) const;
 
   // A fresh highlighter, built as highlighter() builds the process-wide one
   // (for measurements; the programs use highlighter()).

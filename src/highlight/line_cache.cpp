@@ -12,17 +12,32 @@
 namespace highlight {
 namespace {
 
-// Every cached line r holds a fact: tokenizing text with hash hashes_[r] from
-// starts_[r] ends in starts_[r + 1]. Real hashes have the low bit set, so 0
-// marks a line where that fact is broken (a changed line, an inserted one, or
-// one whose start was just replaced): it is always re-tokenized.
+// Real hashes have the low bit set, so 0 marks a line or block whose cached
+// end no longer follows from its start and text (a changed line, an
+// inserted one, or one whose start was just replaced): it is always
+// tokenized again.
 constexpr std::uint64_t UNKNOWN = 0;
+
+// A line drawn only in part is tokenized only as far as drawn when this
+// much or more of it is not drawn.
+constexpr std::size_t PREFIX_SLACK = 4096;
 
 std::uint64_t hash_of(std::string_view line) { return std::hash<std::string_view>{}(line) | 1; }
 
+// The hash of a block's text from its lines' hashes, in order.
+struct BlockHash {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull;
+  void add(std::uint64_t line) {
+    h = (h ^ line) * 0x100000001B3ull;
+    h ^= h >> 29;
+  }
+  std::uint64_t value() const { return h | 1; }
+};
+
 }  // namespace
 
-LineCache::LineCache(std::string_view lowered_ext, Mode mode) : mode_(mode), extension_(lowered_ext) {}
+LineCache::LineCache(std::string_view lowered_ext, Mode mode, Limits limits)
+    : mode_(mode), limits_(limits), extension_(lowered_ext) {}
 
 void LineCache::edited(std::size_t first_changed_line) { dirty_ = std::min(dirty_, first_changed_line); }
 
@@ -34,104 +49,441 @@ void LineCache::set_extension(std::string_view lowered_ext) {
 
 void LineCache::clear() { fresh_ = true; }
 
-HighlightedLine LineCache::tokenize(const LineState& start, std::string_view line) {
+const LineCache::Tokenized& LineCache::tokenize(const LineState& start, std::string_view line) {
+  // The same text from the same state tokenizes alike: a file of empty or
+  // repeated lines costs one tokenizing per run of them.
+  if (has_last_ && line == last_text_ && start == last_start_) return last_;
   // The tokenizer wants the line with its terminator, as highlight_lines gives it.
   scratch_.assign(line);
   scratch_.push_back('\n');
   ++tokenized_;
-  return highlighter().highlight_line(start, scratch_);
+  HighlightedLine out = highlighter().highlight_line(start, scratch_);
+  last_.packed = pack(out.runs);
+  last_.next = std::move(out.next);
+  last_text_.assign(line);
+  last_start_ = start;
+  has_last_ = true;
+  return last_;
+}
+
+void LineCache::reset(std::size_t line_count) {
+  fresh_ = false;
+  blocks_.clear();
+  good_ = 0;
+  hot_ = 0;
+  line_count_ = line_count;
+  has_last_ = false;
+}
+
+std::size_t LineCache::cached_lines() const { return blocks_.empty() ? 0 : blocks_.back().first + blocks_.back().count; }
+
+std::size_t LineCache::block_of(std::size_t line) const {
+  auto it = std::upper_bound(blocks_.begin(), blocks_.end(), line,
+                             [](std::size_t l, const Block& b) { return l < b.first; });
+  return static_cast<std::size_t>(it - blocks_.begin()) - 1;
+}
+
+void LineCache::renumber(std::size_t from) {
+  for (std::size_t b = std::max<std::size_t>(from, 1); b < blocks_.size(); ++b)
+    blocks_[b].first = blocks_[b - 1].first + blocks_[b - 1].count;
+  if (from == 0 && !blocks_.empty()) blocks_[0].first = 0;
+}
+
+void LineCache::invalidate(Block& block) {
+  if (block.per_line) block.per_line->hashes[0] = UNKNOWN;
+  else block.hash = UNKNOWN;
+}
+
+void LineCache::cool(Block& block) {
+  if (!block.per_line) return;
+  const PerLine& p = *block.per_line;
+  BlockHash h;
+  bool known = true;
+  for (std::uint64_t line : p.hashes) {
+    known = known && line != UNKNOWN;
+    h.add(line);
+  }
+  block.hash = known ? h.value() : UNKNOWN;
+  block.per_line.reset();
+  --hot_;
 }
 
 void LineCache::synchronise(const LineSource& lines) {
   const std::size_t n = lines.line_count();
   const std::size_t dirty = std::exchange(dirty_, NO_LINE);
   const bool lost_track = dirty == NO_LINE && n != line_count_;
-  if (fresh_ || lost_track) {
-    fresh_ = false;
-    starts_.clear();
-    hashes_.clear();
-    packed_.clear();
-    starts_.push_back(highlighter().initial_state(extension_));
-    good_ = 0;
-    line_count_ = n;
-    return;
-  }
+  if (fresh_ || lost_track) return reset(n);
   if (dirty == NO_LINE) return;
-
   const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(n) - static_cast<std::ptrdiff_t>(line_count_);
   line_count_ = n;
-  if (dirty < hashes_.size()) {
-    // Line count changes are put right after the first changed line, so that
-    // an edit of one place (the usual case) keeps every later line aligned
-    // with its cached self. Wherever the change really was, lines whose text
-    // differs from the cached one fail their hash check below.
-    const auto at = static_cast<std::ptrdiff_t>(dirty + 1);
-    if (delta > 0) {
-      hashes_.insert(hashes_.begin() + at, static_cast<std::size_t>(delta), UNKNOWN);
-      starts_.insert(starts_.begin() + at, static_cast<std::size_t>(delta), LineState{});
-      packed_.insert(packed_.begin() + at, static_cast<std::size_t>(delta), std::string());
-    } else if (delta < 0) {
-      const std::size_t count = std::min(static_cast<std::size_t>(-delta), hashes_.size() - static_cast<std::size_t>(at));
-      hashes_.erase(hashes_.begin() + at, hashes_.begin() + at + static_cast<std::ptrdiff_t>(count));
-      starts_.erase(starts_.begin() + at, starts_.begin() + at + static_cast<std::ptrdiff_t>(count));
-      packed_.erase(packed_.begin() + at, packed_.begin() + at + static_cast<std::ptrdiff_t>(count));
+  // A first changed line past the end: lines were only taken off the end.
+  if (dirty < n) apply_edit(dirty, delta);
+  while (!blocks_.empty() && blocks_.back().first >= n) {
+    if (blocks_.back().per_line) --hot_;
+    blocks_.pop_back();
+  }
+  if (!blocks_.empty() && cached_lines() > n) {
+    Block& last = blocks_.back();
+    last.count = n - last.first;
+    if (last.per_line) {
+      PerLine& p = *last.per_line;
+      p.hashes.resize(last.count);
+      p.ends.resize(last.count);
+      p.packed.resize(last.count);
+      last.end = p.ends.back();
+    } else {
+      last.hash = UNKNOWN;
+      good_ = std::min(good_, blocks_.size() - 1);
     }
-    // The changed line and the inserted ones lost the link between their
-    // cached start, text and end.
-    const std::size_t seam_end = std::min(hashes_.size(), dirty + 1 + static_cast<std::size_t>(std::max<std::ptrdiff_t>(delta, 0)));
-    std::fill(hashes_.begin() + static_cast<std::ptrdiff_t>(dirty), hashes_.begin() + static_cast<std::ptrdiff_t>(seam_end), UNKNOWN);
   }
-  if (hashes_.size() > n) {
-    hashes_.resize(n);
-    packed_.resize(n);
-    starts_.resize(n + 1);
-  }
-  good_ = std::min({good_, dirty, hashes_.size()});
+  good_ = std::min(good_, blocks_.size());
 }
 
-void LineCache::extend(const LineSource& lines, std::size_t upto) {
-  // Room for every line at once: grown by doubling, the three lists would
-  // hold up to twice what a jump to the end of a large file needs. Pages
-  // never reached are never touched, so this costs nothing until used.
-  if (upto > hashes_.capacity()) {
-    const std::size_t count = std::max(upto, lines.line_count());
-    hashes_.reserve(count);
-    packed_.reserve(count);
-    starts_.reserve(count + 1);
-  }
-  const std::size_t tokenized_before = tokenized_;
-  while (good_ < upto) {
-    const std::size_t r = good_;
-    const std::string_view line = lines.line(r);
-    const std::uint64_t h = hash_of(line);
-    const bool cached = r < hashes_.size();
-    // Same start, same text: the cached runs and end state hold.
-    if (cached && hashes_[r] == h) {
-      ++good_;
-      continue;
+void LineCache::apply_edit(std::size_t dirty, std::ptrdiff_t delta) {
+  if (dirty >= cached_lines()) return;
+  const std::size_t b = block_of(dirty);
+  good_ = std::min(good_, b);
+  Block& block = blocks_[b];
+  const std::size_t i = dirty - block.first;
+  // Line count changes are put right after the first changed line, so that
+  // an edit of one place (the usual case) keeps every later line aligned
+  // with its cached self. Wherever the change really was, lines whose text
+  // differs from the cached one fail their hash check.
+  if (delta > 0) {
+    const auto count = static_cast<std::size_t>(delta);
+    if (block.per_line) {
+      PerLine& p = *block.per_line;
+      const auto at = static_cast<std::ptrdiff_t>(i + 1);
+      p.hashes.insert(p.hashes.begin() + at, count, UNKNOWN);
+      // ends[i] is the start of the line after the changed one, which keeps
+      // its place before that line.
+      p.ends.insert(p.ends.begin() + at - 1, count, LineState{});
+      p.packed.insert(p.packed.begin() + at, count, std::string());
     }
-    HighlightedLine out = tokenize(starts_[r], line);
-    if (cached) {
-      hashes_[r] = h;
-      packed_[r] = pack(out.runs);
-      // The first line that ends where it ended before stops the re-tokenizing;
-      // otherwise the next line's cached end no longer follows from its start.
-      if (!(starts_[r + 1] == out.next)) {
-        starts_[r + 1] = std::move(out.next);
-        if (r + 1 < hashes_.size()) hashes_[r + 1] = UNKNOWN;
+    block.count += count;
+  } else if (delta < 0) {
+    auto remove = static_cast<std::size_t>(-delta);
+    const std::size_t here = std::min(remove, block.count - (i + 1));
+    if (block.per_line) {
+      PerLine& p = *block.per_line;
+      const auto from = static_cast<std::ptrdiff_t>(i + 1), to = static_cast<std::ptrdiff_t>(i + 1 + here);
+      p.hashes.erase(p.hashes.begin() + from, p.hashes.begin() + to);
+      p.ends.erase(p.ends.begin() + from - 1, p.ends.begin() + to - 1);
+      p.packed.erase(p.packed.begin() + from, p.packed.begin() + to);
+    }
+    block.count -= here;
+    remove -= here;
+    if (remove > 0 && block.per_line && b + 1 < blocks_.size() && blocks_[b + 1].per_line &&
+        remove <= blocks_[b + 1].count) {
+      // The lines removed run on into the next block, both kept line by
+      // line: this one takes in the rest of it, the next line's start
+      // being where the lines taken in begin.
+      Block& next = blocks_[b + 1];
+      PerLine& p = *block.per_line;
+      PerLine& q = *next.per_line;
+      const auto taken = static_cast<std::ptrdiff_t>(remove);
+      p.ends.back() = q.ends[remove - 1];
+      p.hashes.insert(p.hashes.end(), q.hashes.begin() + taken, q.hashes.end());
+      p.ends.insert(p.ends.end(), q.ends.begin() + taken, q.ends.end());
+      p.packed.insert(p.packed.end(), std::make_move_iterator(q.packed.begin() + taken),
+                      std::make_move_iterator(q.packed.end()));
+      block.count += next.count - remove;
+      --hot_;
+      blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(b + 1));
+    } else if (remove > 0) {
+      // The lines removed run on into the blocks after: this one takes in
+      // what is left of the last of them and is tokenized again whole.
+      cool(block);
+      block.hash = UNKNOWN;
+      std::size_t end = b + 1;
+      while (end < blocks_.size() && remove > 0) {
+        Block& next = blocks_[end];
+        const std::size_t taken = std::min(remove, next.count);
+        remove -= taken;
+        block.count += next.count - taken;
+        if (next.per_line) --hot_;
+        ++end;
       }
-    } else {
-      hashes_.push_back(h);
-      packed_.push_back(pack(out.runs));
-      starts_.push_back(std::move(out.next));
+      blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(b + 1), blocks_.begin() + static_cast<std::ptrdiff_t>(end));
     }
-    ++good_;
+  }
+  // The changed line and the inserted ones lost the link between their
+  // cached start, text and end.
+  if (block.per_line) {
+    PerLine& p = *block.per_line;
+    const std::size_t seam_end = std::min(block.count, i + 1 + static_cast<std::size_t>(std::max<std::ptrdiff_t>(delta, 0)));
+    std::fill(p.hashes.begin() + static_cast<std::ptrdiff_t>(i), p.hashes.begin() + static_cast<std::ptrdiff_t>(seam_end), UNKNOWN);
+  }
+  // A block not kept line by line finds any change by its hash.
+  renumber(b + 1);
+}
+
+void LineCache::heat(const LineSource& lines, Block& block) {
+  auto p = std::make_unique<PerLine>();
+  p->hashes.reserve(block.count);
+  p->ends.reserve(block.count);
+  p->packed.reserve(block.count);
+  const LineState* state = &block.start;
+  for (std::size_t i = 0; i < block.count; ++i) {
+    const std::string_view line = lines.line(block.first + i);
+    const Tokenized& t = tokenize(*state, line);
+    p->hashes.push_back(hash_of(line));
+    p->packed.push_back(t.packed);
+    p->ends.push_back(t.next);
+    state = &p->ends.back();
+  }
+  block.end = p->ends.back();
+  block.per_line = std::move(p);
+  block.used = call_;
+  ++hot_;
+}
+
+void LineCache::pass_through(const LineSource& lines, Block& block) {
+  BlockHash h;
+  LineState state = block.start;
+  for (std::size_t i = 0; i < block.count; ++i) {
+    const std::string_view line = lines.line(block.first + i);
+    h.add(hash_of(line));
+    state = tokenize(state, line).next;
+  }
+  block.hash = h.value();
+  block.end = std::move(state);
+}
+
+// Brings block b up to date with the text, its start being right.
+void LineCache::process(const LineSource& lines, std::size_t b, bool hot) {
+  Block& block = blocks_[b];
+  if (!block.per_line) {
+    if (block.hash != UNKNOWN) {
+      BlockHash h;
+      for (std::size_t i = 0; i < block.count; ++i) h.add(hash_of(lines.line(block.first + i)));
+      if (h.value() == block.hash) return;
+    }
+    if (hot) heat(lines, block);
+    else pass_through(lines, block);
+    return;
+  }
+  PerLine& p = *block.per_line;
+  for (std::size_t i = 0; i < block.count; ++i) {
+    const std::string_view line = lines.line(block.first + i);
+    const std::uint64_t h = hash_of(line);
+    // Same start, same text: the cached runs and end state hold.
+    if (p.hashes[i] == h) continue;
+    const Tokenized& t = tokenize(i == 0 ? block.start : p.ends[i - 1], line);
+    p.hashes[i] = h;
+    p.packed[i] = t.packed;
+    // The first line that ends where it ended before stops the re-tokenizing;
+    // otherwise the next line's cached end no longer follows from its start.
+    if (!(p.ends[i] == t.next)) {
+      p.ends[i] = t.next;
+      if (i + 1 < block.count) p.hashes[i + 1] = UNKNOWN;
+    }
+  }
+  block.end = p.ends.back();
+}
+
+// Cuts a hot block that edits made long into blocks of the usual size;
+// gives the number of blocks it became.
+std::size_t LineCache::split(std::size_t b) {
+  Block& block = blocks_[b];
+  if (!block.per_line || block.count <= 2 * limits_.block_lines) return 1;
+  const std::size_t pieces = (block.count + limits_.block_lines - 1) / limits_.block_lines;
+  std::vector<Block> made(pieces);
+  PerLine& p = *block.per_line;
+  for (std::size_t k = 0; k < pieces; ++k) {
+    Block& piece = made[k];
+    const std::size_t from = k * limits_.block_lines, to = std::min(block.count, from + limits_.block_lines);
+    piece.count = to - from;
+    piece.start = k == 0 ? block.start : p.ends[from - 1];
+    piece.end = p.ends[to - 1];
+    piece.used = block.used;
+    auto q = std::make_unique<PerLine>();
+    const auto f = static_cast<std::ptrdiff_t>(from), t = static_cast<std::ptrdiff_t>(to);
+    q->hashes.assign(p.hashes.begin() + f, p.hashes.begin() + t);
+    q->ends.assign(p.ends.begin() + f, p.ends.begin() + t);
+    q->packed.assign(std::make_move_iterator(p.packed.begin() + f), std::make_move_iterator(p.packed.begin() + t));
+    piece.per_line = std::move(q);
+  }
+  hot_ += pieces - 1;
+  blocks_[b] = std::move(made[0]);
+  blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(b + 1), std::make_move_iterator(made.begin() + 1),
+                 std::make_move_iterator(made.end()));
+  renumber(b);
+  return pieces;
+}
+
+// Adds the lines after the last block to it while it has room; false
+// when it had none. Typing on at the end of the text makes no new blocks.
+bool LineCache::grow(const LineSource& lines, Block& last, std::size_t limit) {
+  PerLine& p = *last.per_line;
+  const std::size_t n = std::min(limit, lines.line_count());
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < last.count; ++i) bytes += lines.line(last.first + i).size() + 1;
+  const std::size_t before = last.count;
+  while (last.first + last.count < n && last.count < limits_.block_lines && bytes < limits_.block_bytes) {
+    const std::string_view line = lines.line(last.first + last.count++);
+    bytes += line.size() + 1;
+    const Tokenized& t = tokenize(p.ends.back(), line);
+    p.hashes.push_back(hash_of(line));
+    p.packed.push_back(t.packed);
+    p.ends.push_back(t.next);
+  }
+  last.end = p.ends.back();
+  return last.count > before;
+}
+
+void LineCache::append_block(const LineSource& lines, bool hot, std::size_t limit) {
+  if (!blocks_.empty() && blocks_.back().per_line && grow(lines, blocks_.back(), limit)) return;
+  const std::size_t n = std::min(limit, lines.line_count());
+  Block block;
+  block.first = cached_lines();
+  block.start = blocks_.empty() ? highlighter().initial_state(extension_) : blocks_.back().end;
+  // Lines are read once, each as it is tokenized: on a file of millions of
+  // short lines, reading them is much of the cost.
+  std::unique_ptr<PerLine> p = hot ? std::make_unique<PerLine>() : nullptr;
+  BlockHash h;
+  LineState state = block.start;
+  std::size_t bytes = 0;
+  lines.for_each_line(block.first, [&](std::string_view line) {
+    if (block.first + block.count >= n || block.count >= limits_.block_lines || bytes >= limits_.block_bytes)
+      return false;
+    ++block.count;
+    bytes += line.size() + 1;
+    const Tokenized& t = tokenize(state, line);
+    if (p) {
+      p->hashes.push_back(hash_of(line));
+      p->packed.push_back(t.packed);
+      p->ends.push_back(t.next);
+    } else {
+      h.add(hash_of(line));
+    }
+    state = t.next;
+    return true;
+  });
+  block.end = std::move(state);
+  block.hash = h.value();
+  if (p) {
+    block.per_line = std::move(p);
+    block.used = call_;
+    ++hot_;
+  }
+  blocks_.push_back(std::move(block));
+}
+
+// Makes blocks [0, the one holding line upto - 1] hold for the text,
+// keeping line by line those that hold lines from first_drawn on. With
+// `stop_at_upto`, line `upto` and those after it are left as they are.
+void LineCache::extend(const LineSource& lines, std::size_t upto, std::size_t first_drawn, bool stop_at_upto) {
+  const std::size_t tokenized_before = tokenized_;
+  while (good_ < blocks_.size() && blocks_[good_].first < upto) {
+    const std::size_t b = good_;
+    if (stop_at_upto && blocks_[b].first + blocks_[b].count > upto) {
+      process_until(lines, b, upto);
+      break;
+    }
+    process(lines, b, blocks_[b].first + blocks_[b].count > first_drawn || hot_ < limits_.hot_blocks);
+    good_ = b + split(b);
+    if (good_ < blocks_.size() && !(blocks_[good_].start == blocks_[good_ - 1].end)) {
+      blocks_[good_].start = blocks_[good_ - 1].end;
+      invalidate(blocks_[good_]);
+    }
+  }
+  while (cached_lines() < upto) {
+    append_block(lines, cached_lines() + limits_.block_lines > first_drawn || hot_ < limits_.hot_blocks,
+                 stop_at_upto ? upto : lines.line_count());
+    good_ = blocks_.size();
   }
 #ifdef __GLIBC__
   // A long catch-up (a jump to the end of a large file) leaves the memory of
   // its temporary runs and states free but still held; give it back.
   if (tokenized_ - tokenized_before > 10'000) malloc_trim(0);
 #endif
+}
+
+// Brings lines [first of block b, upto) up to date, block b's start being
+// right; the block is kept line by line from then on.
+void LineCache::process_until(const LineSource& lines, std::size_t b, std::size_t upto) {
+  Block& block = blocks_[b];
+  if (!block.per_line) {
+    auto p = std::make_unique<PerLine>();
+    p->hashes.assign(block.count, UNKNOWN);
+    p->ends.assign(block.count, LineState{});
+    p->packed.assign(block.count, std::string());
+    p->ends.back() = block.end;
+    block.per_line = std::move(p);
+    ++hot_;
+  }
+  block.used = call_;
+  PerLine& p = *block.per_line;
+  for (std::size_t i = 0; i < upto - block.first; ++i) {
+    const std::string_view line = lines.line(block.first + i);
+    const std::uint64_t h = hash_of(line);
+    if (p.hashes[i] == h) continue;
+    const Tokenized& t = tokenize(i == 0 ? block.start : p.ends[i - 1], line);
+    p.hashes[i] = h;
+    p.packed[i] = t.packed;
+    if (!(p.ends[i] == t.next)) {
+      p.ends[i] = t.next;
+      if (i + 1 < block.count) p.hashes[i + 1] = UNKNOWN;
+    }
+  }
+}
+
+// The state at the start of `line`, lines before it being up to date.
+const LineState& LineCache::state_at(std::size_t line) {
+  if (line >= cached_lines()) {
+    if (blocks_.empty()) return initial_ = highlighter().initial_state(extension_);
+    return blocks_.back().end;
+  }
+  const Block& block = blocks_[block_of(line)];
+  return line == block.first ? block.start : block.per_line->ends[line - block.first - 1];
+}
+
+// Unpacks the runs of lines [first, upto), all up to date.
+void LineCache::fill_out(const LineSource& lines, std::size_t first, std::size_t upto) {
+  for (std::size_t r = first; r < upto;) {
+    Block& block = blocks_[block_of(r)];
+    if (!block.per_line) heat(lines, block);
+    block.used = call_;
+    const std::size_t to = std::min(upto, block.first + block.count);
+    for (; r < to; ++r) unpack(block.per_line->packed[r - block.first], out_[r - first]);
+  }
+}
+
+// The packed runs of `line` from the start of it through byte `through` at
+// least, tokenized from the state before it.
+const std::string& LineCache::partial_runs(const LineSource& lines, std::size_t line, std::size_t through) {
+  const std::string_view text = lines.line(line);
+  const std::uint64_t h = hash_of(text);
+  const LineState& start = state_at(line);
+  if (prefix_.hash == h && prefix_.through >= through && prefix_.start == start) return prefix_.packed;
+  // A little more than drawn, so that a view moving sideways a few columns
+  // at a time does not tokenize again at every step.
+  const std::size_t ahead = std::min(text.size() + 1, through + through / 8 + 256);
+  scratch_.assign(text);
+  scratch_.push_back('\n');
+  ++tokenized_;
+  HighlightedLine out = highlighter().highlight_line(start, scratch_, ahead);
+  prefix_.hash = h;
+  prefix_.start = start;
+  prefix_.through = ahead;
+  prefix_.packed = pack(out.runs);
+  return prefix_.packed;
+}
+
+// Keeps line by line only the blocks read most recently.
+void LineCache::cool_unused() {
+  if (hot_ <= limits_.hot_blocks) return;
+  std::vector<std::uint64_t> uses;
+  for (const Block& b : blocks_)
+    if (b.per_line) uses.push_back(b.used);
+  // Down to three quarters of the limit, so that this runs once in a while, not per call.
+  const std::size_t keep = std::max<std::size_t>(limits_.hot_blocks * 3 / 4, 1);
+  auto cut = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() - keep);
+  std::nth_element(uses.begin(), cut, uses.end());
+  const std::uint64_t oldest_kept = std::min(*cut, call_);
+  for (Block& b : blocks_)
+    if (b.per_line && b.used < oldest_kept) cool(b);
 }
 
 // A line's runs as bytes: a tag (0 runs follow, 1 highlighting failed), then
@@ -190,12 +542,46 @@ const std::vector<LineRuns>& LineCache::runs(const LineSource& lines, std::size_
   first = std::min(first, last);
   if (mode_ == Mode::FromLineZero) return runs_from_line_zero(lines, first, last);
 
+  ++call_;
   synchronise(lines);
-  extend(lines, last);
+  extend(lines, last, first);
 
-  // Assigned in place, so the line vectors keep their storage from frame to frame.
+  // Assigned in place, so the line vectors keep their storage from call to call.
   out_.resize(last - first);
-  for (std::size_t r = first; r < last; ++r) unpack(packed_[r], out_[r - first]);
+  fill_out(lines, first, last);
+  cool_unused();
+  return out_;
+}
+
+const std::vector<LineRuns>& LineCache::runs(const LineSource& lines, std::size_t first, std::size_t last,
+                                             std::span<const std::size_t> drawn) {
+  last = std::min({last, lines.line_count(), first + drawn.size()});
+  first = std::min(first, last);
+  if (mode_ == Mode::FromLineZero) return runs_from_line_zero(lines, first, last);
+
+  ++call_;
+  synchronise(lines);
+  // Lines after the last one drawn need nothing, not even the state they start in.
+  std::size_t upto = last;
+  while (upto > first && drawn[upto - 1 - first] == 0) --upto;
+  out_.resize(last - first);
+  for (std::size_t r = upto; r < last; ++r) {
+    LineRuns& runs = out_[r - first];
+    if (runs) runs->clear();
+    else runs.emplace();
+  }
+  const std::size_t through = upto > first ? drawn[upto - 1 - first] : 0;
+  // Where the last line drawn is drawn whole, or nearly, it is tokenized whole.
+  if (upto == first || lines.line(upto - 1).size() < through + PREFIX_SLACK) {
+    extend(lines, upto, first, true);
+    fill_out(lines, first, upto);
+  } else {
+    const std::size_t partial = upto - 1;
+    extend(lines, partial, first, true);
+    fill_out(lines, first, partial);
+    unpack(partial_runs(lines, partial, through), out_[partial - first]);
+  }
+  cool_unused();
   return out_;
 }
 

@@ -7,16 +7,21 @@
 // for, exactly as highlighting the whole text from line 0 would; only the
 // work differs.
 //
-// It keeps the highlighter's state at the start of every line up to the
-// deepest line asked for so far, the hash of the text each line was
-// tokenized from, and that line's runs, packed into a few bytes, so that
-// going back to lines highlighted before costs no tokenizing. After an edit
-// it re-tokenizes from the first changed line only until a line ends in the
-// state the cache already had for the line after it, provided that line's
-// text is the one cached.
+// Lines are kept in blocks of up to a few dozen lines or a few kilobytes.
+// Every block keeps the state at its start and end and a hash of its text,
+// so memory grows with the number of blocks, not with lines times states.
+// The blocks drawn recently are also kept line by line (each line's end
+// state, text hash and runs, packed into a few bytes), so that drawing them
+// again costs no tokenizing and an edit re-tokenizes from its line only
+// until a line ends in the state the cache already had after it; other
+// blocks are tokenized again when drawn. Runs of identical lines in the
+// same state (a file of empty lines) are tokenized once.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +44,13 @@ class LineSource {
  public:
   virtual std::size_t line_count() const = 0;
   virtual std::string_view line(std::size_t i) const = 0;
+  // Calls f(line) for lines first, first + 1, ... while it returns true and
+  // lines remain. Sources that reach a line faster from the one before it
+  // may do better than this, which calls line() for each.
+  virtual void for_each_line(std::size_t first, const std::function<bool(std::string_view)>& f) const {
+    for (std::size_t i = first; i < line_count(); ++i)
+      if (!f(line(i))) return;
+  }
 
  protected:
   ~LineSource() = default;
@@ -58,8 +70,23 @@ class LineCache {
     FromLineZero,
   };
 
+  // How much is kept. The defaults suit files up to the editors' 8 MiB
+  // limit; tests use tiny ones to exercise what happens at the edges.
+  struct Limits {
+    // Blocks made while reading on end at this many lines or bytes,
+    // whichever comes first; one that edits grew past twice the lines is
+    // cut up when next tokenized.
+    std::size_t block_lines = 64;
+    std::size_t block_bytes = 8192;
+    // Blocks kept line by line, those drawn last first: some 130 000 lines
+    // (a file of ordinary code of a few MiB whole) at a few dozen bytes
+    // each. Past that only the states at the blocks' ends are kept.
+    std::size_t hot_blocks = 2048;
+  };
+
   // `lowered_ext` chooses the grammar, as Highlighter::find_grammar does.
-  explicit LineCache(std::string_view lowered_ext = {}, Mode mode = Mode::Cached);
+  explicit LineCache(std::string_view lowered_ext = {}, Mode mode = Mode::Cached) : LineCache(lowered_ext, mode, Limits{}) {}
+  LineCache(std::string_view lowered_ext, Mode mode, Limits limits);
 
   // The text changed at line `first_changed_line` or after it (lines
   // inserted or removed count as a change there). Several edits may be
@@ -79,32 +106,95 @@ class LineCache {
   // The runs of lines [first, last) of `lines` (clamped to its line count),
   // one entry per line; valid until the next call.
   const std::vector<LineRuns>& runs(const LineSource& lines, std::size_t first, std::size_t last);
+  // The same for a frame that draws of line first + i only its first
+  // drawn[i] bytes (0: nothing of it). Each line's runs then cover at least
+  // the bytes drawn, maybe no more: a long line is tokenized only as far as
+  // it is drawn, unless a line drawn below it needs the state after it.
+  const std::vector<LineRuns>& runs(const LineSource& lines, std::size_t first, std::size_t last,
+                                    std::span<const std::size_t> drawn);
 
   // Lines handed to the tokenizer since construction (for tests and benchmarks).
   std::size_t tokenized_lines() const { return tokenized_; }
 
  private:
+  // Per line, for the blocks kept line by line ("hot"): line i's text had
+  // hash hashes[i] when it was tokenized from the state before it (the
+  // block's start for i == 0, ends[i - 1] otherwise) into ends[i] and packed[i].
+  struct PerLine {
+    std::vector<std::uint64_t> hashes;
+    std::vector<LineState> ends;
+    std::vector<std::string> packed;
+  };
+  // Lines [first, first + count). Tokenizing them from `start` ends in `end`
+  // when their text is the one `hash` (or, hot, `per_line`) was made from.
+  struct Block {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    LineState start;
+    LineState end;
+    std::uint64_t hash = 0;
+    std::unique_ptr<PerLine> per_line;
+    std::uint64_t used = 0;  // the call of runs() that last read it
+  };
+  struct Tokenized {
+    std::string packed;
+    LineState next;
+  };
+
+  void reset(std::size_t line_count);
   void synchronise(const LineSource& lines);
-  void extend(const LineSource& lines, std::size_t upto);
-  HighlightedLine tokenize(const LineState& start, std::string_view line);
+  void apply_edit(std::size_t first_changed, std::ptrdiff_t delta);
+  void extend(const LineSource& lines, std::size_t upto, std::size_t first_drawn, bool stop_at_upto = false);
+  void process_until(const LineSource& lines, std::size_t b, std::size_t upto);
+  const LineState& state_at(std::size_t line);
+  void fill_out(const LineSource& lines, std::size_t first, std::size_t upto);
+  const std::string& partial_runs(const LineSource& lines, std::size_t line, std::size_t through);
+  void append_block(const LineSource& lines, bool hot, std::size_t limit);
+  bool grow(const LineSource& lines, Block& last, std::size_t limit);
+  void process(const LineSource& lines, std::size_t b, bool hot);
+  void heat(const LineSource& lines, Block& block);
+  void pass_through(const LineSource& lines, Block& block);
+  std::size_t split(std::size_t b);
+  void cool(Block& block);
+  void cool_unused();
+  void invalidate(Block& block);
+  void renumber(std::size_t from);
+  std::size_t block_of(std::size_t line) const;
+  std::size_t cached_lines() const;
+  const Tokenized& tokenize(const LineState& start, std::string_view line);
   std::string pack(const LineRuns& runs);
   void unpack(std::string_view packed, LineRuns& out) const;
   const std::vector<LineRuns>& runs_from_line_zero(const LineSource& lines, std::size_t first, std::size_t last);
 
-  Mode mode_;
-  std::string extension_;
-  bool fresh_ = true;               // nothing kept yet
-  std::size_t line_count_ = 0;      // of the source when last synchronised
-  std::size_t dirty_ = NO_LINE;     // lowest line reported edited since then
   static constexpr std::size_t NO_LINE = static_cast<std::size_t>(-1);
-  // starts_[i]: the state at the start of line i, for i <= hashes_.size();
-  // hashes_[i]: the hash of the text line i had when starts_[i + 1] was made.
-  std::vector<LineState> starts_;
-  std::vector<std::uint64_t> hashes_;
-  // packed_[i]: the runs of line i, made with hashes_[i] from starts_[i].
-  std::vector<std::string> packed_;
-  // starts_[0 .. good_] hold for the source's current text.
+
+  Mode mode_;
+  Limits limits_;
+  std::string extension_;
+  bool fresh_ = true;            // nothing kept yet
+  std::size_t line_count_ = 0;   // of the source when last synchronised
+  std::size_t dirty_ = NO_LINE;  // lowest line reported edited since then
+  std::vector<Block> blocks_;
+  // Blocks [0, good_) hold for the source's text, and so does the start of blocks_[good_].
   std::size_t good_ = 0;
+  std::size_t hot_ = 0;  // blocks kept line by line
+  std::uint64_t call_ = 0;
+
+  // The prefix of a long line tokenized last as far as a frame drew it.
+  struct Prefix {
+    std::uint64_t hash = 0;
+    LineState start;
+    std::size_t through = 0;
+    std::string packed;
+  };
+  Prefix prefix_;
+  LineState initial_;
+
+  // The line tokenized last, for runs of identical lines.
+  std::string last_text_;
+  LineState last_start_;
+  Tokenized last_;
+  bool has_last_ = false;
 
   std::vector<LineRuns> out_;
   // Styles of packed runs by index; a theme has a few dozen.

@@ -192,8 +192,10 @@ SearchOutcome Scanner::search(const SearchText& text, int start, bool allow_a, b
 
   auto* str = reinterpret_cast<const OnigUChar*>(text.bytes.data());
   auto* end = str + text.bytes.size();
+  auto* range = text.range < text.bytes.size() ? str + text.range : end;
   int match_pos = 0;
-  int index = onig_regset_search_resume(set_, str, end, str + start, options, param_, cursors_.data(), &match_pos);
+  int index = onig_regset_search_resume_range(set_, str, end, str + start, range, options, param_, cursors_.data(),
+                                              &match_pos);
   if (index == ONIG_MISMATCH) return SearchOutcome::NotFound;
   if (index < 0) {
     cursor_text_ = 0;

@@ -32,6 +32,9 @@ struct Capture {
 struct SearchText {
   std::string_view bytes;
   std::uint64_t id;
+  // Matches are looked for where they start before this byte: one starting
+  // further on may be missed (NotFound). Each search of a text uses the same.
+  std::size_t range = std::string_view::npos;
   static std::uint64_t fresh_id();
 };
 

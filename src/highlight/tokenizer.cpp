@@ -1,5 +1,6 @@
 #include "highlight/tokenizer.hpp"
 
+#include <algorithm>
 #include <climits>
 
 #include "highlight/registry.hpp"
@@ -68,7 +69,12 @@ class Pass {
 
   std::string error;
 
-  bool run(const SearchText& text, bool is_first_line, int line_pos, FramePtr& stack, bool check_while) {
+  // Where the line's own pass (not those over captured text) may stop.
+  int stop = INT_MAX;
+  bool stopped = false;
+
+  bool run(const SearchText& text, bool is_first_line, int line_pos, FramePtr& stack, bool check_while,
+           bool whole_line = false) {
     int anchor_position = -1;
     if (check_while && !check_while_conditions(text, is_first_line, line_pos, stack, anchor_position)) return false;
     const int line_length = static_cast<int>(text.bytes.size());
@@ -77,10 +83,22 @@ class Pass {
       Scan scan = match_rule_or_injections(text, is_first_line, line_pos, *stack, anchor_position, found);
       if (scan == Scan::Failed) return false;
       if (scan == Scan::None) {
+        if (whole_line && stop < line_length) {
+          // No match starts before the stop (one further on is not looked for).
+          produce(stack->content_scopes(), stop);
+          stopped = true;
+          return true;
+        }
         produce(stack->content_scopes(), line_length);
         return true;
       }
       const std::vector<Capture>& caps = found.captures;
+      if (whole_line && caps[0].start >= stop && caps[0].start < line_length) {
+        // Everything before this match is known: it lies in the open scopes.
+        produce(stack->content_scopes(), caps[0].start);
+        stopped = true;
+        return true;
+      }
       const bool has_advanced = !caps.empty() && caps[0].end > line_pos;
 
       if (found.rule == END_RULE_ID) {
@@ -256,8 +274,13 @@ class Pass {
     return Scan::Found;
   }
 
-  bool check_while_conditions(const SearchText& text, bool& is_first_line, int& line_pos, FramePtr& stack,
+  bool check_while_conditions(const SearchText& line, bool& is_first_line, int& line_pos, FramePtr& stack,
                               int& anchor_position) {
+    // Whether a condition holds depends on its match wherever it lies, not
+    // only on one starting before where the line's tokenizing may stop.
+    const SearchText text = line.range == std::string_view::npos
+                                ? line
+                                : SearchText{line.bytes, SearchText::fresh_id()};
     anchor_position = stack->begin_captured_eol() ? 0 : -1;
     std::vector<const StateFrame*> while_frames;  // innermost first
     for (const StateFrame* f = stack->while_frame(); f; f = f->parent() ? f->parent()->while_frame() : nullptr)
@@ -400,10 +423,23 @@ PreparedLine prepare(std::string_view line) {
 
 Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& state,
                                                         std::string_view line) {
+  return tokenize_line(grammar, state, line, std::string_view::npos);
+}
+
+Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& state, std::string_view line,
+                                    std::size_t through) {
   PreparedLine prepared = prepare(line);
   TokenizedLine result;
   result.tokens.reserve(std::min<std::size_t>(prepared.text.size() / 4 + 4, 256));
   Pass pass(grammar, result.tokens);
+  if (through < prepared.text.size()) {
+    // `through` counts bytes of the line given; the prepared copy may be longer.
+    std::size_t at = through;
+    if (!prepared.offsets.empty())
+      at = static_cast<std::size_t>(std::lower_bound(prepared.offsets.begin(), prepared.offsets.end(), through) -
+                                    prepared.offsets.begin());
+    pass.stop = static_cast<int>(std::min<std::size_t>(at, INT_MAX));
+  }
 
   FramePtr stack = state;
   bool is_first_line = !stack;
@@ -413,9 +449,21 @@ Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& sta
     stack = std::make_shared<const StateFrame>(nullptr, root, false, -1, -1, 0, false, nullptr, scopes, scopes);
   }
   SearchText text{prepared.text, SearchText::fresh_id()};
-  if (!pass.run(text, is_first_line, 0, stack, true)) return Result<TokenizedLine>::failure(std::move(pass.error));
+  if (pass.stop != INT_MAX) text.range = static_cast<std::size_t>(pass.stop);
+  if (!pass.run(text, is_first_line, 0, stack, true, true)) return Result<TokenizedLine>::failure(std::move(pass.error));
 
   std::vector<Token>& tokens = result.tokens;
+  if (pass.stopped) {
+    // A prefix: no line-feed token to fold, and no state.
+    if (!prepared.offsets.empty()) {
+      for (Token& t : tokens) {
+        t.start = t.start < prepared.offsets.size() ? prepared.offsets[t.start] : prepared.original_length;
+        t.end = t.end < prepared.offsets.size() ? prepared.offsets[t.end] : prepared.original_length;
+      }
+    }
+    result.complete = false;
+    return result;
+  }
   const std::size_t length = prepared.text.size();
   // The line feed's own token gives way to the token before it; a line with
   // no other token is one token in the scopes the line ends with.

@@ -68,6 +68,7 @@ struct Token {
 struct TokenizedLine {
   std::vector<Token> tokens;  // cover the line, in order
   StateFrame::Ptr state;      // for the next line
+  bool complete = true;       // false: tokens cover a prefix only, and `state` is unset
 };
 
 // Tokenizes `line`, which should end with "\n" (one is assumed when it does not:
@@ -76,5 +77,11 @@ struct TokenizedLine {
 // gives up on the line.
 Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& state,
                                                         std::string_view line);
+// The same tokens as far as byte `through` at least: tokenizing stops at the
+// first match found that starts at or past it (the text before that match
+// lies in the scopes open there, as it would in the whole line). When it
+// stops before the line's end, the result is not `complete`.
+Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& state, std::string_view line,
+                                    std::size_t through);
 
 }  // namespace highlight

@@ -226,4 +226,26 @@ Result<Event> Terminal::read_event() {
   }
 }
 
+Result<std::optional<Event>> Terminal::poll_event() {
+  if (!input_) return std::unexpected("terminal: this handle reads no input");
+  Input& in = *input_;
+  char buffer[4096];
+  for (;;) {
+    if (in.resized) {
+      in.resized = false;
+      const auto s = backend_.size();
+      if (!s) return std::unexpected(s.error());
+      in.size = *s;
+      return Resize{s->width, s->height};
+    }
+    if (in.decoder.has_event()) return in.decoder.take_event();
+    const auto r = tty::read(buffer, sizeof buffer, 0);
+    if (!r) return std::unexpected(r.error());
+    in.resized = in.resized || r->resized;
+    if (r->resized) in.size.reset();
+    if (r->bytes > 0) in.decoder.feed(std::string_view(buffer, r->bytes));
+    else if (!r->resized) return std::nullopt;
+  }
+}
+
 }  // namespace term

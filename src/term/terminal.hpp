@@ -156,6 +156,9 @@ class Terminal {
   // that tells a lone Escape key from the start of a sequence). A change of
   // the terminal's size is a Resize event.
   Result<Event> read_event();
+  // The next event if one is already waiting, without blocking; nullopt
+  // when none is (a lone Escape still waiting for what follows included).
+  Result<std::optional<Event>> poll_event();
 
   // What the screen shows: the last frame drawn.
   const CellGrid& screen() const { return front_; }

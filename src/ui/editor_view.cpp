@@ -215,6 +215,21 @@ bool ends_within(std::string_view line, std::size_t limit) {
   return true;
 }
 
+// The bytes of `line` whose colours the view needs: those of the
+// characters before cell `limit` (plus one and any zero-width characters
+// joined to it); 0 when the line ends before cell `from`.
+std::size_t drawn_bytes(std::string_view line, std::size_t from, std::size_t limit) {
+  std::size_t cells = 0, i = 0;
+  while (i < line.size()) {
+    const std::size_t at = i;
+    const char32_t c = text::next_scalar(line, i);
+    const auto w = static_cast<std::size_t>(view_cell_width(c));
+    if (cells > limit && w > 0) return at;
+    cells += w;
+  }
+  return cells > from || from == 0 ? line.size() : 0;
+}
+
 // Everything a text row is drawn from besides the view's own settings.
 std::uint64_t row_key(std::uint64_t view_key, std::size_t row, std::string_view line, const LineRuns& runs) {
   std::uint64_t h = mix(mix(view_key, row + 1), std::hash<std::string_view>{}(line));
@@ -276,7 +291,10 @@ void draw_editor_view(term::Frame& frame, term::Rect area, app::App& app, Highli
 
   const std::size_t first = std::min(b.scroll_row, n);
   const std::size_t last = std::min(b.scroll_row + H, n);
-  const std::vector<LineRuns>& runs = cache.rows(b, first, last);
+  // Colours are needed only as far as the view reaches into each line.
+  std::vector<std::size_t> drawn(last - first);
+  for (std::size_t r = first; r < last; ++r) drawn[r - first] = drawn_bytes(b.line(r), b.scroll_col, b.scroll_col + text_width);
+  const std::vector<LineRuns>& runs = cache.rows(b, first, last, drawn);
   // Rows are keyed by what they are drawn from, so a row the last frame drew
   // alike is copied from the screen. An open popup draws over the rows later.
   // Rows whose text lies wholly left of the view show only their number, so

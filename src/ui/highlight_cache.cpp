@@ -10,6 +10,9 @@ class BufferLines final : public highlight::LineSource {
   explicit BufferLines(const buffer::Buffer& buffer) : buffer_(buffer) {}
   std::size_t line_count() const override { return buffer_.line_count(); }
   std::string_view line(std::size_t i) const override { return buffer_.line(i); }
+  void for_each_line(std::size_t first, const std::function<bool(std::string_view)>& f) const override {
+    buffer_.for_each_line(first, f);
+  }
 
  private:
   const buffer::Buffer& buffer_;
@@ -40,7 +43,7 @@ std::size_t HighlightCache::tokenized_lines() const {
   return total;
 }
 
-const std::vector<LineRuns>& HighlightCache::rows(buffer::Buffer& buffer, std::size_t first, std::size_t last) {
+highlight::LineCache& HighlightCache::cache_of(buffer::Buffer& buffer) {
   const std::string_view key = key_of(buffer);
   const std::string extension = buffer.extension_lower();
   auto found = documents_.find(key);
@@ -54,7 +57,16 @@ const std::vector<LineRuns>& HighlightCache::rows(buffer::Buffer& buffer, std::s
     const std::size_t dirty = buffer.take_first_dirty_row();
     if (dirty != buffer::Buffer::NO_ROW) cache.edited(dirty);
   }
-  return cache.runs(BufferLines(buffer), first, last);
+  return cache;
+}
+
+const std::vector<LineRuns>& HighlightCache::rows(buffer::Buffer& buffer, std::size_t first, std::size_t last) {
+  return cache_of(buffer).runs(BufferLines(buffer), first, last);
+}
+
+const std::vector<LineRuns>& HighlightCache::rows(buffer::Buffer& buffer, std::size_t first, std::size_t last,
+                                                  std::span<const std::size_t> drawn) {
+  return cache_of(buffer).runs(BufferLines(buffer), first, last, drawn);
 }
 
 }  // namespace ui

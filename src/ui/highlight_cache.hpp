@@ -5,6 +5,7 @@
 // The cache must be the only caller of Buffer::take_first_dirty_row.
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,6 +27,10 @@ class HighlightCache {
   // The runs of rows [first, last) of `buffer`, one entry per row; valid
   // until the next call.
   const std::vector<LineRuns>& rows(buffer::Buffer& buffer, std::size_t first, std::size_t last);
+  // The same where the view draws of row first + i only its first drawn[i]
+  // bytes: runs may cover no more than those (see LineCache::runs).
+  const std::vector<LineRuns>& rows(buffer::Buffer& buffer, std::size_t first, std::size_t last,
+                                    std::span<const std::size_t> drawn);
 
   // Drops what is kept for buffers no longer open.
   void keep_only(const std::vector<buffer::Buffer>& open);
@@ -35,6 +40,7 @@ class HighlightCache {
 
  private:
   static std::string_view key_of(const buffer::Buffer& buffer);
+  highlight::LineCache& cache_of(buffer::Buffer& buffer);
 
   // Looked up by the path's text in place: no key string is made per frame.
   struct KeyHash {

@@ -279,6 +279,28 @@ class Session(unittest.TestCase):
         rows = self.wait_for("pasted-after")
         self.assertNotIn("200~", "\n".join(rows))
 
+    def test_a_burst_of_keys_ends_as_the_same_keys_one_by_one(self):
+        # Typing, Enter after a brace, the quit guard armed and disarmed, an
+        # undo: all sent in one write, then the same bytes one at a time.
+        keys = "61 7b 0d 62 11 63 11 1a 1a 79 0d 64 13".split()
+        original = self.read("src/main.c")
+        results = []
+        for together in (True, False):
+            self.write("src/main.c", original)
+            t = self.tmux_start_in_folder("proj/src/main.c")
+            self.wait_for(" main.c ", row=0)
+            if together:
+                t.raw(" ".join(keys))
+            else:
+                for k in keys:
+                    t.raw(k)
+                    time.sleep(0.05)
+            rows = self.wait_for("Salvo: main.c", row=23)
+            results.append((rows, self.read("src/main.c")))
+            t.kill()
+        self.assertEqual(results[0], results[1])
+        self.assertNotEqual(results[0][1], original)
+
     def test_help_and_version_do_not_touch_the_terminal(self):
         for args, check in ((["-V", "-h"], lambda o: o.startswith("tessary — editor de código") and o.endswith(".\n\n")),
                             (["a.txt", "--version"], lambda o: o == "tessary 0.1.0\n")):

@@ -108,9 +108,13 @@ std::string repeat(std::string_view s, int times) {
   return out;
 }
 
-void random_session(std::string text, std::string_view ext, unsigned seed) {
+// Blocks of a few lines, few kept line by line: every way what is kept is
+// cut, joined and let go happens within a small text.
+const LineCache::Limits TINY{.block_lines = 6, .block_bytes = 200, .hot_blocks = 3};
+
+void random_session(std::string text, std::string_view ext, unsigned seed, LineCache::Limits limits = {}) {
   TextLines doc(std::move(text));
-  LineCache cached(ext);
+  LineCache cached(ext, LineCache::Mode::Cached, limits);
   std::mt19937 rng(seed);
   auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
   // Pieces that open and close multi-line constructs weigh most.
@@ -145,6 +149,97 @@ TEST(LineCache, SameAsHighlightingTheWholeText) {
   for (unsigned seed : {1u, 2u, 3u}) {
     random_session("\xEF\xBB\xBF" + repeat(C_SAMPLE, 3), "c", seed);
     random_session(repeat(MARKDOWN_SAMPLE, 3), "md", seed);
+    random_session("\xEF\xBB\xBF" + repeat(C_SAMPLE, 3), "c", seed, TINY);
+    random_session(repeat(MARKDOWN_SAMPLE, 3), "md", seed, TINY);
+  }
+}
+
+bool same_runs(const std::vector<LineRuns>& got, const std::vector<LineRuns>& want) {
+  if (got.size() != want.size()) return false;
+  for (std::size_t r = 0; r < got.size(); ++r) {
+    if (got[r].has_value() != want[r].has_value()) return false;
+    if (!got[r]) continue;
+    if (got[r]->size() != want[r]->size()) return false;
+    for (std::size_t k = 0; k < got[r]->size(); ++k) {
+      const auto& a = (*got[r])[k];
+      const auto& b = (*want[r])[k];
+      if (a.start != b.start || a.end != b.end || !(a.style == b.style)) return false;
+    }
+  }
+  return true;
+}
+
+// A file of thousands of lines, edited and viewed at places far apart, so
+// that what is kept of lines drawn long ago is let go and made again.
+TEST(LineCache, SameAsFromLineZeroOverJumpsInALargeFile) {
+  for (unsigned seed : {4u, 5u}) {
+    TextLines doc(repeat(C_SAMPLE, 300));
+    LineCache cached("c", LineCache::Mode::Cached, {.block_lines = 64, .block_bytes = 8192, .hot_blocks = 16});
+    LineCache reference("c", LineCache::Mode::FromLineZero);
+    std::mt19937 rng(seed);
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    const std::vector<std::string_view> typed = {"/*", "*/", "\"", "#if 0\r\n", "x", "\r\n", "\r\n\r\n\r\n"};
+    std::size_t view = 0;
+    for (int step = 0; step < 150; ++step) {
+      // Edits mostly in or near the view, sometimes anywhere; some remove
+      // more than a hundred lines at once.
+      const std::size_t around = doc.text().size() * view / doc.line_count();
+      std::size_t at = pick(3) == 0 ? pick(doc.text().size()) : std::min(doc.text().size(), around + pick(3000));
+      while (at > 0 && at < doc.text().size() && doc.text()[at - 1] == '\r') --at;
+      const std::size_t cut = pick(6) == 0 ? 6000 : pick(8);
+      switch (pick(6)) {
+        case 0: case 1: cached.edited(doc.replace(at, std::min(doc.text().size(), at + cut), "")); break;
+        case 2: cached.edited(doc.replace(at, at, repeat("int y;\r\n", 150))); break;
+        case 3: {
+          // Lines joined one after another, across the places where what
+          // is kept of the lines is cut.
+          for (int k = 0; k < 70; ++k) {
+            const std::size_t lf = doc.text().find("\r\n", at);
+            if (lf == std::string::npos) break;
+            cached.edited(doc.replace(lf, lf + 2, ""));
+            at = lf;
+          }
+          break;
+        }
+        default: cached.edited(doc.replace(at, at, typed[pick(typed.size())])); break;
+      }
+      if (pick(3) == 0) view = pick(doc.line_count());
+      const std::size_t last = std::min(view + 40, doc.line_count());
+      const std::vector<LineRuns> want = reference.runs(doc, view, last);
+      ASSERT_TRUE(same_runs(cached.runs(doc, view, last), want)) << "step " << step << " seed " << seed;
+    }
+  }
+}
+
+// Lines drawn only in part (the view scrolled sideways, lines left of it):
+// what is drawn of each has the colours of the whole text.
+TEST(LineCache, LinesDrawnInPartHaveTheColoursOfTheWholeText) {
+  std::string minified;
+  for (int i = 0; minified.size() < 40'000; ++i)
+    minified += "var s" + std::to_string(i) + "=\"a/*b\",r=/x\\/y/g;/* c */if(a<b){f(`t${i}`)}";
+  TextLines doc("// head\n" + minified + "\n\nvar after = 1;\n" + minified + "\n");
+  const auto whole = whole_text_styles("js", doc.text());
+  LineCache cache("js", LineCache::Mode::Cached, TINY);
+  std::mt19937 rng(9);
+  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  for (int step = 0; step < 60; ++step) {
+    const std::size_t first = pick(doc.line_count());
+    const std::size_t last = std::min(doc.line_count(), first + 1 + pick(4));
+    std::vector<std::size_t> drawn(last - first);
+    for (std::size_t& d : drawn) d = pick(3) == 0 ? 0 : pick(41'000);
+    const std::vector<LineRuns>& got = cache.runs(doc, first, last, drawn);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      const std::size_t r = first + i;
+      const std::size_t need = std::min(drawn[i], doc.line(r).size());
+      ASSERT_TRUE(got[i]) << r;
+      std::size_t at = 0;
+      for (const highlight::StyledRun& run : *got[i])
+        for (at = run.start; at < std::min(run.end, need); ++at)
+          ASSERT_TRUE(whole[r][at] == run.style) << "step " << step << " line " << r << " byte " << at;
+      if (need > 0) {
+        ASSERT_GE(got[i]->back().end, need) << "step " << step << " line " << r;
+      }
+    }
   }
 }
 
@@ -155,18 +250,7 @@ TEST(LineCache, SameAsFromLineZeroModeAndAChangedExtensionStartsOver) {
   const std::size_t n = doc.line_count();
   auto same = [&] {
     const std::vector<LineRuns> want = reference.runs(doc, 0, n);
-    const std::vector<LineRuns>& got = cached.runs(doc, 0, n);
-    for (std::size_t r = 0; r < n; ++r) {
-      if (got[r].has_value() != want[r].has_value()) return false;
-      if (!got[r]) continue;
-      if (got[r]->size() != want[r]->size()) return false;
-      for (std::size_t k = 0; k < got[r]->size(); ++k) {
-        const auto& a = (*got[r])[k];
-        const auto& b = (*want[r])[k];
-        if (a.start != b.start || a.end != b.end || !(a.style == b.style)) return false;
-      }
-    }
-    return true;
+    return same_runs(cached.runs(doc, 0, n), want);
   };
   EXPECT_TRUE(same());
   cached.set_extension("md");
@@ -174,35 +258,55 @@ TEST(LineCache, SameAsFromLineZeroModeAndAChangedExtensionStartsOver) {
   EXPECT_TRUE(same());
 }
 
+// Lines that differ, so that none is tokenized once for many.
+std::string numbered(std::string_view pattern, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    std::string line(pattern);
+    line.replace(line.find('#'), 1, std::to_string(i));
+    out += line;
+  }
+  return out;
+}
+
 TEST(LineCache, AnEditRetokenizesOnlyUntilTheStateMeetsTheCachedOne) {
-  TextLines doc(repeat(C_SAMPLE, 200));
+  TextLines doc(numbered("int x# = 1;\r\n", 2000));
   const std::size_t n = doc.line_count();
   LineCache cache("c");
   cache.runs(doc, n - 40, n);
   EXPECT_EQ(cache.tokenized_lines(), n);
+  auto retokenized = [&](std::size_t at, std::size_t to, std::string_view with, std::size_t first) {
+    const std::size_t before = cache.tokenized_lines();
+    cache.edited(doc.replace(at, to, with));
+    cache.runs(doc, first, std::min(first + 40, doc.line_count()));
+    return cache.tokenized_lines() - before;
+  };
 
-  // A letter typed inside a line: that line only.
-  std::size_t before = cache.tokenized_lines();
-  cache.edited(doc.replace(doc.text().find("never"), doc.text().find("never"), "x"));
-  cache.runs(doc, n - 40, n);
-  EXPECT_EQ(cache.tokenized_lines() - before, 1u);
-
+  // Typing, Enter and Backspace in drawn lines: the lines changed only.
+  const std::size_t near_end = doc.text().find("x1990 ");
+  EXPECT_EQ(retokenized(near_end, near_end, "y", n - 40), 1u);
+  EXPECT_EQ(retokenized(near_end, near_end, "\r\n", n - 40), 2u);
+  EXPECT_EQ(retokenized(near_end, near_end + 2, "", n - 40), 1u);
+  // Lines joined by Backspace at their start, one per frame, through more
+  // than the lines kept together.
+  cache.runs(doc, n - 200, n);
+  for (int k = 0; k < 70; ++k) {
+    const std::size_t lf = doc.text().rfind("\r\n", doc.text().find("x1960 "));
+    EXPECT_LE(retokenized(lf, lf + 2, "", doc.line_of(lf) - 20), 1u) << k;
+  }
+  // An edit far above what is drawn that leaves the state as it was: no
+  // more than the lines kept together with it.
+  EXPECT_LT(retokenized(doc.text().find("x100 "), doc.text().find("x100 "), "z", n - 40), 100u);
   // A comment opened and not closed recolours everything below it...
-  TextLines plain(repeat("int x = 1;\r\n", 2000));
-  const std::size_t count = plain.line_count();
-  cache.clear();
-  cache.runs(plain, count - 40, count);
-  before = cache.tokenized_lines();
-  const std::size_t at = plain.text().size() / 4;
-  cache.edited(plain.replace(at, at, "/*"));
-  cache.runs(plain, count - 40, count);
-  EXPECT_GT(cache.tokenized_lines() - before, count / 2);
-  // ...and a letter typed inside the comment, far below, only its line.
-  before = cache.tokenized_lines();
-  const std::size_t below = plain.text().size() * 3 / 4;
-  cache.edited(plain.replace(below, below, "y"));
-  cache.runs(plain, count - 40, count);
-  EXPECT_EQ(cache.tokenized_lines() - before, 1u);
+  const std::size_t quarter = doc.text().find("int x500 ");
+  EXPECT_GT(retokenized(quarter, quarter, "/*", n - 40), n / 2);
+  // ...and a letter typed inside it, far below, only its line.
+  const std::size_t below = doc.text().find("x1995 ");
+  EXPECT_EQ(retokenized(below, below, "y", n - 40), 1u);
+  // Lines drawn before cost nothing to draw again.
+  const std::size_t before = cache.tokenized_lines();
+  cache.runs(doc, n - 40, n);
+  EXPECT_EQ(cache.tokenized_lines(), before);
 }
 
 }  // namespace

@@ -173,15 +173,19 @@ TEST(HighlightCache, EditsFarDownTheFileRetokenizeOnlyWhatChanged) {
   }
 
   // An edit at the top that leaves the state after its row as it was does
-  // not make the rows below it stale: going back to them tokenizes nothing.
+  // not make the rows below it stale: going back to rows drawn before
+  // tokenizes nothing, and rows only passed over cost no more than the
+  // few dozen rows kept together with them.
   b.cursor_row = 5;
   b.cursor_col = 0;
   b.insert_char(U'y');
   cache.rows(b, 0, 40);
-  const std::size_t before = cache.tokenized_lines();
+  std::size_t before = cache.tokenized_lines();
   cache.rows(b, n - 40, n);
-  cache.rows(b, n / 2, n / 2 + 40);
   EXPECT_EQ(cache.tokenized_lines() - before, 0u);
+  before = cache.tokenized_lines();
+  cache.rows(b, n / 2, n / 2 + 40);
+  EXPECT_LT(cache.tokenized_lines() - before, 200u);
 }
 
 TEST(HighlightCache, ForgetsClosedBuffersAndStartsAgainForANewOneOnTheSamePath) {

@@ -1,0 +1,158 @@
+// Frames of the terminal program on the files people open by accident:
+// minified JavaScript (jquery.min.js, whose second line is 87 KB, and a
+// 260 KB file of one line), and 8 MiB of line feeds. CPU time per key or
+// jump, each including its frame; the line-feed jump also reports the
+// resident memory after it.
+//
+//   build/bench/ui_long_lines_bench [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/handle_key.hpp"
+#include "term/terminal.hpp"
+#include "ui/draw.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path& folder() {
+  static const fs::path made = [] {
+    std::string tmpl = (fs::temp_directory_path() / "tessary-bench-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+    return fs::path(tmpl);
+  }();
+  return made;
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const fs::path& jquery_min() {
+  static const fs::path p = TESSARY_JQUERY_MIN;
+  return p;
+}
+
+// One line of minified JavaScript, about 260 KB: jquery.min.js's code three
+// times over, joined by semicolons.
+const fs::path& one_line_js() {
+  static const fs::path p = [] {
+    const std::string text = read_file(jquery_min());
+    const std::size_t from = text.find('\n') + 1;
+    const std::string code = text.substr(from, text.find('\n', from) - from);
+    const fs::path out = folder() / "one-line.min.js";
+    std::ofstream(out, std::ios::binary) << code << ';' << code << ';' << code << '\n';
+    return out;
+  }();
+  return p;
+}
+
+const fs::path& line_feeds() {
+  static const fs::path p = [] {
+    const fs::path out = folder() / "line-feeds.txt";
+    std::ofstream(out, std::ios::binary) << std::string(8 * 1024 * 1024, '\n');
+    return out;
+  }();
+  return p;
+}
+
+term::Terminal make_terminal() {
+  term::Backend backend{[](std::string_view) -> term::Result<void> { return {}; },
+                        []() -> term::Result<term::Size> { return term::Size{120, 40}; }};
+  return std::move(*term::Terminal::with_backend(std::move(backend)));
+}
+
+app::KeyPress key(app::Key k, bool ctrl = false) {
+  app::KeyPress p{app::KeyCode(k), {}};
+  p.mods.ctrl = ctrl;
+  return p;
+}
+
+app::KeyPress character(char32_t c) { return {app::KeyCode::character(c), {}}; }
+
+struct Editor {
+  app::App a;
+  ui::HighlightCache cache;
+  term::Terminal t = make_terminal();
+  explicit Editor(const fs::path& file) : a(file.string()) { frame(); }
+  void frame() {
+    if (!t.draw([&](term::Frame& f) { ui::draw(f, a, cache); }, term::Painting::EveryCell)) std::abort();
+  }
+};
+
+// The cursor at `percent` of the longest line of `file`, its frame drawn;
+// then one typed key and its frame per iteration.
+void typing_in_the_long_line(benchmark::State& state, const fs::path& file) {
+  Editor e(file);
+  buffer::Buffer& b = e.a.tabs[0];
+  std::size_t row = 0;
+  for (std::size_t r = 0; r < b.line_count(); ++r)
+    if (b.line_len(r) > b.line_len(row)) row = r;
+  b.cursor_row = row;
+  b.cursor_col = b.line_len(row) * static_cast<std::size_t>(state.range(0)) / 100;
+  e.frame();
+  std::size_t n = 0;
+  for (auto _ : state) {
+    app::handle_key(e.a, character(U"abcdefgh "[n++ % 9]));
+    e.frame();
+  }
+}
+
+void BM_KeyInJqueryMin(benchmark::State& state) { typing_in_the_long_line(state, jquery_min()); }
+void BM_KeyIn260KBOneLineJs(benchmark::State& state) { typing_in_the_long_line(state, one_line_js()); }
+
+// 200 characters arriving at once (a paste into the terminal) near the start
+// of the 260 KB line: all applied, then one frame.
+void BM_Paste200In260KBOneLineJs(benchmark::State& state) {
+  Editor e(one_line_js());
+  e.a.tabs[0].cursor_col = 1000;
+  e.frame();
+  for (auto _ : state) {
+    for (int i = 0; i < 200; ++i) app::handle_key(e.a, character(U"abcdefgh "[i % 9]));
+    e.frame();
+  }
+}
+
+std::size_t resident_bytes() {
+  std::ifstream in("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  in >> pages >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Ctrl+End in a file of 8 MiB of line feeds, opened and drawn at its top
+// before the clock starts.
+void BM_CtrlEndIn8MiBOfLineFeeds(benchmark::State& state) {
+  double resident = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      auto e = std::make_unique<Editor>(line_feeds());
+      state.ResumeTiming();
+      app::handle_key(e->a, key(app::Key::End, true));
+      e->frame();
+      state.PauseTiming();
+      resident = static_cast<double>(resident_bytes()) / (1024.0 * 1024.0);
+    }
+    state.ResumeTiming();
+  }
+  state.counters["resident_MiB"] = resident;
+}
+
+}  // namespace
+
+BENCHMARK(BM_KeyInJqueryMin)->Arg(0)->Arg(50)->Arg(100)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyIn260KBOneLineJs)->Arg(0)->Arg(50)->Arg(100)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paste200In260KBOneLineJs)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CtrlEndIn8MiBOfLineFeeds)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -82,7 +82,7 @@ App::App(std::optional<std::string> path) {
     if (!ec) tree.emplace(std::move(cwd));
     return;
   }
-  const fs::path p(*path);
+  const fs::path p = text::path_from_text(*path);
   std::error_code ec;
   if (fs::is_directory(p, ec)) {
     tree.emplace(p);
@@ -107,8 +107,13 @@ void App::open_file(const fs::path& path) {
       return;
     }
   }
+#ifdef _WIN32
+  struct _stat64 st {};
+  if (::_wstat64(path.c_str(), &st) != 0) {
+#else
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
+#endif
     status = message(MSG_OPEN_ERROR, std::generic_category().message(errno));
     return;
   }

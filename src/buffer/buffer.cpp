@@ -1,9 +1,13 @@
 #include "buffer/buffer.hpp"
 
+#ifdef _WIN32
+#include "buffer/file_io_windows.hpp"
+#else
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -20,6 +24,9 @@
 namespace buffer {
 namespace {
 
+#ifdef _WIN32
+const auto read_whole_file = read_whole_file_windows;
+#else
 // Makes the pages of `bytes` present in one call. Reading megabytes into
 // fresh memory would fault it in a page at a time, which costs more than the
 // read itself; memory reused from an earlier allocation is present already.
@@ -74,6 +81,7 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
   if (err != 0) return std::unexpected(std::string(std::strerror(err)));
   return data;
 }
+#endif
 
 // Does `s`, with trailing Unicode White_Space ignored, end with "{"?
 bool opens_block(std::string_view s) {
@@ -141,13 +149,17 @@ std::string Buffer::path_display() const {
 }
 
 void Buffer::append_display_name(std::string& out) const {
-  const auto name = path ? text::final_name(path->native()) : std::nullopt;
-  if (name) text::append_valid_utf8(out, *name);
+  if (!path) {
+    out += text::UNTITLED;
+    return;
+  }
+  const auto& native = text::native_text(*path);
+  if (const auto name = text::final_name(native)) text::append_valid_utf8(out, *name);
   else out += text::UNTITLED;
 }
 
 void Buffer::append_path_display(std::string& out) const {
-  if (path) text::append_valid_utf8(out, path->native());
+  if (path) text::append_valid_utf8(out, text::native_text(*path));
   else out += text::UNTITLED;
 }
 

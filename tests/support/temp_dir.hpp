@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -16,9 +17,16 @@ class TempDir {
   // With a `name`, the folder the test works in is called that (inside a
   // fresh temporary folder), so titles and paths that show it are predictable.
   explicit TempDir(std::string_view name = {}) {
+#ifdef _WIN32
+    // No mkdtemp: a random name, taken only if the folder is new.
+    std::random_device random;
+    do base_ = fs::temp_directory_path() / ("tessary-test-" + std::to_string(random()));
+    while (!fs::create_directory(base_));
+#else
     std::string tmpl = (fs::temp_directory_path() / "tessary-test-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
     base_ = tmpl;
+#endif
     path_ = name.empty() ? base_ : base_ / name;
     fs::create_directories(path_);
   }

@@ -74,3 +74,43 @@ TEST(Path, ComponentComparison) {
   EXPECT_EQ(strip_prefix("ws", "ws/"), fs::path(""));
   EXPECT_EQ(strip_prefix("other/a", "ws"), std::nullopt);
 }
+
+#ifdef _WIN32
+// Windows: a drive or a share is one root component, either separator
+// splits, and names travel as UTF-16 (a drive root or share names no file,
+// so the explorer of such a workspace shows its plain title).
+TEST(Path, WindowsRootsAndSeparators) {
+  struct Case {
+    std::wstring path;
+    std::vector<std::string> parts;
+    std::string name;
+  };
+  const Case cases[] = {
+      {L"C:\\src\\main.rs", {"C:\\", "src", "main.rs"}, "main.rs"},
+      {L"c:/src//main.rs", {"c:\\", "src", "main.rs"}, "main.rs"},
+      {L"C:\\", {"C:\\"}, "Sem título"},
+      {L"C:", {"C:"}, "Sem título"},
+      {L"C:nota.txt", {"C:", "nota.txt"}, "nota.txt"},
+      {L"\\\\servidor\\pasta", {"\\\\servidor\\pasta\\"}, "Sem título"},
+      {L"//servidor/pasta/a\\b.txt", {"\\\\servidor\\pasta\\", "a", "b.txt"}, "b.txt"},
+      {L"\\raiz\\x", {"\\", "raiz", "x"}, "x"},
+      {L"pasta\\sub/", {"pasta", "sub"}, "sub"},
+      {L"D:\\\u00e9t\u00e9\\\u65e5\u672c.TXT", {"D:\\", "\u00e9t\u00e9", "\u65e5\u672c.TXT"}, "\u65e5\u672c.TXT"},
+  };
+  for (const auto& c : cases) {
+    const fs::path p(c.path);
+    EXPECT_EQ(components(p), c.parts) << c.parts.front();
+    EXPECT_EQ(display_name(p), c.name) << c.parts.front();
+  }
+  EXPECT_EQ(parent(fs::path(L"C:\\a")), fs::path(L"C:\\"));
+  EXPECT_EQ(parent(fs::path(L"C:/a/b.txt"))->native(), L"C:\\a");
+  EXPECT_EQ(parent(fs::path(L"C:\\")), std::nullopt);
+  EXPECT_EQ(parent(fs::path(L"\\\\s\\p\\a"))->native(), L"\\\\s\\p\\");
+  EXPECT_TRUE(paths_equal(fs::path(L"C:\\a\\b"), fs::path(L"C:/a//b/")));
+  EXPECT_FALSE(paths_equal(fs::path(L"C:\\a"), fs::path(L"C:a")));
+  EXPECT_EQ(strip_prefix(fs::path(L"C:/w/src/a.rs"), fs::path(L"C:\\w"))->native(), L"src\\a.rs");
+  EXPECT_EQ(path_from_text("a\xC3\xA7\xC3\xA3o").native(), L"a\u00e7\u00e3o");
+  EXPECT_EQ(path_to_text(fs::path(L"d\\\u00e9")), "d\\\xC3\xA9");
+  EXPECT_EQ(extension_lower(fs::path(L"C:\\x\\\u00c9T\u00c9.MD")), "md");
+}
+#endif

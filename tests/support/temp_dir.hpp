@@ -12,6 +12,12 @@
 namespace test_support {
 namespace fs = std::filesystem;
 
+// Names in the tests are UTF-8 on every platform (Windows would otherwise
+// read a narrow string byte by byte).
+inline fs::path utf8_path(std::string_view s) {
+  return fs::path(std::u8string_view(reinterpret_cast<const char8_t*>(s.data()), s.size()));
+}
+
 class TempDir {
  public:
   // With a `name`, the folder the test works in is called that (inside a
@@ -27,7 +33,7 @@ class TempDir {
     if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
     base_ = tmpl;
 #endif
-    path_ = name.empty() ? base_ : base_ / name;
+    path_ = name.empty() ? base_ : base_ / utf8_path(name);
     fs::create_directories(path_);
   }
   ~TempDir() {
@@ -38,17 +44,17 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const fs::path& path() const { return path_; }
-  fs::path operator/(std::string_view rel) const { return path_ / rel; }
+  fs::path operator/(std::string_view rel) const { return path_ / utf8_path(rel); }
 
   // Creates the file (and its folders) holding exactly `content`.
   fs::path write(std::string_view rel, std::string_view content) const {
-    const fs::path p = path_ / rel;
+    const fs::path p = path_ / utf8_path(rel);
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << content;
     return p;
   }
   fs::path mkdir(std::string_view rel) const {
-    const fs::path p = path_ / rel;
+    const fs::path p = path_ / utf8_path(rel);
     fs::create_directories(p);
     return p;
   }

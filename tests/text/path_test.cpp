@@ -24,11 +24,13 @@ TEST(Path, NamesAndExtensions) {
       {"a/..", "Sem título", ""},
       {"bad\xFFname.TXT", "bad\xEF\xBF\xBDname.TXT", "txt"},
   };
+  // From text, as the program makes paths (on Windows a plain narrow string
+  // would be widened byte by byte).
   for (const auto& c : cases) {
-    EXPECT_EQ(display_name(c.path), c.name) << c.path;
-    EXPECT_EQ(extension_lower(c.path), c.ext) << c.path;
+    EXPECT_EQ(display_name(path_from_text(c.path)), c.name) << c.path;
+    EXPECT_EQ(extension_lower(path_from_text(c.path)), c.ext) << c.path;
   }
-  EXPECT_EQ(path_to_text(fs::path("dir/\xC3(x")), "dir/\xEF\xBF\xBD(x");
+  EXPECT_EQ(path_to_text(path_from_text("dir/\xC3(x")), "dir/\xEF\xBF\xBD(x");
 }
 
 TEST(Path, FinalComponentIsTheLastComponent) {
@@ -36,7 +38,7 @@ TEST(Path, FinalComponentIsTheLastComponent) {
                            "/./a/.", "x/../y"}) {
     const std::vector<std::string> parts = components(path);
     std::optional<fs::path> expected;
-    if (!parts.empty() && parts.back() != "/" && parts.back() != "." && parts.back() != "..")
+    if (!parts.empty() && !is_root_component(parts.back()) && parts.back() != "." && parts.back() != "..")
       expected = fs::path(parts.back());
     EXPECT_EQ(final_component(path), expected) << path;
   }

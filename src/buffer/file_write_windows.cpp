@@ -81,6 +81,16 @@ std::expected<void, std::string> write_file_atomically(const fs::path& path, std
   if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) return os_error(GetLastError());
   if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return os_error(ERROR_DIRECTORY);
 
+  if (exists) {
+    // A file another program holds open without letting others delete it
+    // cannot be replaced, only written in place if at all; finding that out
+    // first writes no temporary file in vain (and spares Wine's ReplaceFileW,
+    // which leaves a stray file of its own behind when it fails).
+    const HANDLE probe = CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return write_in_place(target, bytes);
+    CloseHandle(probe);
+  }
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(L".");
   auto created = create_temporary(dir, target.filename());
   if (!created) {

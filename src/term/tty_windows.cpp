@@ -16,6 +16,7 @@
 
 #include "term/tty.hpp"
 #include "text/utf8.hpp"
+#include "text/wide.hpp"
 
 namespace term::tty {
 namespace {
@@ -37,12 +38,7 @@ wchar_t g_high_surrogate = 0;  // first half of a character split across records
 std::string g_pending;         // input converted to UTF-8, not yet handed out
 
 std::string system_message(const char* what) {
-  const DWORD code = GetLastError();
-  char buf[256] = {};
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf, sizeof buf, nullptr);
-  std::string msg = buf;
-  while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r')) msg.pop_back();
-  return std::string(what) + ": " + msg;
+  return std::string(what) + ": " + text::system_error_text(GetLastError());
 }
 
 void restore_now() {

@@ -43,11 +43,15 @@ TEST(WindowsFiles, SaveReplacesCreatesAndLeavesNothingBehind) {
 
 TEST(WindowsFiles, AFailedSaveKeepsTheOldFileWhole) {
   TempDir dir;
-  const fs::path locked = dir.write("somente-leitura.txt", "original\n");
-  ASSERT_TRUE(SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY));
+  // Another program holds the file open and lets others only read it.
+  const fs::path locked = dir.write("em-uso.txt", "original\n");
+  const HANDLE holder =
+      CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
   const auto saved = buffer::write_file_atomically(locked, "perdido\n");
-  SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
-  EXPECT_FALSE(saved);
+  CloseHandle(holder);
+  ASSERT_FALSE(saved);
+  EXPECT_FALSE(saved.error().empty());
   EXPECT_EQ(content(locked), "original\n");
   EXPECT_EQ(files_in(dir.path()), 1);
 

@@ -10,7 +10,15 @@ function(tessary_test name)
   if(T_LABELS)
     set(props PROPERTIES LABELS "${T_LABELS}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST ${props})
+  if(CMAKE_CROSSCOMPILING)
+    # Under an emulator (Wine) each start is slow: one test per executable.
+    add_test(NAME ${name} COMMAND ${name})
+    if(T_LABELS)
+      set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+    endif()
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST ${props})
+  endif()
 endfunction()
 
 # tessary_bench(NAME SOURCES ... LIBS ...): a Google Benchmark executable in build/bench/.

@@ -7,6 +7,18 @@
 #include <variant>
 #include <vector>
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include "text/wide.hpp"
+#endif
+
 #include "app/app.hpp"
 #include "app/handle_key.hpp"
 #include "term/terminal.hpp"
@@ -44,10 +56,24 @@ constexpr auto HIGHLIGHTING = ui::HighlightCache::Mode::FromLineZero;
 constexpr auto HIGHLIGHTING = ui::HighlightCache::Mode::Cached;
 #endif
 
-void write_stdout(std::string_view s) {
-  std::fwrite(s.data(), 1, s.size(), stdout);
-  std::fflush(stdout);
+void write_to(std::FILE* stream, std::string_view s) {
+#ifdef _WIN32
+  // A console takes UTF-16 whatever its code page; pipes and files get the UTF-8 bytes.
+  const HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode)) {
+    std::fflush(stream);
+    const std::wstring wide = text::wide_from_utf8(s);
+    DWORD written = 0;
+    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+#endif
+  std::fwrite(s.data(), 1, s.size(), stream);
+  std::fflush(stream);
 }
+
+void write_stdout(std::string_view s) { write_to(stdout, s); }
 
 app::KeyPress to_key_press(const term::KeyEvent& event) {
   using term::KeyName;
@@ -113,7 +139,7 @@ term::Result<void> run_loop(term::Terminal& terminal, app::App& app) {
 }
 
 int fail(std::string_view error) {
-  std::fprintf(stderr, "Error: %.*s\n", static_cast<int>(error.size()), error.data());
+  write_to(stderr, "Error: " + std::string(error) + "\n");
   return 1;
 }
 
@@ -134,10 +160,7 @@ int run(std::optional<std::string> path) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
+int start(const std::vector<std::string_view>& args) {
   for (auto a : args)
     if (a == "-h" || a == "--help") return write_stdout(HELP), 0;
   for (auto a : args)
@@ -149,8 +172,29 @@ int main(int argc, char** argv) {
       break;
     }
   }
+  return run(std::move(path));
+}
+
+}  // namespace
+
+#ifdef _WIN32
+int main() {
+  // The arguments as Windows keeps them (UTF-16), not through the ANSI code page.
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::string> owned;
+  for (int i = 1; argv && i < argc; ++i) owned.push_back(text::utf8_from_wide(argv[i]));
+  if (argv) LocalFree(argv);
+  // Pipes and files get the same bytes as on Linux: no CR added before LF.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  return start(std::vector<std::string_view>(owned.begin(), owned.end()));
+}
+#else
+int main(int argc, char** argv) {
   // A save past the file-size limit then fails with EFBIG and becomes a
   // status message instead of killing the program.
   std::signal(SIGXFSZ, SIG_IGN);
-  return run(std::move(path));
+  return start(std::vector<std::string_view>(argv + 1, argv + argc));
 }
+#endif

@@ -4,6 +4,9 @@ if(NOT TARGET tessary_ui)
 endif()
 add_executable(tessary src/terminal_main.cpp)
 target_link_libraries(tessary PRIVATE tessary_app tessary_ui tessary_term tessary_text)
+if(WIN32)
+  target_link_libraries(tessary PRIVATE tessary_resources)
+endif()
 
 # The same program highlighting from line 0 on every frame: only for
 # measuring what the highlighting cache saves.

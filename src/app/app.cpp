@@ -79,7 +79,7 @@ App::App(std::optional<std::string> path) {
     if (!ec) tree.emplace(std::move(cwd));
     return;
   }
-  const fs::path p(*path);
+  const fs::path p = text::path_from_text(*path);
   std::error_code ec;
   const fs::file_status st = fs::status(p, ec);
   if (fs::is_directory(st)) {

@@ -80,13 +80,17 @@ std::string Buffer::path_display() const {
 }
 
 void Buffer::append_display_name(std::string& out) const {
-  const auto name = path ? text::final_name(path->native()) : std::nullopt;
-  if (name) text::append_valid_utf8(out, *name);
+  if (!path) {
+    out += text::UNTITLED;
+    return;
+  }
+  const auto& native = text::native_text(*path);
+  if (const auto name = text::final_name(native)) text::append_valid_utf8(out, *name);
   else out += text::UNTITLED;
 }
 
 void Buffer::append_path_display(std::string& out) const {
-  if (path) text::append_valid_utf8(out, path->native());
+  if (path) text::append_valid_utf8(out, text::native_text(*path));
   else out += text::UNTITLED;
 }
 

@@ -96,18 +96,18 @@ std::int32_t FileTree::Derived::intern(const std::vector<std::string>& keys, std
 
 FileTree::Derived FileTree::Derived::of(const FileTree& tree) {
   Derived d;
-  d.root_native = tree.root.native();
+  d.root_native = text::native_text(tree.root);
   const std::string root_key = component_key(tree.root);
   d.row_parent.reserve(tree.entries.size());
 
   for (const auto& entry : tree.entries) {
-    d.sources.add(entry.path.native());
+    d.sources.add(text::native_text(entry.path));
     d.lowered.add(text::to_lower(tree.display_path(entry.path)));
 
     // Ancestors by component prefix; a relative path's walk ends at the empty
-    // path, an absolute one's at "/" (mirroring text::parent).
+    // path, an absolute one's at its root (mirroring text::parent).
     const auto parts = text::components(entry.path);
-    const std::size_t first = (!parts.empty() && parts[0] == "/") ? 1 : 0;
+    const std::size_t first = (!parts.empty() && text::is_root_component(parts[0])) ? 1 : 0;
     std::vector<std::string> keys;  // keys[k]: key of the first k components
     keys.emplace_back();
     for (const auto& part : parts) {
@@ -124,9 +124,9 @@ FileTree::Derived FileTree::Derived::of(const FileTree& tree) {
 }
 
 bool FileTree::Derived::made_from(const FileTree& tree) const {
-  if (tree.root.native() != root_native || tree.entries.size() != sources.size()) return false;
+  if (text::native_text(tree.root) != root_native || tree.entries.size() != sources.size()) return false;
   for (std::size_t i = 0; i < sources.size(); ++i)
-    if (tree.entries[i].path.native() != sources[i]) return false;
+    if (text::native_text(tree.entries[i].path) != sources[i]) return false;
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "files/tree_index.hpp"
 #include "text/case.hpp"
+#include "text/path.hpp"
 #include "text/utf8.hpp"
 
 namespace files {
@@ -38,7 +39,7 @@ std::vector<fs::path> quick_open_matches(const FileTree& tree, std::string_view 
 
   // The texts lowered at construction serve only rows that are still as scanned.
   const FileTree::Derived* derived =
-      tree.derived_ && tree.derived_->root_native == tree.root.native() ? tree.derived_.get()
+      tree.derived_ && tree.derived_->root_native == text::native_text(tree.root) ? tree.derived_.get()
                                                                         : nullptr;
   std::vector<fs::path> matches;
   std::string scratch;
@@ -47,7 +48,7 @@ std::vector<fs::path> quick_open_matches(const FileTree& tree, std::string_view 
     if (entry.is_folder) continue;
     if (!wanted.empty()) {
       std::string_view searched;
-      if (derived && i < derived->sources.size() && derived->sources[i] == entry.path.native()) {
+      if (derived && i < derived->sources.size() && derived->sources[i] == text::native_text(entry.path)) {
         searched = derived->lowered[i];
       } else {
         scratch = text::to_lower(tree.display_path(entry.path));

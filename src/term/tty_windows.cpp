@@ -16,6 +16,7 @@
 
 #include "term/tty.hpp"
 #include "text/utf8.hpp"
+#include "text/wide.hpp"
 
 namespace term::tty {
 namespace {
@@ -25,6 +26,8 @@ HANDLE g_out = INVALID_HANDLE_VALUE;
 DWORD g_saved_in_mode = 0;
 DWORD g_saved_out_mode = 0;
 UINT g_saved_output_cp = 0;
+UINT g_saved_input_cp = 0;
+bool g_own_handles = false;  // CONIN$/CONOUT$ opened here
 volatile LONG g_entered = 0;
 std::array<char, 256> g_restore{};
 DWORD g_restore_len = 0;
@@ -35,12 +38,7 @@ wchar_t g_high_surrogate = 0;  // first half of a character split across records
 std::string g_pending;         // input converted to UTF-8, not yet handed out
 
 std::string system_message(const char* what) {
-  const DWORD code = GetLastError();
-  char buf[256] = {};
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf, sizeof buf, nullptr);
-  std::string msg = buf;
-  while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r')) msg.pop_back();
-  return std::string(what) + ": " + msg;
+  return std::string(what) + ": " + text::system_error_text(GetLastError());
 }
 
 void restore_now() {
@@ -50,8 +48,11 @@ void restore_now() {
   SetConsoleMode(g_in, g_saved_in_mode);
   SetConsoleMode(g_out, g_saved_out_mode);
   SetConsoleOutputCP(g_saved_output_cp);
+  SetConsoleCP(g_saved_input_cp);
 }
 
+// Ctrl+Break, closing the console window, logging off, shutting down (Ctrl+C
+// is a key while entered). Runs on a thread of its own.
 BOOL WINAPI on_console_event(DWORD) {
   restore_now();
   return FALSE;  // let the default handler end the process
@@ -76,6 +77,14 @@ void on_terminate() {
 
 void on_exit() { restore_now(); }
 
+void close_own_handles() {
+  if (!g_own_handles) return;
+  if (g_in != INVALID_HANDLE_VALUE) CloseHandle(g_in);
+  if (g_out != INVALID_HANDLE_VALUE) CloseHandle(g_out);
+  g_in = g_out = INVALID_HANDLE_VALUE;
+  g_own_handles = false;
+}
+
 void install_handlers() {
   SetConsoleCtrlHandler(on_console_event, TRUE);
   g_old_filter = SetUnhandledExceptionFilter(on_crash);
@@ -98,24 +107,43 @@ Result<void> enter(std::string_view enter_bytes, std::string_view restore_bytes)
   if (restore_bytes.size() > g_restore.size()) return std::unexpected("terminal: restore sequence too long");
   g_in = GetStdHandle(STD_INPUT_HANDLE);
   g_out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (!GetConsoleMode(g_in, &g_saved_in_mode) || !GetConsoleMode(g_out, &g_saved_out_mode))
-    return std::unexpected(system_message("console mode"));
+  g_own_handles = false;
+  if (!GetConsoleMode(g_in, &g_saved_in_mode) || !GetConsoleMode(g_out, &g_saved_out_mode)) {
+    // Redirected standard handles: the console itself, as /dev/tty on POSIX.
+    g_in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+    g_out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, 0, nullptr);
+    g_own_handles = true;
+    if (!GetConsoleMode(g_in, &g_saved_in_mode) || !GetConsoleMode(g_out, &g_saved_out_mode)) {
+      const auto msg = system_message("console mode");
+      close_own_handles();
+      return std::unexpected(msg);
+    }
+  }
   std::memcpy(g_restore.data(), restore_bytes.data(), restore_bytes.size());
   g_restore_len = static_cast<DWORD>(restore_bytes.size());
   g_saved_output_cp = GetConsoleOutputCP();
+  g_saved_input_cp = GetConsoleCP();
 
   // Raw input: no line editing, no echo, Ctrl+C as a key; keys arrive as
   // the same escape sequences a POSIX terminal sends.
   const DWORD in_mode = ENABLE_VIRTUAL_TERMINAL_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
   const DWORD out_mode = g_saved_out_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING |
                          DISABLE_NEWLINE_AUTO_RETURN;
-  if (!SetConsoleMode(g_out, out_mode)) return std::unexpected(system_message("console output mode"));
+  if (!SetConsoleMode(g_out, out_mode)) {
+    const auto msg = system_message("console output mode");
+    close_own_handles();
+    return std::unexpected(msg);
+  }
   if (!SetConsoleMode(g_in, in_mode)) {
     const auto msg = system_message("console input mode");
     SetConsoleMode(g_out, g_saved_out_mode);
+    close_own_handles();
     return std::unexpected(msg);
   }
   SetConsoleOutputCP(CP_UTF8);
+  SetConsoleCP(CP_UTF8);
   install_handlers();
   g_entered = 1;
   if (auto w = write_all(enter_bytes); !w) {
@@ -126,13 +154,14 @@ Result<void> enter(std::string_view enter_bytes, std::string_view restore_bytes)
 }
 
 Result<void> leave() {
-  if (!g_entered) return {};
-  g_entered = 0;
+  if (InterlockedExchange(&g_entered, 0) == 0) return {};
   auto written = write_all(std::string_view(g_restore.data(), g_restore_len));
   const bool mode_ok = SetConsoleMode(g_in, g_saved_in_mode) && SetConsoleMode(g_out, g_saved_out_mode);
   const auto mode_msg = mode_ok ? std::string() : system_message("restore console mode");
   SetConsoleOutputCP(g_saved_output_cp);
+  SetConsoleCP(g_saved_input_cp);
   remove_handlers();
+  close_own_handles();
   if (!written) return written;
   if (!mode_ok) return std::unexpected(mode_msg);
   return {};

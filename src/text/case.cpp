@@ -1,7 +1,10 @@
 #include "text/case.hpp"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <string>
 
 #include "text/utf8.hpp"
 
@@ -14,6 +17,48 @@ bool is_ascii(std::string_view s) {
   return true;
 }
 
+using CaseMapping = int32_t (*)(UChar*, int32_t, const UChar*, int32_t, const char*, UErrorCode*);
+
+// ICU's C API only (Windows ships no other): UTF-8 to UTF-16, mapped in the
+// root locale, and back. Each step asks for the length first when its
+// guess falls short.
+std::u16string map_utf16(CaseMapping map, const std::u16string& in) {
+  std::u16string out(in.size() + in.size() / 2 + 4, u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t len = map(out.data(), static_cast<int32_t>(out.size()), in.data(), static_cast<int32_t>(in.size()), "",
+                    &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    out.resize(static_cast<std::size_t>(len));
+    status = U_ZERO_ERROR;
+    len = map(out.data(), len, in.data(), static_cast<int32_t>(in.size()), "", &status);
+  }
+  if (U_FAILURE(status)) return in;
+  out.resize(static_cast<std::size_t>(len));
+  return out;
+}
+
+std::u16string utf16_of(std::string_view s) {
+  std::u16string out(s.size(), u'\0');  // never more UTF-16 units than UTF-8 bytes
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t len = 0;
+  // Ill-formed bytes become U+FFFD, as they did through icu::UnicodeString.
+  u_strFromUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &len, s.data(),
+                       static_cast<int32_t>(s.size()), 0xFFFD, nullptr, &status);
+  out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(len) : 0);
+  return out;
+}
+
+std::string utf8_of(const std::u16string& s) {
+  std::string out(s.size() * 3, '\0');  // at most three bytes per UTF-16 unit
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t len = 0;
+  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &len, s.data(), static_cast<int32_t>(s.size()), &status);
+  out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(len) : 0);
+  return out;
+}
+
+std::string map_utf8(CaseMapping map, std::string_view s) { return utf8_of(map_utf16(map, utf16_of(s))); }
+
 }  // namespace
 
 std::string to_lower(std::string_view s) {
@@ -24,11 +69,7 @@ std::string to_lower(std::string_view s) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
   }
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(out);
-  return out;
+  return map_utf8(u_strToLower, s);
 }
 
 std::string to_upper(std::string_view s) {
@@ -39,18 +80,23 @@ std::string to_upper(std::string_view s) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return out;
   }
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
-      .toUpper(icu::Locale::getRoot())
-      .toUTF8String(out);
-  return out;
+  return map_utf8(u_strToUpper, s);
 }
 
 char32_t lower_first(char32_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
-  icu::UnicodeString u(static_cast<UChar32>(c));
-  u.toLower(icu::Locale::getRoot());
-  return u.isEmpty() ? c : static_cast<char32_t>(u.char32At(0));
+  std::u16string one;
+  if (c <= 0xFFFF) {
+    one.push_back(static_cast<char16_t>(c));
+  } else {
+    one.push_back(static_cast<char16_t>(U16_LEAD(c)));
+    one.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+  }
+  const std::u16string lowered = map_utf16(u_strToLower, one);
+  if (lowered.empty()) return c;
+  if (U16_IS_LEAD(lowered[0]) && lowered.size() > 1 && U16_IS_TRAIL(lowered[1]))
+    return static_cast<char32_t>(U16_GET_SUPPLEMENTARY(lowered[0], lowered[1]));
+  return lowered[0];
 }
 
 }  // namespace text

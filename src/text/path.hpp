@@ -11,6 +11,17 @@ namespace text {
 
 inline constexpr const char* UNTITLED = "Sem título";
 
+// The path's own text: on POSIX its bytes as stored; on Windows its UTF-16
+// as UTF-8. Bind it with `const auto&`: on POSIX it is the path's own string.
+#ifdef _WIN32
+std::string native_text(const std::filesystem::path& p);
+#else
+inline const std::string& native_text(const std::filesystem::path& p) { return p.native(); }
+#endif
+
+// A path from UTF-8 text (on Windows never through the ANSI code page).
+std::filesystem::path path_from_text(std::string_view s);
+
 // The path as UTF-8 text with the platform separator; invalid sequences become U+FFFD.
 std::string path_to_text(const std::filesystem::path& p);
 
@@ -30,9 +41,12 @@ std::string extension_lower(const std::filesystem::path& p);
 // The path without its final component ("a" gives ""), or none for a root or empty path.
 std::optional<std::filesystem::path> parent(const std::filesystem::path& p);
 
-// Components: a leading "/" for absolute paths, then the names; "." is kept
-// only at the start of a relative path.
+// Components: the root first ("/"; on Windows a drive such as C:\ or C:, or a
+// share such as \\server\share\ too, either separator accepted), then the
+// names; "." is kept only at the start of a relative path.
 std::vector<std::string> components(const std::filesystem::path& p);
+// True for the first component of an absolute (or drive-relative) path.
+bool is_root_component(std::string_view part);
 
 // A displayed path cut from its start to fit `max_chars` characters: "…"
 // followed by as many of its last components (with their separators) as

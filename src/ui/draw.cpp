@@ -49,7 +49,8 @@ void draw_tab_bar(term::CellGrid& grid, term::Rect row, const app::App& app) {
 }
 
 std::string explorer_title(const files::FileTree& tree) {
-  const auto name = text::final_name(tree.root.native());
+  const auto& root = text::native_text(tree.root);
+  const auto name = text::final_name(root);
   if (!name) return "EXPLORER";
   std::string& valid = scratch_text();
   text::append_valid_utf8(valid, *name);
@@ -94,7 +95,8 @@ void draw_explorer(term::CellGrid& grid, term::Rect column, const app::App& app,
     for (std::size_t d = 0; d < entry.depth; ++d) text += "  ";
     if (!entry.is_folder) text += "· ";
     else text += tree.is_collapsed(entry.path) ? "▸ " : "▾ ";
-    if (const auto name = text::final_name(entry.path.native())) text::append_valid_utf8(text, *name);
+    const auto& native = text::native_text(entry.path);
+    if (const auto name = text::final_name(native)) text::append_valid_utf8(text, *name);
     const term::Rect line{list.x, list.y + static_cast<int>(row), list.width, 1};
     term::draw_text_line(grid, line, text, Style{}.with_fg(entry.is_folder ? palette::FOLDER : palette::FILE));
     if (place.selected == item) term::paint(grid, line, Style{}.with_bg(palette::ACCENT_BG));

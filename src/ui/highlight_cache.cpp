@@ -25,7 +25,11 @@ std::string_view HighlightCache::key_of(const buffer::Buffer& buffer) {
   // buffer's path never changes, so the path names the buffer across moves
   // of the tabs vector. A new buffer reports row 0 as changed, so one opened
   // again under a closed tab's path starts from scratch.
-  return buffer.path ? std::string_view(buffer.path->native()) : std::string_view();
+  if (!buffer.path) return {};
+  // The path's stored form as bytes is key enough (UTF-16 on Windows).
+  const auto& native = buffer.path->native();
+  return std::string_view(reinterpret_cast<const char*>(native.data()),
+                          native.size() * sizeof(native[0]));
 }
 
 void HighlightCache::keep_only(const std::vector<buffer::Buffer>& open) {

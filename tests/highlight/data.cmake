@@ -3,6 +3,10 @@ tessary_test(tessary_highlight_data_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/grammar_set_test.cpp ${CMAKE_CURRENT_LIST_DIR}/builtin_data_test.cpp
   LIBS tessary_highlight_data nlohmann_json::nlohmann_json)
 
+# The comparisons with the reference tokenizer run on the build machine only.
+if(CMAKE_CROSSCOMPILING)
+  return()
+endif()
 find_program(TESSARY_NODE node REQUIRED)
 
 # Our own grammars give their constructs the scopes they should (through vscode-textmate).

@@ -5,21 +5,35 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 
 namespace test_support {
 namespace fs = std::filesystem;
 
+// Names in the tests are UTF-8 on every platform (Windows would otherwise
+// read a narrow string byte by byte).
+inline fs::path utf8_path(std::string_view s) {
+  return fs::path(std::u8string_view(reinterpret_cast<const char8_t*>(s.data()), s.size()));
+}
+
 class TempDir {
  public:
   // With a `name`, the folder the test works in is called that (inside a
   // fresh temporary folder), so titles and paths that show it are predictable.
   explicit TempDir(std::string_view name = {}) {
+#ifdef _WIN32
+    // No mkdtemp: a random name, taken only if the folder is new.
+    std::random_device random;
+    do base_ = fs::temp_directory_path() / ("tessary-test-" + std::to_string(random()));
+    while (!fs::create_directory(base_));
+#else
     std::string tmpl = (fs::temp_directory_path() / "tessary-test-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
     base_ = tmpl;
-    path_ = name.empty() ? base_ : base_ / name;
+#endif
+    path_ = name.empty() ? base_ : base_ / utf8_path(name);
     fs::create_directories(path_);
   }
   ~TempDir() {
@@ -30,17 +44,17 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const fs::path& path() const { return path_; }
-  fs::path operator/(std::string_view rel) const { return path_ / rel; }
+  fs::path operator/(std::string_view rel) const { return path_ / utf8_path(rel); }
 
   // Creates the file (and its folders) holding exactly `content`.
   fs::path write(std::string_view rel, std::string_view content) const {
-    const fs::path p = path_ / rel;
+    const fs::path p = path_ / utf8_path(rel);
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << content;
     return p;
   }
   fs::path mkdir(std::string_view rel) const {
-    const fs::path p = path_ / rel;
+    const fs::path p = path_ / utf8_path(rel);
     fs::create_directories(p);
     return p;
   }

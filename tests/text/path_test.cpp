@@ -24,11 +24,13 @@ TEST(Path, NamesAndExtensions) {
       {"a/..", "Sem título", ""},
       {"bad\xFFname.TXT", "bad\xEF\xBF\xBDname.TXT", "txt"},
   };
+  // From text, as the program makes paths (on Windows a plain narrow string
+  // would be widened byte by byte).
   for (const auto& c : cases) {
-    EXPECT_EQ(display_name(c.path), c.name) << c.path;
-    EXPECT_EQ(extension_lower(c.path), c.ext) << c.path;
+    EXPECT_EQ(display_name(path_from_text(c.path)), c.name) << c.path;
+    EXPECT_EQ(extension_lower(path_from_text(c.path)), c.ext) << c.path;
   }
-  EXPECT_EQ(path_to_text(fs::path("dir/\xC3(x")), "dir/\xEF\xBF\xBD(x");
+  EXPECT_EQ(path_to_text(path_from_text("dir/\xC3(x")), "dir/\xEF\xBF\xBD(x");
 }
 
 TEST(Path, FinalComponentIsTheLastComponent) {
@@ -36,7 +38,7 @@ TEST(Path, FinalComponentIsTheLastComponent) {
                            "/./a/.", "x/../y"}) {
     const std::vector<std::string> parts = components(path);
     std::optional<fs::path> expected;
-    if (!parts.empty() && parts.back() != "/" && parts.back() != "." && parts.back() != "..")
+    if (!parts.empty() && !is_root_component(parts.back()) && parts.back() != "." && parts.back() != "..")
       expected = fs::path(parts.back());
     EXPECT_EQ(final_component(path), expected) << path;
   }
@@ -95,3 +97,43 @@ TEST(Path, ShortenedFromTheStart) {
     EXPECT_EQ(shorten_path_start(c.path, c.max), c.shown) << c.path << " in " << c.max;
   }
 }
+
+#ifdef _WIN32
+// Windows: a drive or a share is one root component, either separator
+// splits, and names travel as UTF-16 (a drive root or share names no file,
+// so the explorer of such a workspace shows its plain title).
+TEST(Path, WindowsRootsAndSeparators) {
+  struct Case {
+    std::wstring path;
+    std::vector<std::string> parts;
+    std::string name;
+  };
+  const Case cases[] = {
+      {L"C:\\src\\main.rs", {"C:\\", "src", "main.rs"}, "main.rs"},
+      {L"c:/src//main.rs", {"c:\\", "src", "main.rs"}, "main.rs"},
+      {L"C:\\", {"C:\\"}, "Sem título"},
+      {L"C:", {"C:"}, "Sem título"},
+      {L"C:nota.txt", {"C:", "nota.txt"}, "nota.txt"},
+      {L"\\\\servidor\\pasta", {"\\\\servidor\\pasta\\"}, "Sem título"},
+      {L"//servidor/pasta/a\\b.txt", {"\\\\servidor\\pasta\\", "a", "b.txt"}, "b.txt"},
+      {L"\\raiz\\x", {"\\", "raiz", "x"}, "x"},
+      {L"pasta\\sub/", {"pasta", "sub"}, "sub"},
+      {L"D:\\\u00e9t\u00e9\\\u65e5\u672c.TXT", {"D:\\", "\u00e9t\u00e9", "\u65e5\u672c.TXT"}, "\u65e5\u672c.TXT"},
+  };
+  for (const auto& c : cases) {
+    const fs::path p(c.path);
+    EXPECT_EQ(components(p), c.parts) << c.parts.front();
+    EXPECT_EQ(display_name(p), c.name) << c.parts.front();
+  }
+  EXPECT_EQ(parent(fs::path(L"C:\\a")), fs::path(L"C:\\"));
+  EXPECT_EQ(parent(fs::path(L"C:/a/b.txt"))->native(), L"C:\\a");
+  EXPECT_EQ(parent(fs::path(L"C:\\")), std::nullopt);
+  EXPECT_EQ(parent(fs::path(L"\\\\s\\p\\a"))->native(), L"\\\\s\\p\\");
+  EXPECT_TRUE(paths_equal(fs::path(L"C:\\a\\b"), fs::path(L"C:/a//b/")));
+  EXPECT_FALSE(paths_equal(fs::path(L"C:\\a"), fs::path(L"C:a")));
+  EXPECT_EQ(strip_prefix(fs::path(L"C:/w/src/a.rs"), fs::path(L"C:\\w"))->native(), L"src\\a.rs");
+  EXPECT_EQ(path_from_text("a\xC3\xA7\xC3\xA3o").native(), L"a\u00e7\u00e3o");
+  EXPECT_EQ(path_to_text(fs::path(L"d\\\u00e9")), "d\\\xC3\xA9");
+  EXPECT_EQ(extension_lower(fs::path(L"C:\\x\\\u00c9T\u00c9.MD")), "md");
+}
+#endif

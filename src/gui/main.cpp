@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "gui/command_line.hpp"
+#include "gui/damage.hpp"
 #include "gui/desktop_app.hpp"
 #include "gui/fonts/fonts.hpp"
 #include "gui/frame.hpp"
+#include "gui/offscreen.hpp"
 #include "gui/style.hpp"
 #include "imgui.h"
 #include "imgui_impl_glfw.h"
@@ -38,6 +40,76 @@ bool wants_another_frame() {
 bool hover_pending() {
   const ImGuiContext& g = *ImGui::GetCurrentContext();
   return g.HoveredId != 0 && g.HoveredIdTimer < 1.0f;
+}
+
+// Set when the window system lost the window's pixels (first map, uncover).
+bool window_exposed = true;
+
+// What the window shows, so a frame that repeats it costs no drawing and one
+// that changes a little redraws only that.
+struct Screen {
+  gui::Offscreen buffer;
+  bool buffered = false;  // the offscreen buffer works
+  gui::ShownFrame shown;
+  bool shown_valid = false;
+};
+
+void clear(int width, int height) {
+  glViewport(0, 0, width, height);
+  glClearColor(gui::PANEL_BACKGROUND.x, gui::PANEL_BACKGROUND.y, gui::PANEL_BACKGROUND.z, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// Renders only within `area`: the renderer sets a scissor per command, so
+// each clip rect is cut to the area and lists with nothing inside are left out.
+void render_within(ImDrawData& data, gui::PixelRect area, int fb_height) {
+  std::vector<ImVec4> saved;
+  ImDrawData cut = data;
+  cut.CmdLists.resize(0);
+  for (ImDrawList* list : data.CmdLists) {
+    bool inside = false;
+    for (ImDrawCmd& cmd : list->CmdBuffer) {
+      saved.push_back(cmd.ClipRect);
+      cmd.ClipRect = gui::clip_within(cmd.ClipRect, data.DisplayPos, fb_height, area);
+      inside = inside || cmd.ClipRect.z > cmd.ClipRect.x;
+    }
+    if (inside) cut.CmdLists.push_back(list);
+  }
+  ImGui_ImplOpenGL3_RenderDrawData(&cut);
+  std::size_t at = 0;
+  for (ImDrawList* list : data.CmdLists) {
+    for (ImDrawCmd& cmd : list->CmdBuffer) cmd.ClipRect = saved[at++];
+  }
+}
+
+void present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
+  int width = 0, height = 0;
+  glfwGetFramebufferSize(window, &width, &height);
+  const bool remade = screen.buffered && screen.buffer.resize(width, height);
+  const bool full = remade || !screen.shown_valid || window_exposed || gui::textures_changing(data);
+  if (!full && gui::same_frame(screen.shown, data)) return;
+  gui::ShownFrame next = gui::copy_frame(data);
+  const gui::Damage damage = full || !screen.buffered ? gui::Damage{} : gui::damage_between(screen.shown, next);
+  screen.shown = std::move(next);
+  screen.shown_valid = true;
+  window_exposed = false;
+  if (!damage.full && damage.rects.empty()) return;
+
+  if (screen.buffered) screen.buffer.bind();
+  if (damage.full) {
+    clear(width, height);
+    ImGui_ImplOpenGL3_RenderDrawData(&data);
+  } else {
+    glEnable(GL_SCISSOR_TEST);
+    for (const gui::PixelRect& r : damage.rects) {
+      glScissor(r.x0, height - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+      clear(width, height);
+      render_within(data, r, height);
+    }
+    glDisable(GL_SCISSOR_TEST);
+  }
+  if (screen.buffered) screen.buffer.present();
+  glfwSwapBuffers(window);
 }
 
 int run(std::optional<std::filesystem::path> start) {
@@ -80,7 +152,11 @@ int run(std::optional<std::filesystem::path> start) {
     return fail("não foi possível iniciar o desenho");
   }
 
+  glfwSetWindowRefreshCallback(window, [](GLFWwindow*) { window_exposed = true; });
+
   {
+    Screen screen;
+    screen.buffered = screen.buffer.load();
     gui::DesktopApp app(std::move(start));
     int frames_left = 2;
     for (;;) {
@@ -102,13 +178,7 @@ int run(std::optional<std::filesystem::path> start) {
       ImGui::NewFrame();
       const gui::FrameResult result = gui::update(app, fonts, close_requested);
       ImGui::Render();
-      int width = 0, height = 0;
-      glfwGetFramebufferSize(window, &width, &height);
-      glViewport(0, 0, width, height);
-      glClearColor(gui::PANEL_BACKGROUND.x, gui::PANEL_BACKGROUND.y, gui::PANEL_BACKGROUND.z, 1.0f);
-      glClear(GL_COLOR_BUFFER_BIT);
-      ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-      glfwSwapBuffers(window);
+      present(screen, window, *ImGui::GetDrawData());
 
       if (result.cancel_close) {
         glfwSetWindowShouldClose(window, GLFW_FALSE);

@@ -15,6 +15,7 @@
 #include "gui/frame.hpp"
 #include "gui/offscreen.hpp"
 #include "gui/style.hpp"
+#include "gui/window_copy.hpp"
 #include "imgui.h"
 #include "imgui_impl_glfw.h"
 #include "imgui_impl_opengl3.h"
@@ -46,12 +47,16 @@ bool hover_pending() {
 bool window_exposed = true;
 
 // What the window shows, so a frame that repeats it costs no drawing and one
-// that changes a little redraws only that.
+// that changes a little redraws only that: in the back buffer shown by parts
+// where the window system allows, else in an offscreen buffer copied whole.
 struct Screen {
+  gui::WindowCopy copy;
+  bool copying = false;
   gui::Offscreen buffer;
-  bool buffered = false;  // the offscreen buffer works
+  bool buffered = false;
   gui::ShownFrame shown;
   bool shown_valid = false;
+  int width = 0, height = 0;
 };
 
 void clear(int width, int height) {
@@ -85,11 +90,15 @@ void render_within(ImDrawData& data, gui::PixelRect area, int fb_height) {
 void present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
   int width = 0, height = 0;
   glfwGetFramebufferSize(window, &width, &height);
-  const bool remade = screen.buffered && screen.buffer.resize(width, height);
-  const bool full = remade || !screen.shown_valid || window_exposed || gui::textures_changing(data);
+  bool resized = width != screen.width || height != screen.height;
+  screen.width = width;
+  screen.height = height;
+  if (screen.buffered) resized = screen.buffer.resize(width, height) || resized;
+  const bool full = resized || !screen.shown_valid || window_exposed || gui::textures_changing(data);
   if (!full && gui::same_frame(screen.shown, data)) return;
   gui::ShownFrame next = gui::copy_frame(data);
-  const gui::Damage damage = full || !screen.buffered ? gui::Damage{} : gui::damage_between(screen.shown, next);
+  const bool partial = screen.copying || screen.buffered;
+  const gui::Damage damage = full || !partial ? gui::Damage{} : gui::damage_between(screen.shown, next);
   screen.shown = std::move(next);
   screen.shown_valid = true;
   window_exposed = false;
@@ -107,6 +116,14 @@ void present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
       render_within(data, r, height);
     }
     glDisable(GL_SCISSOR_TEST);
+  }
+  if (screen.copying) {
+    if (damage.full) {
+      screen.copy.show({0, 0, width, height}, height);
+    } else {
+      for (const gui::PixelRect& r : damage.rects) screen.copy.show(r, height);
+    }
+    return;
   }
   if (screen.buffered) screen.buffer.present();
   glfwSwapBuffers(window);
@@ -156,7 +173,8 @@ int run(std::optional<std::filesystem::path> start) {
 
   {
     Screen screen;
-    screen.buffered = screen.buffer.load();
+    screen.copying = screen.copy.load(window);
+    screen.buffered = !screen.copying && screen.buffer.load();
     gui::DesktopApp app(std::move(start));
     int frames_left = 2;
     for (;;) {

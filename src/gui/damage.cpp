@@ -159,6 +159,19 @@ void diff_lists(std::vector<Triangle>& before, std::vector<Triangle>& after, Acc
   }
 }
 
+bool same_list(const ShownList& a, const ShownList& b) {
+  if (a.vertices.size() != b.vertices.size() || a.indices.size() != b.indices.size() ||
+      a.commands.size() != b.commands.size()) {
+    return false;
+  }
+  for (std::size_t c = 0; c < a.commands.size(); ++c) {
+    if (!same_command(a.commands[c], b.commands[c])) return false;
+  }
+  return (a.vertices.empty() ||
+          std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(ImDrawVert)) == 0) &&
+         (a.indices.empty() || std::memcmp(a.indices.data(), b.indices.data(), a.indices.size() * sizeof(ImDrawIdx)) == 0);
+}
+
 }  // namespace
 
 ShownFrame copy_frame(const ImDrawData& data) {
@@ -217,6 +230,7 @@ Damage damage_between(const ShownFrame& shown, const ShownFrame& next) {
   std::vector<Triangle> before, after;
   const std::size_t lists = std::max(shown.lists.size(), next.lists.size());
   for (std::size_t i = 0; i < lists; ++i) {
+    if (i < shown.lists.size() && i < next.lists.size() && same_list(shown.lists[i], next.lists[i])) continue;
     before.clear();
     after.clear();
     if (i < shown.lists.size() && !triangles_of(shown.lists[i], origin, screen, height, before)) return full;

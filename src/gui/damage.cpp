@@ -174,16 +174,24 @@ bool same_list(const ShownList& a, const ShownList& b) {
 
 }  // namespace
 
-ShownFrame copy_frame(const ImDrawData& data) {
-  ShownFrame frame{data.DisplayPos, data.DisplaySize, data.FramebufferScale, {}};
-  frame.lists.reserve(std::size_t(data.CmdLists.Size));
-  for (const ImDrawList* list : data.CmdLists) {
-    ShownList& shown = frame.lists.emplace_back();
-    shown.vertices.assign(list->VtxBuffer.begin(), list->VtxBuffer.end());
-    shown.indices.assign(list->IdxBuffer.begin(), list->IdxBuffer.end());
-    shown.commands.reserve(std::size_t(list->CmdBuffer.Size));
-    for (const ImDrawCmd& cmd : list->CmdBuffer) shown.commands.push_back(copy_command(cmd));
+void copy_frame(const ImDrawData& data, ShownFrame& into) {
+  into.display_pos = data.DisplayPos;
+  into.display_size = data.DisplaySize;
+  into.scale = data.FramebufferScale;
+  into.lists.resize(std::size_t(data.CmdLists.Size));
+  for (std::size_t i = 0; i < into.lists.size(); ++i) {
+    const ImDrawList& list = *data.CmdLists[int(i)];
+    ShownList& shown = into.lists[i];
+    shown.vertices.assign(list.VtxBuffer.begin(), list.VtxBuffer.end());
+    shown.indices.assign(list.IdxBuffer.begin(), list.IdxBuffer.end());
+    shown.commands.clear();
+    for (const ImDrawCmd& cmd : list.CmdBuffer) shown.commands.push_back(copy_command(cmd));
   }
+}
+
+ShownFrame copy_frame(const ImDrawData& data) {
+  ShownFrame frame;
+  copy_frame(data, frame);
   return frame;
 }
 
@@ -227,7 +235,8 @@ Damage damage_between(const ShownFrame& shown, const ShownFrame& next) {
   const int width = int(next.display_size.x), height = int(next.display_size.y);
   const PixelRect screen{0, 0, width, height};
   Accumulator damage;
-  std::vector<Triangle> before, after;
+  // Kept between frames: a screenful is tens of thousands of triangles.
+  thread_local std::vector<Triangle> before, after;
   const std::size_t lists = std::max(shown.lists.size(), next.lists.size());
   for (std::size_t i = 0; i < lists; ++i) {
     if (i < shown.lists.size() && i < next.lists.size() && same_list(shown.lists[i], next.lists[i])) continue;

@@ -37,6 +37,8 @@ struct ShownFrame {
 };
 
 ShownFrame copy_frame(const ImDrawData& data);
+// The same into `into`, reusing its buffers.
+void copy_frame(const ImDrawData& data, ShownFrame& into);
 bool same_frame(const ShownFrame& shown, const ImDrawData& data);
 
 // Whether the renderer is about to create, change or drop a texture: the

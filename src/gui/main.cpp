@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "gui/command_line.hpp"
@@ -54,7 +55,7 @@ struct Screen {
   bool copying = false;
   gui::Offscreen buffer;
   bool buffered = false;
-  gui::ShownFrame shown;
+  gui::ShownFrame shown, next;  // next: buffers reused for the frame being drawn
   bool shown_valid = false;
   int width = 0, height = 0;
 };
@@ -96,10 +97,10 @@ void present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
   if (screen.buffered) resized = screen.buffer.resize(width, height) || resized;
   const bool full = resized || !screen.shown_valid || window_exposed || gui::textures_changing(data);
   if (!full && gui::same_frame(screen.shown, data)) return;
-  gui::ShownFrame next = gui::copy_frame(data);
+  gui::copy_frame(data, screen.next);
   const bool partial = screen.copying || screen.buffered;
-  const gui::Damage damage = full || !partial ? gui::Damage{} : gui::damage_between(screen.shown, next);
-  screen.shown = std::move(next);
+  const gui::Damage damage = full || !partial ? gui::Damage{} : gui::damage_between(screen.shown, screen.next);
+  std::swap(screen.shown, screen.next);
   screen.shown_valid = true;
   window_exposed = false;
   if (!damage.full && damage.rects.empty()) return;
@@ -118,6 +119,7 @@ void present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
     glDisable(GL_SCISSOR_TEST);
   }
   if (screen.copying) {
+    glFlush();  // the copy reads the back buffer as the renderer left it
     if (damage.full) {
       screen.copy.show({0, 0, width, height}, height);
     } else {

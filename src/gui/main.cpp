@@ -58,6 +58,7 @@ struct Screen {
   gui::ShownFrame shown, next;  // next: buffers reused for the frame being drawn
   bool shown_valid = false;
   int width = 0, height = 0;
+  bool swapped = false;  // the back buffer holds nothing known
 };
 
 void clear(int width, int height) {
@@ -91,11 +92,13 @@ void render_within(ImDrawData& data, gui::PixelRect area, int fb_height) {
 void present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
   int width = 0, height = 0;
   glfwGetFramebufferSize(window, &width, &height);
+  if (width <= 0 || height <= 0) return;  // minimised
   bool resized = width != screen.width || height != screen.height;
   screen.width = width;
   screen.height = height;
   if (screen.buffered) resized = screen.buffer.resize(width, height) || resized;
-  const bool full = resized || !screen.shown_valid || window_exposed || gui::textures_changing(data);
+  const bool full =
+      resized || screen.swapped || !screen.shown_valid || window_exposed || gui::textures_changing(data);
   if (!full && gui::same_frame(screen.shown, data)) return;
   gui::copy_frame(data, screen.next);
   const bool partial = screen.copying || screen.buffered;
@@ -118,7 +121,11 @@ void present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
     }
     glDisable(GL_SCISSOR_TEST);
   }
-  if (screen.copying) {
+  // The driver learns a new window size only at a swap: until then the back
+  // buffer keeps the old one and a copy of the new size fails. So a resized
+  // frame is swapped, and the next one drawn whole into the new back buffer.
+  screen.swapped = screen.copying && resized;
+  if (screen.copying && !resized) {
     glFlush();  // the copy reads the back buffer as the renderer left it
     if (damage.full) {
       screen.copy.show({0, 0, width, height}, height);

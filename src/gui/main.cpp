@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "gui/command_line.hpp"
+#include "gui/damage.hpp"
 #include "gui/desktop_app.hpp"
 #include "gui/fonts/fonts.hpp"
 #include "gui/frame.hpp"
@@ -38,6 +40,39 @@ bool wants_another_frame() {
 bool hover_pending() {
   const ImGuiContext& g = *ImGui::GetCurrentContext();
   return g.HoveredId != 0 && g.HoveredIdTimer < 1.0f;
+}
+
+// Set when the window system lost the window's pixels (first map, uncover).
+bool window_exposed = true;
+
+// What the window shows, so a frame that repeats it costs no drawing: ImGui
+// runs two frames a wake, and a key's press and release are two wakes.
+struct Screen {
+  gui::ShownFrame shown;
+  bool shown_valid = false;
+  int width = 0, height = 0;
+};
+
+void clear(int width, int height) {
+  glViewport(0, 0, width, height);
+  glClearColor(gui::PANEL_BACKGROUND.x, gui::PANEL_BACKGROUND.y, gui::PANEL_BACKGROUND.z, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
+  int width = 0, height = 0;
+  glfwGetFramebufferSize(window, &width, &height);
+  const bool resized = width != screen.width || height != screen.height;
+  screen.width = width;
+  screen.height = height;
+  const bool must_draw = resized || !screen.shown_valid || window_exposed || gui::textures_changing(data);
+  if (!must_draw && gui::same_frame(screen.shown, data)) return;
+  gui::copy_frame(data, screen.shown);
+  screen.shown_valid = true;
+  window_exposed = false;
+  clear(width, height);
+  ImGui_ImplOpenGL3_RenderDrawData(&data);
+  glfwSwapBuffers(window);
 }
 
 int run(std::optional<std::filesystem::path> start) {
@@ -80,7 +115,10 @@ int run(std::optional<std::filesystem::path> start) {
     return fail("não foi possível iniciar o desenho");
   }
 
+  glfwSetWindowRefreshCallback(window, [](GLFWwindow*) { window_exposed = true; });
+
   {
+    Screen screen;
     gui::DesktopApp app(std::move(start));
     int frames_left = 2;
     for (;;) {
@@ -102,13 +140,7 @@ int run(std::optional<std::filesystem::path> start) {
       ImGui::NewFrame();
       const gui::FrameResult result = gui::update(app, fonts, close_requested);
       ImGui::Render();
-      int width = 0, height = 0;
-      glfwGetFramebufferSize(window, &width, &height);
-      glViewport(0, 0, width, height);
-      glClearColor(gui::PANEL_BACKGROUND.x, gui::PANEL_BACKGROUND.y, gui::PANEL_BACKGROUND.z, 1.0f);
-      glClear(GL_COLOR_BUFFER_BIT);
-      ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-      glfwSwapBuffers(window);
+      present(screen, window, *ImGui::GetDrawData());
 
       if (result.cancel_close) {
         glfwSetWindowShouldClose(window, GLFW_FALSE);

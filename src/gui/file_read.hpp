@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <string>
 
+#include "buffer/file_read.hpp"
+
 namespace gui {
 
 // Files larger than this are refused; a file of exactly this size is read.
-inline constexpr std::uint64_t MAX_FILE_SIZE = 8388608;
+inline constexpr std::uint64_t MAX_FILE_SIZE = buffer::MAX_FILE_SIZE;
 
 // The whole content of a regular file as UTF-8 text. Errors carry the
 // system's text, "arquivo maior que 8 MB", "stream did not contain valid

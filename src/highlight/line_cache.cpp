@@ -263,8 +263,15 @@ void LineCache::process(const LineSource& lines, std::size_t b, bool hot) {
     else pass_through(lines, block);
     return;
   }
+  refresh_lines(lines, block, block.count);
+  block.end = block.per_line->ends.back();
+}
+
+// Brings the first `count` lines of a block kept line by line up to date,
+// its start being right.
+void LineCache::refresh_lines(const LineSource& lines, Block& block, std::size_t count) {
   PerLine& p = *block.per_line;
-  for (std::size_t i = 0; i < block.count; ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     const std::string_view line = lines.line(block.first + i);
     const std::uint64_t h = hash_of(line);
     // Same start, same text: the cached runs and end state hold.
@@ -279,7 +286,6 @@ void LineCache::process(const LineSource& lines, std::size_t b, bool hot) {
       if (i + 1 < block.count) p.hashes[i + 1] = UNKNOWN;
     }
   }
-  block.end = p.ends.back();
 }
 
 // Cuts a hot block that edits made long into blocks of the usual size;
@@ -414,19 +420,7 @@ void LineCache::process_until(const LineSource& lines, std::size_t b, std::size_
     ++hot_;
   }
   block.used = call_;
-  PerLine& p = *block.per_line;
-  for (std::size_t i = 0; i < upto - block.first; ++i) {
-    const std::string_view line = lines.line(block.first + i);
-    const std::uint64_t h = hash_of(line);
-    if (p.hashes[i] == h) continue;
-    const Tokenized& t = tokenize(i == 0 ? block.start : p.ends[i - 1], line);
-    p.hashes[i] = h;
-    p.packed[i] = t.packed;
-    if (!(p.ends[i] == t.next)) {
-      p.ends[i] = t.next;
-      if (i + 1 < block.count) p.hashes[i + 1] = UNKNOWN;
-    }
-  }
+  refresh_lines(lines, block, upto - block.first);
 }
 
 // The state at the start of `line`, lines before it being up to date.

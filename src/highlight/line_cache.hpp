@@ -153,6 +153,7 @@ class LineCache {
   bool grow(const LineSource& lines, Block& last, std::size_t limit);
   void process(const LineSource& lines, std::size_t b, bool hot);
   void heat(const LineSource& lines, Block& block);
+  void refresh_lines(const LineSource& lines, Block& block, std::size_t count);
   void pass_through(const LineSource& lines, Block& block);
   std::size_t split(std::size_t b);
   void cool(Block& block);

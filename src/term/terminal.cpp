@@ -204,6 +204,14 @@ Result<void> Terminal::draw(const std::function<void(Frame&)>& paint, Painting p
 }
 
 Result<Event> Terminal::read_event() {
+  auto event = next_event(true);
+  if (!event) return std::unexpected(event.error());
+  return std::move(**event);
+}
+
+Result<std::optional<Event>> Terminal::poll_event() { return next_event(false); }
+
+Result<std::optional<Event>> Terminal::next_event(bool wait) {
   if (!input_) return std::unexpected("terminal: this handle reads no input");
   Input& in = *input_;
   char buffer[4096];
@@ -216,35 +224,15 @@ Result<Event> Terminal::read_event() {
       return Resize{s->width, s->height};
     }
     if (in.decoder.has_event()) return in.decoder.take_event();
-    const int timeout = in.decoder.waiting_for_escape() ? ESCAPE_TIMEOUT_MS : -1;
+    const int timeout = !wait ? 0 : in.decoder.waiting_for_escape() ? ESCAPE_TIMEOUT_MS : -1;
     const auto r = tty::read(buffer, sizeof buffer, timeout);
     if (!r) return std::unexpected(r.error());
     in.resized = in.resized || r->resized;
     if (r->resized) in.size.reset();  // a frame drawn before the event asks again
     if (r->bytes > 0) in.decoder.feed(std::string_view(buffer, r->bytes));
-    else if (!r->resized) in.decoder.flush_escape();
-  }
-}
-
-Result<std::optional<Event>> Terminal::poll_event() {
-  if (!input_) return std::unexpected("terminal: this handle reads no input");
-  Input& in = *input_;
-  char buffer[4096];
-  for (;;) {
-    if (in.resized) {
-      in.resized = false;
-      const auto s = backend_.size();
-      if (!s) return std::unexpected(s.error());
-      in.size = *s;
-      return Resize{s->width, s->height};
-    }
-    if (in.decoder.has_event()) return in.decoder.take_event();
-    const auto r = tty::read(buffer, sizeof buffer, 0);
-    if (!r) return std::unexpected(r.error());
-    in.resized = in.resized || r->resized;
-    if (r->resized) in.size.reset();
-    if (r->bytes > 0) in.decoder.feed(std::string_view(buffer, r->bytes));
-    else if (!r->resized) return std::nullopt;
+    else if (r->resized) continue;
+    else if (!wait) return std::nullopt;
+    else in.decoder.flush_escape();
   }
 }
 

@@ -166,6 +166,8 @@ class Terminal {
  private:
   Terminal() = default;
   Result<void> write(std::string_view bytes);
+  // read_event (wait) and poll_event (no wait) in one loop.
+  Result<std::optional<Event>> next_event(bool wait);
 
   Backend backend_;
   bool owns_tty_ = false;  // this handle entered the real terminal

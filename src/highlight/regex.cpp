@@ -35,6 +35,26 @@ std::string error_text(int code, OnigErrorInfo* info) {
 
 }  // namespace
 
+void RegexPool::read_from(const char* p, std::span<const ByteSet> absent) {
+  onig_set_read_end_of_match_param(param_, reinterpret_cast<const OnigUChar*>(p));
+  static_assert(sizeof(ByteSet) == 4 * sizeof(unsigned long long));
+  onig_set_absent_of_match_param(param_, reinterpret_cast<const unsigned long long*>(absent.data()),
+                                 static_cast<int>(absent.size()));
+}
+
+std::vector<RegexPool::ByteSet> RegexPool::absent() const {
+  std::vector<ByteSet> out(static_cast<std::size_t>(onig_absent_count_of_match_param(param_)));
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const unsigned long long* set = onig_absent_of_match_param(param_, static_cast<int>(i));
+    std::copy(set, set + 4, out[i].begin());
+  }
+  return out;
+}
+
+const char* RegexPool::read_end() const {
+  return reinterpret_cast<const char*>(onig_get_read_end_of_match_param(param_));
+}
+
 std::uint64_t SearchText::fresh_id() {
   static std::atomic<std::uint64_t> next{1};
   return next.fetch_add(1, std::memory_order_relaxed);

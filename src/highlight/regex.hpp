@@ -1,6 +1,7 @@
 #pragma once
 // Oniguruma underneath the grammars: compiled patterns shared by source text,
 // and scanners that search a list of patterns in one call.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -64,6 +65,18 @@ class RegexPool {
   // Match parameters (the retry limit) shared by every search: searches run
   // one at a time under the registry's lock.
   OnigMatchParamStruct* match_param() const { return param_; }
+
+  // How far into their text the searches made since read_from(p) read, at
+  // most: a text that differs from theirs only at or past read_end() gives
+  // each of them the same result.
+  // Byte sets (a bit per byte value) those searches found absent from their
+  // text from before read_end() to its end: a text that differs only at or
+  // past read_end() gives them the same results when none of these bytes
+  // lies there either. read_from starts with `absent`.
+  using ByteSet = std::array<std::uint64_t, 4>;
+  void read_from(const char* p, std::span<const ByteSet> absent = {});
+  const char* read_end() const;
+  std::vector<ByteSet> absent() const;
 
   // One scanner for every rule whose pattern list is the same: grammars
   // included by several others repeat their rules in each, and a large

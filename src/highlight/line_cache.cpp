@@ -467,20 +467,15 @@ void LineCache::partial_runs(const LineSource& lines, std::size_t line, std::siz
     // Points are in the order made, and each read at least as far as the one before.
     auto usable = std::upper_bound(p.points.begin(), p.points.end(), same,
                                    [](std::size_t s, const ResumePoint& q) { return s < q.read_end; });
-    // A point also needs the bytes its searches found absent up to the end
-    // of the line to be absent from the new text past `same`. Points are
-    // in the order made, and each holds the sets of the one before.
+    // A point also needs what its searches found absent up to the end of
+    // the line to be absent from the new text past `same`. Points are in
+    // the order made, and each holds the facts of the one before.
     if (usable != p.points.begin() && !std::prev(usable)->absent.empty()) {
-      RegexPool::ByteSet present{};
-      for (std::size_t i = same; i < scratch_.size(); ++i) {
-        const auto b = static_cast<unsigned char>(scratch_[i]);
-        present[b >> 6] |= std::uint64_t{1} << (b & 63);
-      }
-      const auto holds = [&](const RegexPool::ByteSet& set) {
-        return ((set[0] & present[0]) | (set[1] & present[1]) | (set[2] & present[2]) | (set[3] & present[3])) == 0;
-      };
-      const std::vector<RegexPool::ByteSet>& sets = std::prev(usable)->absent;
-      const auto broken = static_cast<std::size_t>(std::find_if_not(sets.begin(), sets.end(), holds) - sets.begin());
+      const std::vector<RegexPool::Absent>& facts = std::prev(usable)->absent;
+      const auto broken = static_cast<std::size_t>(
+          std::find_if_not(facts.begin(), facts.end(),
+                           [&](const RegexPool::Absent& a) { return RegexPool::still_absent(a, scratch_, same); }) -
+          facts.begin());
       while (usable != p.points.begin() && std::prev(usable)->absent.size() > broken) --usable;
     }
     std::optional<ResumePoint> from;

@@ -78,8 +78,8 @@ struct TokenizedLine {
 struct ResumePoint {
   std::size_t done = 0;      // tokens cover the line up to here
   std::size_t read_end = 0;  // nothing at or past it was read to get here,
-  // except that these bytes lie nowhere from before read_end to the line's end
-  std::vector<RegexPool::ByteSet> absent;
+  // except that these were found absent from before read_end to the line's end
+  std::vector<RegexPool::Absent> absent;
   int line_pos = 0;
   int anchor = -1;
   bool is_first_line = false;

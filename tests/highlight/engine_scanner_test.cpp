@@ -236,41 +236,32 @@ TEST(EngineScanner, RepeatedPatternsAnswerWithTheirFirstIndex) {
 namespace highlight {
 namespace {
 
-// How far a search read: a look-ahead to the end of the line reads to it; a
-// pattern that cannot match for want of a byte anywhere ahead leaves that
-// byte as found absent, not a read to the end.
+// How far a search read: as far as a pattern was tried, and to the end of
+// the line where a greedy repeat or a look-ahead went there.
 TEST(EngineScanner, ReportsHowFarItsSearchesRead) {
   RegexPool pool;
-  const std::vector<std::string> patterns = {"x", "a[^\\n]*=>", "y(?=[^\\n]*;$)"};
+  const std::vector<std::string> patterns = {"x", "[a-z]+ *=>", "y(?=[^\\n]*;$)", "b[^\\n]*c"};
   auto scanner = Scanner::compile(pool, patterns, {}, {}, nullptr);
   ASSERT_TRUE(scanner);
   const std::string blanks(200, ' ');
   struct Case {
     std::string line;
-    std::size_t read_at_most;  // bytes
-    bool absent_arrow;         // '=' or '>' found absent to the end
+    std::size_t read_at_least, read_at_most;  // bytes
   };
   const std::vector<Case> cases = {
-      {"a" + blanks + "x" + blanks + "\n", 220, true},  // "x" found; "a…=>" needs a byte none of the line holds
-      {"a=>" + blanks + "\n", 16, false},                // found at once
-      {"y" + blanks + "x;\n", 405, false},               // the look-ahead reads to the end
+      {"a" + blanks + "x" + blanks + "\n", 201, 220},  // "x" found after "a…" failed at "x"
+      {"a=>" + blanks + "\n", 3, 20},                  // found at once
+      {"y" + blanks + "x;\n", 203, 204},               // the look-ahead reads to the end
+      {"b" + blanks + "x" + blanks + "c\n", 403, 404}, // the greedy repeat too
   };
   for (const Case& c : cases) {
     pool.read_from(c.line.data());
     const SearchText text{c.line, SearchText::fresh_id()};
     ASSERT_EQ(scanner->search(text, 0, true, false), SearchOutcome::Found) << c.line;
     const auto read = static_cast<std::size_t>(pool.read_end() - c.line.data());
+    EXPECT_GE(read, c.read_at_least) << c.line;
     EXPECT_LE(read, c.read_at_most) << c.line;
-    bool arrow = false;
-    for (const RegexPool::ByteSet& set : pool.absent()) arrow = arrow || (set['=' >> 6] >> ('=' & 63) & 1);
-    EXPECT_EQ(arrow, c.absent_arrow) << c.line;
   }
-  // Why the absent bytes count: past what was read, "=>" makes the first
-  // pattern match at the start.
-  const std::string arrow = "a" + blanks + "x" + blanks + "=>\n";
-  const SearchText text{arrow, SearchText::fresh_id()};
-  ASSERT_EQ(scanner->search(text, 0, true, false), SearchOutcome::Found);
-  EXPECT_EQ(scanner->match().pattern, 1);
 }
 
 }  // namespace

@@ -281,12 +281,12 @@ TEST(OnigReadExtent, ChangesPastWhatTheSearchesReadChangeNoResult) {
           const highlight::Match found = scanner->match();
           ++searches;
           const auto read = static_cast<std::size_t>(pool.read_end() - line.data());
-          const std::vector<highlight::RegexPool::ByteSet> absent = pool.absent();
+          const std::vector<highlight::RegexPool::Absent> absent = pool.absent();
           if (read >= line.size()) continue;
           with_absent += !absent.empty();
           auto allowed = [&](unsigned char b) {
-            for (const auto& set : absent)
-              if (set[b >> 6] >> (b & 63) & 1) return false;
+            for (const auto& a : absent)
+              if (a.bytes[b >> 6] >> (b & 63) & 1) return false;
             return true;
           };
           std::string other = line.substr(0, read);
@@ -305,6 +305,11 @@ TEST(OnigReadExtent, ChangesPastWhatTheSearchesReadChangeNoResult) {
             if (!valid_utf8(other)) other = line.substr(0, read);
           }
           if (allowed('\n')) other.push_back('\n');
+          // Strings found absent stay absent.
+          if (std::any_of(absent.begin(), absent.end(), [&](const highlight::RegexPool::Absent& a) {
+                return !highlight::RegexPool::still_absent(a, other, read);
+              }))
+            continue;
           if (other == line) continue;
           ++changed;
           const highlight::SearchText changed_text{other, highlight::SearchText::fresh_id()};
@@ -329,7 +334,8 @@ TEST(OnigReadExtent, ChangesPastWhatTheSearchesReadChangeNoResult) {
   std::printf("%zu searches, %zu lines changed past their reads (%zu with bytes found absent); %zu differ\n",
               searches, changed, with_absent, differing);
   for (const std::string& report : reports) ADD_FAILURE() << report;
-  EXPECT_GT(changed, 1000u);
+  EXPECT_GT(changed, 10'000u);
+  EXPECT_GT(with_absent, 1'000u);
   EXPECT_EQ(differing, 0u);
 }
 

@@ -73,7 +73,8 @@ class RegexPool {
   // read_end() on to its end: bytes (a bit per byte value), or the string
   // when it is not empty. A text that differs only at or past read_end()
   // gives them the same results when these stay absent from it too (see
-  // still_absent). read_from starts with `absent`.
+  // still_absent). read_from starts with `absent`; read_from(nullptr) stops
+  // keeping track (searches cost a little less).
   struct Absent {
     std::array<std::uint64_t, 4> bytes{};
     std::string string;

@@ -484,7 +484,8 @@ Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& sta
     stack = from->stack;
     ran = pass.run(text, from->is_first_line, from->line_pos, stack, false, true, from->anchor);
   } else {
-    pool.read_from(prepared.text.data());
+    // How far searches read is kept track of only where points are made.
+    pool.read_from(log.points ? prepared.text.data() : nullptr);
     ran = pass.run(text, is_first_line, 0, stack, true, true);
   }
   if (!ran) return Result<TokenizedLine>::failure(std::move(pass.error));

@@ -462,7 +462,8 @@ void LineCache::partial_runs(const LineSource& lines, std::size_t line, std::siz
   const bool unchanged = same == scratch_.size() && same == p.text.size();
   if (!unchanged || p.through < through) {
     // A little more than drawn, so that a view moving sideways a few columns
-    // at a time does not tokenize again at every step.
+    // at a time does not tokenize again at every step. Little: in some
+    // languages every byte tokenized costs a read to the line's end.
     const std::size_t ahead = std::min(scratch_.size(), through + through / 8 + 256);
     // Points are in the order made, and each read at least as far as the one before.
     auto usable = std::upper_bound(p.points.begin(), p.points.end(), same,

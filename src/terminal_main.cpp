@@ -22,7 +22,7 @@
 #include "app/app.hpp"
 #include "app/handle_key.hpp"
 #include "term/terminal.hpp"
-#include "ui/draw.hpp"
+#include "ui/run_loop.hpp"
 
 namespace {
 
@@ -75,69 +75,6 @@ void write_to(std::FILE* stream, std::string_view s) {
 
 void write_stdout(std::string_view s) { write_to(stdout, s); }
 
-app::KeyPress to_key_press(const term::KeyEvent& event) {
-  using term::KeyName;
-  app::KeyCode code;
-  switch (event.code.name) {
-    case KeyName::Char: code = app::KeyCode::character(event.code.ch); break;
-    case KeyName::Enter: code = app::Key::Enter; break;
-    case KeyName::Tab: code = app::Key::Tab; break;
-    case KeyName::BackTab: code = app::Key::BackTab; break;
-    case KeyName::Backspace: code = app::Key::Backspace; break;
-    case KeyName::Escape: code = app::Key::Escape; break;
-    case KeyName::Left: code = app::Key::Left; break;
-    case KeyName::Right: code = app::Key::Right; break;
-    case KeyName::Up: code = app::Key::Up; break;
-    case KeyName::Down: code = app::Key::Down; break;
-    case KeyName::Home: code = app::Key::Home; break;
-    case KeyName::End: code = app::Key::End; break;
-    case KeyName::PageUp: code = app::Key::PageUp; break;
-    case KeyName::PageDown: code = app::Key::PageDown; break;
-    case KeyName::Insert: code = app::Key::Insert; break;
-    case KeyName::Delete: code = app::Key::Delete; break;
-    case KeyName::F: code = app::KeyCode::function(event.code.number); break;
-  }
-  app::Modifiers mods;
-  mods.ctrl = term::has(event.mods, term::Modifiers::Ctrl);
-  mods.shift = term::has(event.mods, term::Modifiers::Shift);
-  mods.alt = term::has(event.mods, term::Modifiers::Alt);
-  return {code, mods};
-}
-
-// Applies one event to the app; a resize clears the screen for the next frame.
-term::Result<void> apply(term::Terminal& terminal, app::App& app, const term::Event& event) {
-  if (const auto* key = std::get_if<term::KeyEvent>(&event)) {
-    // Releases and repeats would count twice for the quit guard.
-    if (key->kind == term::KeyKind::Press) app::handle_key(app, to_key_press(*key));
-  } else if (const auto* paste = std::get_if<term::Paste>(&event)) {
-    app::handle_paste(app, paste->text);
-  } else if (std::holds_alternative<term::Resize>(event)) {
-    return terminal.clear();
-  }
-  return {};
-}
-
-// The main loop: blocked in the event wait between frames. Events already
-// waiting are all applied, one by one and in order, before the next frame,
-// so a burst of typing or a paste costs one frame instead of one per key.
-term::Result<void> run_loop(term::Terminal& terminal, app::App& app) {
-  ui::HighlightCache cache(HIGHLIGHTING);
-  const auto paint = [&](term::Frame& frame) { ui::draw(frame, app, cache); };
-  while (!app.should_quit) {
-    if (auto drawn = terminal.draw(paint, term::Painting::EveryCell); !drawn) return drawn;
-    auto event = terminal.read_event();
-    if (!event) return std::unexpected(event.error());
-    if (auto applied = apply(terminal, app, *event); !applied) return applied;
-    while (!app.should_quit) {
-      auto waiting = terminal.poll_event();
-      if (!waiting) return std::unexpected(waiting.error());
-      if (!*waiting) break;
-      if (auto applied = apply(terminal, app, **waiting); !applied) return applied;
-    }
-  }
-  return {};
-}
-
 int fail(std::string_view error) {
   write_to(stderr, "Error: " + std::string(error) + "\n");
   return 1;
@@ -150,7 +87,13 @@ int run(std::optional<std::string> path) {
   {
     // Built after the terminal is set up, so its messages go to the status bar.
     app::App app(std::move(path));
-    outcome = run_loop(*terminal, app);
+    ui::HighlightCache cache(HIGHLIGHTING);
+    outcome = ui::run_loop(*terminal, app, cache, [&](bool wait) -> term::Result<std::optional<term::Event>> {
+      if (!wait) return terminal->poll_event();
+      auto event = terminal->read_event();
+      if (!event) return std::unexpected(event.error());
+      return std::optional<term::Event>(std::move(*event));
+    });
   }
   // The terminal is given back before any error is reported, so the report
   // lands on the normal screen.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -56,6 +57,40 @@ const fs::path& one_line_js() {
     return out;
   }();
   return p;
+}
+
+// Long lines in other languages, made from text in the tree: a grammar file
+// as one line of JSON, a CSS rule set and a C initializer each of about
+// 260 KB on one line, and a Markdown file of long paragraphs.
+const fs::path& long_line_file(const std::string& name) {
+  static std::map<std::string, fs::path> made;
+  auto it = made.find(name);
+  if (it != made.end()) return it->second;
+  std::string text;
+  if (name == "one-line.json") {
+    std::string json = read_file(TESSARY_JSON_GRAMMAR);
+    std::erase(json, '\n');
+    while (text.size() < 260000) text += (text.empty() ? "[" : ",") + json;
+    text += "]\n";
+  } else if (name == "one-line.min.css") {
+    for (int i = 0; text.size() < 260000; ++i)
+      text += ".c" + std::to_string(i) + " a:hover,#x" + std::to_string(i) +
+              ">li{margin:0 auto;color:#fa0;background:url(i.png) no-repeat;font:12px/1.5 sans-serif}";
+    text += "\n";
+  } else if (name == "long-line.c") {
+    text = "#include <stdio.h>\nstatic const int table[] = {";
+    for (int i = 0; text.size() < 260000; ++i) text += std::to_string(i * 7919 % 65536) + ", /* x */ ";
+    text += "0};\nint main(void) { return table[0]; }\n";
+  } else if (name == "paragraphs.md") {
+    for (int p = 0; p < 4; ++p) {
+      text += "# Part " + std::to_string(p) + "\n\n";
+      for (int i = 0; i < 6000; ++i) text += i % 7 == 0 ? "**word** " : i % 11 == 0 ? "`code` " : "plain ";
+      text += "\n\n";
+    }
+  }
+  const fs::path out = folder() / name;
+  std::ofstream(out, std::ios::binary) << text;
+  return made.emplace(name, out).first->second;
 }
 
 const fs::path& line_feeds() {
@@ -111,6 +146,10 @@ void typing_in_the_long_line(benchmark::State& state, const fs::path& file) {
 
 void BM_KeyInJqueryMin(benchmark::State& state) { typing_in_the_long_line(state, jquery_min()); }
 void BM_KeyIn260KBOneLineJs(benchmark::State& state) { typing_in_the_long_line(state, one_line_js()); }
+void BM_KeyInOneLineJson(benchmark::State& state) { typing_in_the_long_line(state, long_line_file("one-line.json")); }
+void BM_KeyInOneLineCss(benchmark::State& state) { typing_in_the_long_line(state, long_line_file("one-line.min.css")); }
+void BM_KeyInCLongLine(benchmark::State& state) { typing_in_the_long_line(state, long_line_file("long-line.c")); }
+void BM_KeyInMarkdownParagraph(benchmark::State& state) { typing_in_the_long_line(state, long_line_file("paragraphs.md")); }
 
 // 200 characters arriving at once (a paste into the terminal) near the start
 // of the 260 KB line: all applied, then one frame.
@@ -154,5 +193,9 @@ void BM_CtrlEndIn8MiBOfLineFeeds(benchmark::State& state) {
 
 BENCHMARK(BM_KeyInJqueryMin)->Arg(0)->Arg(50)->Arg(100)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyIn260KBOneLineJs)->Arg(0)->Arg(50)->Arg(100)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyInOneLineJson)->Arg(0)->Arg(50)->Arg(100)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyInOneLineCss)->Arg(0)->Arg(50)->Arg(100)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyInCLongLine)->Arg(0)->Arg(50)->Arg(100)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyInMarkdownParagraph)->Arg(0)->Arg(50)->Arg(100)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paste200In260KBOneLineJs)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CtrlEndIn8MiBOfLineFeeds)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(3);

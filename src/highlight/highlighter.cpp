@@ -61,7 +61,8 @@ struct Highlighter::Engine {
   SpanStyle plain_style() const { return style_of(registry.theme().defaults()); }
 
   HighlightedLine line(const LineState& state, std::string_view text,
-                       std::size_t through = std::string_view::npos) {
+                       std::size_t through = std::string_view::npos, const ResumePoint* from = nullptr,
+                       ResumeLog log = {}) {
     HighlightedLine out;
     out.next = state;
     Grammar* g = grammar(state.grammar_);
@@ -70,7 +71,7 @@ struct Highlighter::Engine {
       if (!text.empty()) out.runs->push_back(StyledRun{0, text.size(), plain_style()});
       return out;
     }
-    auto tokenized = tokenize_line(*g, state.stack_, text, through);
+    auto tokenized = tokenize_line(*g, state.stack_, text, through, from, log);
     if (!tokenized) return out;
     out.complete = tokenized->complete;
     std::vector<StyledRun>& runs = out.runs.emplace();
@@ -137,6 +138,12 @@ HighlightedLine Highlighter::highlight_line(const LineState& state, std::string_
 HighlightedLine Highlighter::highlight_line(const LineState& state, std::string_view line, std::size_t through) const {
   std::lock_guard lock(engine_->registry.mutex());
   return engine_->line(state, line, through);
+}
+
+HighlightedLine Highlighter::highlight_line(const LineState& state, std::string_view line, std::size_t through,
+                                            const ResumePoint* from, std::vector<ResumePoint>& points) const {
+  std::lock_guard lock(engine_->registry.mutex());
+  return engine_->line(state, line, through, from, ResumeLog{&points});
 }
 
 namespace {

@@ -35,6 +35,7 @@ struct StyledRun {
 };
 
 class StateFrame;
+struct ResumePoint;
 
 // The parsing state between two lines: immutable, cheap to copy (a shared
 // pointer), and equal for two lines exactly when the next line would
@@ -83,6 +84,13 @@ class Highlighter {
   // than needed for them (what a long line shows of itself); the result is
   // not `complete` when it stopped before the line's end.
   HighlightedLine highlight_line(const LineState& state, std::string_view line, std::size_t through) const;
+  // The same for a long line drawn again and again: taken up at `from` (a
+  // point an earlier call from the same state recorded, on a text of the
+  // line whose bytes before from->read_end are these ones; null: at the
+  // start), giving runs from from->done on, and recording points into
+  // `points` as it goes (see tokenizer.hpp).
+  HighlightedLine highlight_line(const LineState& state, std::string_view line, std::size_t through,
+                                 const ResumePoint* from, std::vector<ResumePoint>& points) const;
 
   // A fresh highlighter, built as highlighter() builds the process-wide one
   // (for measurements; the programs use highlighter()).

@@ -446,23 +446,70 @@ void LineCache::fill_out(const LineSource& lines, std::size_t first, std::size_t
 
 // The packed runs of `line` from the start of it through byte `through` at
 // least, tokenized from the state before it.
-const std::string& LineCache::partial_runs(const LineSource& lines, std::size_t line, std::size_t through) {
+void LineCache::partial_runs(const LineSource& lines, std::size_t line, std::size_t through, LineRuns& out) {
   const std::string_view text = lines.line(line);
-  const std::uint64_t h = hash_of(text);
   const LineState& start = state_at(line);
-  if (prefix_.hash == h && prefix_.through >= through && prefix_.start == start) return prefix_.packed;
-  // A little more than drawn, so that a view moving sideways a few columns
-  // at a time does not tokenize again at every step.
-  const std::size_t ahead = std::min(text.size() + 1, through + through / 8 + 256);
   scratch_.assign(text);
   scratch_.push_back('\n');
-  ++tokenized_;
-  HighlightedLine out = highlighter().highlight_line(start, scratch_, ahead);
-  prefix_.hash = h;
-  prefix_.start = start;
-  prefix_.through = ahead;
-  prefix_.packed = pack(out.runs);
-  return prefix_.packed;
+  Prefix& p = prefix_;
+  // The bytes the kept runs and points were made from that this text still has.
+  std::size_t same = 0;
+  if (!p.valid || !(p.start == start))
+    p.points.clear();  // made from another state: they hold for no text
+  else
+    same = static_cast<std::size_t>(std::mismatch(p.text.begin(), p.text.end(), scratch_.begin(), scratch_.end()).first -
+                                    p.text.begin());
+  const bool unchanged = same == scratch_.size() && same == p.text.size();
+  if (!unchanged || p.through < through) {
+    // A little more than drawn, so that a view moving sideways a few columns
+    // at a time does not tokenize again at every step. Little: in some
+    // languages every byte tokenized costs a read to the line's end.
+    const std::size_t ahead = std::min(scratch_.size(), through + through / 8 + 256);
+    // Points are in the order made, and each read at least as far as the one before.
+    auto usable = std::upper_bound(p.points.begin(), p.points.end(), same,
+                                   [](std::size_t s, const ResumePoint& q) { return s < q.read_end; });
+    // A point also needs what its searches found absent up to the end of
+    // the line to be absent from the new text past `same`. Points are in
+    // the order made, and each holds the facts of the one before.
+    if (usable != p.points.begin() && !std::prev(usable)->absent.empty()) {
+      const std::vector<RegexPool::Absent>& facts = std::prev(usable)->absent;
+      const auto broken = static_cast<std::size_t>(
+          std::find_if_not(facts.begin(), facts.end(),
+                           [&](const RegexPool::Absent& a) { return RegexPool::still_absent(a, scratch_, same); }) -
+          facts.begin());
+      while (usable != p.points.begin() && std::prev(usable)->absent.size() > broken) --usable;
+    }
+    std::optional<ResumePoint> from;
+    if (usable != p.points.begin()) from = *std::prev(usable);
+    p.points.erase(usable, p.points.end());
+    if (!from) p.points.clear();
+    ++tokenized_;
+    HighlightedLine h = highlighter().highlight_line(start, scratch_, ahead, from ? &*from : nullptr, p.points);
+    if (!h.runs) {
+      p.valid = false;
+      out.reset();
+      return;
+    }
+    // Runs before the point stay; the one it cuts ends there, and joins the
+    // first new run when they look alike, as one pass over the line would have it.
+    const std::size_t done = from ? from->done : 0;
+    auto keep = std::lower_bound(p.runs.begin(), p.runs.end(), done,
+                                 [](const StyledRun& r, std::size_t d) { return r.end < d; });
+    if (keep != p.runs.end() && keep->start < done) (keep++)->end = done;
+    p.runs.erase(keep, p.runs.end());
+    for (const StyledRun& r : *h.runs) {
+      if (!p.runs.empty() && p.runs.back().end == r.start && p.runs.back().style == r.style)
+        p.runs.back().end = r.end;
+      else
+        p.runs.push_back(r);
+    }
+    p.valid = true;
+    p.text = scratch_;
+    p.start = start;
+    p.through = h.complete ? scratch_.size() : ahead;
+  }
+  if (out) out->assign(p.runs.begin(), p.runs.end());
+  else out.emplace(p.runs);
 }
 
 // Keeps line by line only the blocks read most recently.
@@ -573,7 +620,7 @@ const std::vector<LineRuns>& LineCache::runs(const LineSource& lines, std::size_
     const std::size_t partial = upto - 1;
     extend(lines, partial, first, true);
     fill_out(lines, first, partial);
-    unpack(partial_runs(lines, partial, through), out_[partial - first]);
+    partial_runs(lines, partial, through, out_[partial - first]);
   }
   cool_unused();
   return out_;

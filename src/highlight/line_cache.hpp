@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "highlight/highlighter.hpp"
+#include "highlight/tokenizer.hpp"
 
 namespace highlight {
 
@@ -148,7 +149,7 @@ class LineCache {
   void process_until(const LineSource& lines, std::size_t b, std::size_t upto);
   const LineState& state_at(std::size_t line);
   void fill_out(const LineSource& lines, std::size_t first, std::size_t upto);
-  const std::string& partial_runs(const LineSource& lines, std::size_t line, std::size_t through);
+  void partial_runs(const LineSource& lines, std::size_t line, std::size_t through, LineRuns& out);
   void append_block(const LineSource& lines, bool hot, std::size_t limit);
   bool grow(const LineSource& lines, Block& last, std::size_t limit);
   void process(const LineSource& lines, std::size_t b, bool hot);
@@ -181,12 +182,17 @@ class LineCache {
   std::size_t hot_ = 0;  // blocks kept line by line
   std::uint64_t call_ = 0;
 
-  // The prefix of a long line tokenized last as far as a frame drew it.
+  // The prefix of a long line tokenized last as far as a frame drew it, and
+  // where its tokenizing can be taken up again when the line is edited or
+  // drawn further: an edit re-tokenizes from the last point before it
+  // whose searches read nothing the edit changed.
   struct Prefix {
-    std::uint64_t hash = 0;
+    bool valid = false;
+    std::string text;  // with its "\n"
     LineState start;
     std::size_t through = 0;
-    std::string packed;
+    std::vector<StyledRun> runs;
+    std::vector<ResumePoint> points;
   };
   Prefix prefix_;
   LineState initial_;

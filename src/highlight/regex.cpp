@@ -35,6 +35,44 @@ std::string error_text(int code, OnigErrorInfo* info) {
 
 }  // namespace
 
+void RegexPool::read_from(const char* p, std::span<const Absent> absent) {
+  onig_set_read_end_of_match_param(param_, reinterpret_cast<const OnigUChar*>(p));
+  std::vector<OnigAbsent> facts(absent.size());
+  for (std::size_t i = 0; i < absent.size(); ++i) {
+    std::copy(absent[i].bytes.begin(), absent[i].bytes.end(), facts[i].bytes);
+    facts[i].length = static_cast<int>(std::min(absent[i].string.size(), sizeof facts[i].string));
+    std::fill(std::begin(facts[i].string), std::end(facts[i].string), 0);
+    std::copy_n(absent[i].string.begin(), facts[i].length, facts[i].string);
+  }
+  onig_set_absent_of_match_param(param_, facts.data(), static_cast<int>(facts.size()));
+}
+
+const char* RegexPool::read_end() const {
+  return reinterpret_cast<const char*>(onig_get_read_end_of_match_param(param_));
+}
+
+std::vector<RegexPool::Absent> RegexPool::absent() const {
+  std::vector<Absent> out(static_cast<std::size_t>(onig_absent_count_of_match_param(param_)));
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const OnigAbsent* fact = onig_absent_of_match_param(param_, static_cast<int>(i));
+    std::copy(std::begin(fact->bytes), std::end(fact->bytes), out[i].bytes.begin());
+    out[i].string.assign(reinterpret_cast<const char*>(fact->string), static_cast<std::size_t>(fact->length));
+  }
+  return out;
+}
+
+bool RegexPool::still_absent(const Absent& a, std::string_view text, std::size_t same) {
+  if (!a.string.empty()) {
+    const std::size_t from = same >= a.string.size() ? same - a.string.size() + 1 : 0;
+    return from >= text.size() || text.find(a.string, from) == std::string_view::npos;
+  }
+  for (std::size_t i = same; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (a.bytes[b >> 6] >> (b & 63) & 1) return false;
+  }
+  return true;
+}
+
 std::uint64_t SearchText::fresh_id() {
   static std::atomic<std::uint64_t> next{1};
   return next.fetch_add(1, std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 #pragma once
 // Oniguruma underneath the grammars: compiled patterns shared by source text,
 // and scanners that search a list of patterns in one call.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -64,6 +65,27 @@ class RegexPool {
   // Match parameters (the retry limit) shared by every search: searches run
   // one at a time under the registry's lock.
   OnigMatchParamStruct* match_param() const { return param_; }
+
+  // How far into their text the searches made since read_from(p) read, at
+  // most: a text that differs from theirs only at or past read_end() gives
+  // each of them the same result.
+  // What those searches found absent from their text from before
+  // read_end() on to its end: bytes (a bit per byte value), or the string
+  // when it is not empty. A text that differs only at or past read_end()
+  // gives them the same results when these stay absent from it too (see
+  // still_absent). read_from starts with `absent`; read_from(nullptr) stops
+  // keeping track (searches cost a little less).
+  struct Absent {
+    std::array<std::uint64_t, 4> bytes{};
+    std::string string;
+    friend bool operator==(const Absent&, const Absent&) = default;
+  };
+  void read_from(const char* p, std::span<const Absent> absent = {});
+  const char* read_end() const;
+  std::vector<Absent> absent() const;
+  // Whether `a` is absent from `text` wherever it would reach past `same`
+  // (the bytes before `same` being those it was found absent from).
+  static bool still_absent(const Absent& a, std::string_view text, std::size_t same);
 
   // One scanner for every rule whose pattern list is the same: grammars
   // included by several others repeat their rules in each, and a large

@@ -64,22 +64,35 @@ enum class Scan { Found, None, Failed };
 // One line's tokenization, including the nested passes over captured text.
 class Pass {
  public:
-  Pass(Grammar& grammar, std::vector<Token>& tokens)
-      : grammar_(grammar), registry_(grammar.registry()), tokens_(tokens), serial_(SearchText::fresh_id()) {}
+  Pass(Grammar& grammar, std::vector<Token>& tokens, std::uint64_t serial = SearchText::fresh_id())
+      : grammar_(grammar), registry_(grammar.registry()), tokens_(tokens), serial_(serial) {}
 
   std::string error;
 
   // Where the line's own pass (not those over captured text) may stop.
   int stop = INT_MAX;
   bool stopped = false;
+  // Where the line's own pass keeps resume points, and the next place for one.
+  ResumeLog log;
+  std::size_t next_point = 0;
+
+  // Tokens from a resume point on: what lies before it is done.
+  void resume_at(std::size_t done) { last_end_ = done; }
 
   bool run(const SearchText& text, bool is_first_line, int line_pos, FramePtr& stack, bool check_while,
-           bool whole_line = false) {
-    int anchor_position = -1;
+           bool whole_line = false, int anchor_position = -1) {
     if (check_while && !check_while_conditions(text, is_first_line, line_pos, stack, anchor_position)) return false;
     const int line_length = static_cast<int>(text.bytes.size());
     Found found;  // one per level, so its captures keep their room from token to token
     while (true) {
+      // No point stands at the line feed: the line's last token takes it in,
+      // and that token lies before such a point.
+      if (whole_line && log.points && last_end_ >= next_point && last_end_ + 1 < text.bytes.size()) {
+        RegexPool& pool = registry_.pool();
+        log.points->push_back(ResumePoint{last_end_, static_cast<std::size_t>(pool.read_end() - text.bytes.data()),
+                                          pool.absent(), line_pos, anchor_position, is_first_line, serial_, stack});
+        next_point = last_end_ + log.every;
+      }
       Scan scan = match_rule_or_injections(text, is_first_line, line_pos, *stack, anchor_position, found);
       if (scan == Scan::Failed) return false;
       if (scan == Scan::None) {
@@ -428,10 +441,21 @@ Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& sta
 
 Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& state, std::string_view line,
                                     std::size_t through) {
+  return tokenize_line(grammar, state, line, through, nullptr, ResumeLog{});
+}
+
+Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& state, std::string_view line,
+                                    std::size_t through, const ResumePoint* from, ResumeLog log) {
   PreparedLine prepared = prepare(line);
+  // Points count bytes of the text searched, which must be the line itself.
+  if (prepared.text.data() != line.data()) {
+    from = nullptr;
+    log.points = nullptr;
+  }
   TokenizedLine result;
   result.tokens.reserve(std::min<std::size_t>(prepared.text.size() / 4 + 4, 256));
-  Pass pass(grammar, result.tokens);
+  Pass pass(grammar, result.tokens, from ? from->pass : SearchText::fresh_id());
+  pass.log = log;
   if (through < prepared.text.size()) {
     // `through` counts bytes of the line given; the prepared copy may be longer.
     std::size_t at = through;
@@ -450,7 +474,21 @@ Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& sta
   }
   SearchText text{prepared.text, SearchText::fresh_id()};
   if (pass.stop != INT_MAX) text.range = static_cast<std::size_t>(pass.stop);
-  if (!pass.run(text, is_first_line, 0, stack, true, true)) return Result<TokenizedLine>::failure(std::move(pass.error));
+  RegexPool& pool = grammar.registry().pool();
+  bool ran;
+  if (from) {
+    // The searches before the point read what they read of this text too.
+    pool.read_from(prepared.text.data() + from->read_end, from->absent);
+    pass.resume_at(from->done);
+    pass.next_point = from->done + log.every;
+    stack = from->stack;
+    ran = pass.run(text, from->is_first_line, from->line_pos, stack, false, true, from->anchor);
+  } else {
+    // How far searches read is kept track of only where points are made.
+    pool.read_from(log.points ? prepared.text.data() : nullptr);
+    ran = pass.run(text, is_first_line, 0, stack, true, true);
+  }
+  if (!ran) return Result<TokenizedLine>::failure(std::move(pass.error));
 
   std::vector<Token>& tokens = result.tokens;
   if (pass.stopped) {

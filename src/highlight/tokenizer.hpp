@@ -71,6 +71,28 @@ struct TokenizedLine {
   bool complete = true;       // false: tokens cover a prefix only, and `state` is unset
 };
 
+// A place inside a line where tokenizing it can be taken up again: the
+// state between two matches, and how far the searches before it read. It
+// holds for another text of the line, from the same state before the line,
+// whose bytes before `read_end` are the same.
+struct ResumePoint {
+  std::size_t done = 0;      // tokens cover the line up to here
+  std::size_t read_end = 0;  // nothing at or past it was read to get here,
+  // except that these were found absent from before read_end to the line's end
+  std::vector<RegexPool::Absent> absent;
+  int line_pos = 0;
+  int anchor = -1;
+  bool is_first_line = false;
+  std::uint64_t pass = 0;  // the frames made on the line keep their positions under it
+  StateFrame::Ptr stack;
+};
+
+// Where resume points are kept while a long line is tokenized, and how far apart.
+struct ResumeLog {
+  std::vector<ResumePoint>* points = nullptr;
+  std::size_t every = 256;  // bytes
+};
+
 // Tokenizes `line`, which should end with "\n" (one is assumed when it does not:
 // tokens then cover only the text given). `state` null means the grammar's first
 // line. Fails (with a message) when a pattern does not compile or Oniguruma
@@ -83,5 +105,10 @@ Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& sta
 // stops before the line's end, the result is not `complete`.
 Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& state, std::string_view line,
                                     std::size_t through);
+// The same, taken up at `from` (null: at the line's start) with tokens from
+// from->done on, and appending resume points to `log` as it goes. The line
+// must be valid UTF-8 ending in "\n" for points to be kept.
+Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& state, std::string_view line,
+                                    std::size_t through, const ResumePoint* from, ResumeLog log);
 
 }  // namespace highlight

@@ -1,5 +1,8 @@
 #include "text/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 #include <unicode/utf8.h>
 
 namespace text {
@@ -35,6 +38,22 @@ std::size_t byte_offset(std::string_view s, std::size_t char_index) {
     }
   }
   return s.size();
+}
+
+std::size_t printable_ascii_run(std::string_view s, std::size_t from) {
+  constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+  std::size_t i = from;
+  // Eight bytes at a time: none with its high bit set, below 0x20, or 0x7F.
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, s.data() + i, 8);
+    const std::uint64_t below_space = (x - 0x20 * ones) & ~x & highs;
+    const std::uint64_t y = x ^ (0x7F * ones);
+    const std::uint64_t is_del = (y - ones) & ~y & highs;
+    if ((x & highs) | below_space | is_del) break;
+  }
+  while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x20 && static_cast<unsigned char>(s[i]) < 0x7F) ++i;
+  return i - from;
 }
 
 char32_t next_scalar(std::string_view s, std::size_t& byte) {

@@ -20,6 +20,11 @@ std::size_t byte_offset(std::string_view s, std::size_t char_index);
 // Decodes the scalar starting at `byte` of valid UTF-8 and advances `byte` past it.
 char32_t next_scalar(std::string_view s, std::size_t& byte);
 
+// How many bytes from `from` on are printable ASCII (0x20 to 0x7E): one
+// character and one cell each, so a view walking a long line of code can
+// pass over them at once.
+std::size_t printable_ascii_run(std::string_view s, std::size_t from = 0);
+
 void append_utf8(std::string& out, char32_t c);
 std::string to_utf8(char32_t c);
 

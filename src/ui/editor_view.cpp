@@ -74,6 +74,15 @@ class LineDrawer {
     const term::RowWriter::Pen marked = marked_;
     std::size_t i = from;
     while (i < to && !full_) {
+      if (x_ < scroll_) {
+        // Printable ASCII left of the view: a cell a character, nothing drawn.
+        const std::size_t n = text::printable_ascii_run(line.substr(0, std::min(to, i + (scroll_ - x_))), i);
+        if (n > 0) {
+          i += n, chars_ += n, cells_ += n, x_ += n;
+          last_shown_ = false;
+          continue;
+        }
+      }
       if (x_ >= scroll_ && mark_ == marks_.end()) {
         // Shown, unmarked ASCII text goes in whole stretches.
         const std::size_t n = out_.put_ascii(line.substr(i, to - i), shown);
@@ -200,8 +209,10 @@ void follow(std::size_t& scroll, std::size_t pos, std::size_t size, std::size_t 
 // Cells of the character at `char_col`, 1 past the end of the line, so that
 // a wide character under the cursor scrolls into view whole.
 std::size_t cursor_extent(std::string_view line, std::size_t char_col) {
-  std::size_t chars = 0;
-  for (char32_t c : text::scalars(line)) {
+  const std::size_t ascii = text::printable_ascii_run(line);
+  if (char_col < ascii) return 1;
+  std::size_t chars = ascii;
+  for (char32_t c : text::scalars(line.substr(ascii))) {
     if (chars++ == char_col) return static_cast<std::size_t>(std::max(view_cell_width(c), 1));
   }
   return 1;
@@ -209,8 +220,9 @@ std::size_t cursor_extent(std::string_view line, std::size_t char_col) {
 
 // Whether every cell of `line` in the view lies before cell `limit`.
 bool ends_within(std::string_view line, std::size_t limit) {
-  std::size_t cells = 0;
-  for (char32_t c : text::scalars(line))
+  std::size_t cells = text::printable_ascii_run(line);
+  if (cells > limit) return false;
+  for (char32_t c : text::scalars(line.substr(cells)))
     if ((cells += static_cast<std::size_t>(view_cell_width(c))) > limit) return false;
   return true;
 }
@@ -219,7 +231,9 @@ bool ends_within(std::string_view line, std::size_t limit) {
 // characters before cell `limit` (plus one and any zero-width characters
 // joined to it); 0 when the line ends before cell `from`.
 std::size_t drawn_bytes(std::string_view line, std::size_t from, std::size_t limit) {
-  std::size_t cells = 0, i = 0;
+  // Printable ASCII is a cell a byte: the walk below starts after it.
+  std::size_t i = std::min(text::printable_ascii_run(line), limit + 1);
+  std::size_t cells = i;
   while (i < line.size()) {
     const std::size_t at = i;
     const char32_t c = text::next_scalar(line, i);
@@ -253,8 +267,10 @@ int view_cell_width(char32_t c) {
 }
 
 std::size_t cell_column(std::string_view line, std::size_t char_col) {
-  std::size_t cells = 0, chars = 0;
-  for (char32_t c : text::scalars(line)) {
+  const std::size_t ascii = text::printable_ascii_run(line);
+  if (char_col <= ascii) return char_col;
+  std::size_t cells = ascii, chars = ascii;
+  for (char32_t c : text::scalars(line.substr(ascii))) {
     if (chars++ == char_col) break;
     cells += static_cast<std::size_t>(view_cell_width(c));
   }

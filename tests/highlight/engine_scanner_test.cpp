@@ -232,3 +232,37 @@ TEST(EngineScanner, RepeatedPatternsAnswerWithTheirFirstIndex) {
 
 }  // namespace
 }  // namespace highlight
+
+namespace highlight {
+namespace {
+
+// How far a search read: as far as a pattern was tried, and to the end of
+// the line where a greedy repeat or a look-ahead went there.
+TEST(EngineScanner, ReportsHowFarItsSearchesRead) {
+  RegexPool pool;
+  const std::vector<std::string> patterns = {"x", "[a-z]+ *=>", "y(?=[^\\n]*;$)", "b[^\\n]*c"};
+  auto scanner = Scanner::compile(pool, patterns, {}, {}, nullptr);
+  ASSERT_TRUE(scanner);
+  const std::string blanks(200, ' ');
+  struct Case {
+    std::string line;
+    std::size_t read_at_least, read_at_most;  // bytes
+  };
+  const std::vector<Case> cases = {
+      {"a" + blanks + "x" + blanks + "\n", 201, 220},  // "x" found after "a…" failed at "x"
+      {"a=>" + blanks + "\n", 3, 20},                  // found at once
+      {"y" + blanks + "x;\n", 203, 204},               // the look-ahead reads to the end
+      {"b" + blanks + "x" + blanks + "c\n", 403, 404}, // the greedy repeat too
+  };
+  for (const Case& c : cases) {
+    pool.read_from(c.line.data());
+    const SearchText text{c.line, SearchText::fresh_id()};
+    ASSERT_EQ(scanner->search(text, 0, true, false), SearchOutcome::Found) << c.line;
+    const auto read = static_cast<std::size_t>(pool.read_end() - c.line.data());
+    EXPECT_GE(read, c.read_at_least) << c.line;
+    EXPECT_LE(read, c.read_at_most) << c.line;
+  }
+}
+
+}  // namespace
+}  // namespace highlight

@@ -4,6 +4,11 @@
 // highlighter's scanner), from every start of a sample of lines: the reference
 // corpus files, the grammar's own files first, and lines made for edge cases.
 // The stock library runs in onig-stock, a process of its own.
+//
+// Our set search also reports how far each search read (and which bytes it
+// found absent to the end of the text); the highlighter takes a long line's
+// tokenizing up again where nothing read was edited. A text changed only
+// past that report must give every search the same result.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -236,6 +242,100 @@ TEST(OnigStock, GrammarPatternsMatchAsStock) {
               "matches; %zu requests differ\n",
               grammars, patterns, resolved, lists, searches, matches, differing);
   for (const std::string& report : reports) ADD_FAILURE() << report;
+  EXPECT_EQ(differing, 0u);
+}
+
+// Searches from rising starts on a line, as the tokenizer makes them; after
+// each, the line is changed past what the searches so far read (its bytes
+// found absent kept out of the new ones), and a fresh search from the same
+// start on the changed line must find the same.
+TEST(OnigReadExtent, ChangesPastWhatTheSearchesReadChangeNoResult) {
+  highlight::RegexPool pool;
+  auto by_scope = corpus_lines();
+  std::vector<std::string> all_lines;
+  for (const auto& [scope, lines] : by_scope) all_lines.insert(all_lines.end(), lines.begin(), lines.end());
+  std::mt19937 rng(11);
+  auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  const std::string filler = " \t=>;:,.()[]{}<>\"'`/*+-_$#@!?|&%^~\\aZ09xyz";
+  std::size_t searches = 0, changed = 0, differing = 0, with_absent = 0;
+  std::vector<std::string> reports;
+  std::size_t batch_number = 0;
+  for (std::string_view scope : highlight::builtin_grammar_scopes()) {
+    const std::vector<std::string>& own = by_scope[std::string(scope)];
+    GrammarPatterns grammar = grammar_patterns(pool, scope, own.empty() ? all_lines : own);
+    for (const std::vector<std::string>& list : grammar.lists) {
+      auto scanner = highlight::Scanner::compile(pool, list, {}, {}, nullptr);
+      auto fresh = highlight::Scanner::compile(pool, list, {}, {}, nullptr);
+      if (!scanner || !fresh) continue;
+      std::vector<std::string> texts(MADE_LINES.begin(), MADE_LINES.begin() + 4);
+      pick(own, 3, ++batch_number, texts);
+      // Two lines joined: reads that reach far have more to reach.
+      if (texts.size() > 5) texts.push_back(texts[4].substr(0, texts[4].size() - 1) + texts[5]);
+      for (const std::string& line : texts) {
+        highlight::SearchText text{line, highlight::SearchText::fresh_id()};
+        pool.read_from(line.data());
+        for (int start = 0; start <= static_cast<int>(line.size()); start += 1 + static_cast<int>(below(6))) {
+          const bool allow_g = below(3) == 0;
+          const auto outcome = scanner->search(text, start, start == 0, allow_g);
+          if (outcome == highlight::SearchOutcome::Failed) break;
+          const highlight::Match found = scanner->match();
+          ++searches;
+          const auto read = static_cast<std::size_t>(pool.read_end() - line.data());
+          const std::vector<highlight::RegexPool::Absent> absent = pool.absent();
+          if (read >= line.size()) continue;
+          with_absent += !absent.empty();
+          auto allowed = [&](unsigned char b) {
+            for (const auto& a : absent)
+              if (a.bytes[b >> 6] >> (b & 63) & 1) return false;
+            return true;
+          };
+          std::string other = line.substr(0, read);
+          if (below(2) == 0) {
+            for (std::size_t n = below(24); n > 0; --n) {
+              const auto b = static_cast<unsigned char>(filler[below(filler.size())]);
+              if (allowed(b)) other.push_back(static_cast<char>(b));
+            }
+          } else {
+            // The end of another line of the language: what real text may bring.
+            const std::string& from = texts[below(texts.size())];
+            for (std::size_t i = below(from.size()); i < from.size() && from[i] != '\n'; ++i)
+              if (allowed(static_cast<unsigned char>(from[i]))) other.push_back(from[i]);
+            while (!other.empty() && (static_cast<unsigned char>(other.back()) & 0xC0) == 0x80) other.pop_back();
+            if (!other.empty() && static_cast<unsigned char>(other.back()) >= 0xC0) other.pop_back();
+            if (!valid_utf8(other)) other = line.substr(0, read);
+          }
+          if (allowed('\n')) other.push_back('\n');
+          // Strings found absent stay absent.
+          if (std::any_of(absent.begin(), absent.end(), [&](const highlight::RegexPool::Absent& a) {
+                return !highlight::RegexPool::still_absent(a, other, read);
+              }))
+            continue;
+          if (other == line) continue;
+          ++changed;
+          const highlight::SearchText changed_text{other, highlight::SearchText::fresh_id()};
+          const auto again = fresh->search(changed_text, start, start == 0, allow_g);
+          const bool same = again == outcome && (outcome != highlight::SearchOutcome::Found ||
+                                                 (fresh->match().pattern == found.pattern &&
+                                                  std::equal(found.captures.begin(), found.captures.end(),
+                                                             fresh->match().captures.begin(),
+                                                             fresh->match().captures.end(),
+                                                             [](const highlight::Capture& a, const highlight::Capture& b) {
+                                                               return a.start == b.start && a.end == b.end;
+                                                             })));
+          if (!same && ++differing <= 5)
+            reports.push_back(std::string(scope) + ": from " + std::to_string(start) + " read " + std::to_string(read) +
+                              "\n  " + line + "  " + other);
+          // The line's own searches go on; their mark is where it was.
+          pool.read_from(line.data() + read, absent);
+        }
+      }
+    }
+  }
+  std::printf("%zu searches, %zu lines changed past their reads (%zu with bytes found absent); %zu differ\n",
+              searches, changed, with_absent, differing);
+  for (const std::string& report : reports) ADD_FAILURE() << report;
+  EXPECT_GT(changed, 10'000u);
+  EXPECT_GT(with_absent, 1'000u);
   EXPECT_EQ(differing, 0u);
 }
 

@@ -1,0 +1,100 @@
+// The main loop applies every event already waiting before it draws: a burst
+// costs one frame, and leaves the same document, file and screen as the same
+// events taken one frame each, the quit guard and saving included.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <sstream>
+
+#include "fixture.hpp"
+#include "ui/run_loop.hpp"
+
+namespace {
+
+using ui_test::TempDir;
+
+term::Event press(char32_t c, term::Modifiers mods = term::Modifiers::None) {
+  return term::KeyEvent{term::Key::character(c), mods};
+}
+term::Event press(term::KeyName name) { return term::KeyEvent{term::Key(name)}; }
+term::Event release(char32_t c) { return term::KeyEvent{term::Key::character(c), {}, term::KeyKind::Release}; }
+
+struct Outcome {
+  std::string document, file;
+  term::CellGrid screen;
+  int frames = 0;
+  bool quit = false;
+};
+
+// Runs the loop over `events`; with `burst`, all of them wait from the start,
+// otherwise each arrives only after a frame was drawn for the one before.
+Outcome run(const std::vector<term::Event>& events, bool burst) {
+  TempDir dir;
+  const auto file = dir.write("main.c", "int x;\n/* y */\n");
+  app::App a(file.string());
+  Outcome out;
+  auto terminal = *term::Terminal::with_backend({[&](std::string_view) -> term::Result<void> {
+                                                   ++out.frames;
+                                                   return {};
+                                                 },
+                                                 []() -> term::Result<term::Size> { return term::Size{60, 12}; }});
+  std::deque<term::Event> waiting(events.begin(), events.end());
+  bool drawn_since = true;
+  ui::HighlightCache cache;
+  const auto result = ui::run_loop(terminal, a, cache, [&](bool wait) -> term::Result<std::optional<term::Event>> {
+    // A frame was drawn when the loop waits again.
+    if (wait) drawn_since = true;
+    if (waiting.empty() || (!burst && !drawn_since)) {
+      if (!wait) return std::optional<term::Event>();
+      return std::unexpected(std::string("no more input"));
+    }
+    drawn_since = false;
+    term::Event e = waiting.front();
+    waiting.pop_front();
+    return std::optional<term::Event>(e);
+  });
+  out.quit = a.should_quit;
+  EXPECT_TRUE(result || result.error() == "no more input");
+  if (!a.tabs.empty()) out.document = a.tabs[0].contents();
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  out.file = s.str();
+  out.screen = terminal.screen();
+  return out;
+}
+
+TEST(RunLoop, ABurstGivesOneFrameAndWhatTheKeysOneByOneGive) {
+  using term::KeyName;
+  using term::Modifiers;
+  const std::vector<std::vector<term::Event>> bursts = {
+      // typing, with key releases between (ignored), saving, then more typing
+      {press(U'a'), release(U'a'), press(U'b'), press(U'c'), press(U's', Modifiers::Ctrl), press(KeyName::End),
+       press(U'!'), term::Paste{"p1\r\np2"}},
+      // the quit guard: the first Ctrl+Q warns, a key between resets it, two in a row quit
+      {press(U'z'), press(U'q', Modifiers::Ctrl), press(U'z'), press(U'q', Modifiers::Ctrl),
+       press(U'q', Modifiers::Ctrl), press(U'w')},
+      // undo and redo inside the burst
+      {press(U'1'), press(U'2'), press(U'z', Modifiers::Ctrl), press(U'3'), press(U'z', Modifiers::Ctrl),
+       press(U'y', Modifiers::Ctrl), press(KeyName::Enter)},
+  };
+  for (std::size_t i = 0; i < bursts.size(); ++i) {
+    const Outcome together = run(bursts[i], true), apart = run(bursts[i], false);
+    EXPECT_EQ(together.document, apart.document) << i;
+    EXPECT_EQ(together.file, apart.file) << i;
+    EXPECT_EQ(together.quit, apart.quit) << i;
+    if (!together.quit) {
+      EXPECT_EQ(together.frames, 2) << i;  // the first frame, and the one after the burst
+      EXPECT_GT(apart.frames, 3) << i;
+      for (int y = 0; y < together.screen.height(); ++y)
+        EXPECT_EQ(together.screen.row_text(y), apart.screen.row_text(y)) << i << " row " << y;
+    }
+  }
+  // The second burst quits at its second Ctrl+Q in a row, before the "w".
+  const Outcome quit = run(bursts[1], true);
+  EXPECT_TRUE(quit.quit);
+  EXPECT_EQ(quit.document.find('w'), std::string::npos);
+}
+
+}  // namespace

@@ -444,8 +444,8 @@ void LineCache::fill_out(const LineSource& lines, std::size_t first, std::size_t
   }
 }
 
-// The packed runs of `line` from the start of it through byte `through` at
-// least, tokenized from the state before it.
+// The runs of `line` from the start of it through byte `through` at least,
+// tokenized from the state before it (or taken up at a point inside it).
 void LineCache::partial_runs(const LineSource& lines, std::size_t line, std::size_t through, LineRuns& out) {
   const std::string_view text = lines.line(line);
   const LineState& start = state_at(line);

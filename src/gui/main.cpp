@@ -15,6 +15,7 @@
 #include "gui/fonts/fonts.hpp"
 #include "gui/frame.hpp"
 #include "gui/style.hpp"
+#include "gui/wake.hpp"
 #include "gui/window_copy.hpp"
 #include "imgui.h"
 #include "imgui_impl_glfw.h"
@@ -87,22 +88,23 @@ void render_within(ImDrawData& data, gui::PixelRect area, int fb_height) {
   }
 }
 
-void present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
+// Puts the frame on screen; false when it repeats the one shown.
+bool present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
   int width = 0, height = 0;
   glfwGetFramebufferSize(window, &width, &height);
-  if (width <= 0 || height <= 0) return;  // minimised
+  if (width <= 0 || height <= 0) return false;  // minimised
   const bool resized = width != screen.width || height != screen.height;
   screen.width = width;
   screen.height = height;
   const bool full =
       resized || screen.swapped || !screen.shown_valid || window_exposed || gui::textures_changing(data);
-  if (!full && gui::same_frame(screen.shown, data)) return;
+  if (!full && gui::same_frame(screen.shown, data)) return false;
   gui::copy_frame(data, screen.next);
   const gui::Damage damage = full || !screen.copying ? gui::Damage{} : gui::damage_between(screen.shown, screen.next);
   std::swap(screen.shown, screen.next);
   screen.shown_valid = true;
   window_exposed = false;
-  if (!damage.full && damage.rects.empty()) return;
+  if (!damage.full && damage.rects.empty()) return false;
 
   if (damage.full) {
     clear(width, height);
@@ -127,9 +129,10 @@ void present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
     } else {
       for (const gui::PixelRect& r : damage.rects) screen.copy.show(r, height);
     }
-    return;
+    return true;
   }
   glfwSwapBuffers(window);
+  return true;
 }
 
 int run(std::optional<std::filesystem::path> start) {
@@ -179,6 +182,7 @@ int run(std::optional<std::filesystem::path> start) {
     screen.copying = screen.copy.load(window);
     gui::DesktopApp app(std::move(start));
     int frames_left = 2;
+    bool woken = false;
     for (;;) {
       if (frames_left > 0) {
         glfwPollEvents();
@@ -188,17 +192,20 @@ int run(std::optional<std::filesystem::path> start) {
         } else {
           glfwWaitEvents();
         }
-        // Every wake draws twice: ImGui settles sizes and focus on the second frame.
-        frames_left = 2;
+        woken = true;
       }
 
       const bool close_requested = glfwWindowShouldClose(window);
       ImGui_ImplOpenGL3_NewFrame();
       ImGui_ImplGlfw_NewFrame();
+      const bool first_of_wake = woken;
+      if (woken) frames_left = gui::frames_for_wake(*ImGui::GetCurrentContext());
+      woken = false;
       ImGui::NewFrame();
       const gui::FrameResult result = gui::update(app, fonts, close_requested);
       ImGui::Render();
-      present(screen, window, *ImGui::GetDrawData());
+      const bool changed = present(screen, window, *ImGui::GetDrawData());
+      if (first_of_wake && changed) frames_left = std::max(frames_left, 2);
 
       if (result.cancel_close) {
         glfwSetWindowShouldClose(window, GLFW_FALSE);

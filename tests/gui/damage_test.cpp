@@ -237,6 +237,20 @@ TEST_F(DrawDataTest, AFrameRepeatingTheShownOneIsTheSame) {
   EXPECT_LT(d.rects[0].area(), 40 * 40);
 }
 
+// What a renderer does with the font texture's changes (the null one leaves
+// updates pending).
+void take_texture_updates(ImDrawData& data) {
+  for (ImTextureData* t : *data.Textures) {
+    if (t->Status == ImTextureStatus_WantCreate) t->SetTexID(ImTextureID(1));
+    if (t->Status == ImTextureStatus_WantDestroy) {
+      t->SetTexID(ImTextureID_Invalid);
+      t->SetStatus(ImTextureStatus_Destroyed);
+    } else {
+      t->SetStatus(ImTextureStatus_OK);
+    }
+  }
+}
+
 // Real frames of the whole window, each checked against the one before it as
 // the shell would show them.
 class WindowDamageTest : public DesktopFixture {
@@ -265,7 +279,7 @@ class WindowDamageTest : public DesktopFixture {
           t.largest = std::max(t.largest, area);
         }
       }
-      ImGui_ImplNullRender_RenderDrawData(ImGui::GetDrawData());  // takes the texture updates
+      take_texture_updates(*ImGui::GetDrawData());
       shown = std::move(next);
       has_shown = true;
     }
@@ -283,8 +297,14 @@ TEST_F(WindowDamageTest, EveryFrameOfAnEditingSessionRedrawsAllItChanges) {
   start(ws.write("main.c", code));
   frames();
 
-  // Typing, moving and paging in the code; a key costs a small redraw.
-  type("x");
+  // Typing, moving and paging in the code; a key costs a small redraw. (Keys
+  // that first draw a glyph, the modified marks or a column's digit, change
+  // the font texture: a whole redraw.)
+  for (int i = 0; i < 10; ++i) {
+    type("v");
+    frames();
+  }
+  type("v");
   Tally typed = frames();
   EXPECT_GT(typed.partial, 0);
   EXPECT_LT(typed.largest, 1100 * 720 / 8);

@@ -34,9 +34,10 @@ TEST_F(WakeTest, OnlyKeysLetGoNeedJustOneFrame) {
   }
 }
 
-// The release's one frame is all it costs only if it repeats the press's
-// picture; a key that changed the view has shown it by then.
-TEST_F(WakeTest, LettingGoOfATypedOrPagingKeyChangesNothing) {
+// A key costs one drawn frame: the press's wake shows all it changes (a key
+// that types a character gets it a frame after the key, ImGui's order; any
+// other key in its first frame), and the release's one frame repeats it.
+TEST_F(WakeTest, ATypedOrPagingKeyChangesThePictureInOneFrame) {
   std::string code;
   for (int i = 0; i < 400; ++i) code += "int v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
   start(ws.write("main.c", code));
@@ -45,13 +46,18 @@ TEST_F(WakeTest, LettingGoOfATypedOrPagingKeyChangesNothing) {
     if (mods & ImGuiMod_Ctrl) key(ImGuiMod_Ctrl, true), key(ImGuiKey_LeftCtrl, true);
     key(k, true);
     if (text) type(text);
-    for (int i = 0; i < 2; ++i) frame([&] { update(*app, fonts, false); });  // the press's wake
+    frame([&] { update(*app, fonts, false); });
+    const ShownFrame first = copy_frame(*ImGui::GetDrawData());
+    frame([&] { update(*app, fonts, false); });
+    if (!text) {
+      EXPECT_TRUE(same_frame(first, *ImGui::GetDrawData())) << "second frame of " << int(k);
+    }
     const ShownFrame pressed = copy_frame(*ImGui::GetDrawData());
     key(k, false);
     if (mods & ImGuiMod_Ctrl) key(ImGuiMod_Ctrl, false), key(ImGuiKey_LeftCtrl, false);
     EXPECT_EQ(frames_for_wake(*ImGui::GetCurrentContext()), 1);
     frame([&] { update(*app, fonts, false); });
-    EXPECT_TRUE(same_frame(pressed, *ImGui::GetDrawData())) << int(k);
+    EXPECT_TRUE(same_frame(pressed, *ImGui::GetDrawData())) << "release of " << int(k);
   };
   press_then_release(ImGuiKey_End, ImGuiMod_Ctrl, nullptr);
   press_then_release(ImGuiKey_X, 0, "x");

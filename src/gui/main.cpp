@@ -12,6 +12,7 @@
 #include "gui/command_line.hpp"
 #include "gui/damage.hpp"
 #include "gui/desktop_app.hpp"
+#include "gui/draw_cut.hpp"
 #include "gui/fonts/fonts.hpp"
 #include "gui/frame.hpp"
 #include "gui/style.hpp"
@@ -54,6 +55,7 @@ struct Screen {
   gui::WindowCopy copy;
   bool copying = false;
   gui::ShownFrame shown, next;  // next: buffers reused for the frame being drawn
+  gui::DrawCut cut;
   bool shown_valid = false;
   int width = 0, height = 0;
   bool swapped = false;  // the back buffer holds nothing known
@@ -63,29 +65,6 @@ void clear(int width, int height) {
   glViewport(0, 0, width, height);
   glClearColor(gui::PANEL_BACKGROUND.x, gui::PANEL_BACKGROUND.y, gui::PANEL_BACKGROUND.z, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
-}
-
-// Renders only within `area`: the renderer sets a scissor per command, so
-// each clip rect is cut to the area and lists with nothing inside are left out.
-void render_within(ImDrawData& data, gui::PixelRect area, int fb_height) {
-  thread_local std::vector<ImVec4> saved;
-  saved.clear();
-  ImDrawData cut = data;
-  cut.CmdLists.resize(0);
-  for (ImDrawList* list : data.CmdLists) {
-    bool inside = false;
-    for (ImDrawCmd& cmd : list->CmdBuffer) {
-      saved.push_back(cmd.ClipRect);
-      cmd.ClipRect = gui::clip_within(cmd.ClipRect, data.DisplayPos, fb_height, area);
-      inside = inside || cmd.ClipRect.z > cmd.ClipRect.x;
-    }
-    if (inside) cut.CmdLists.push_back(list);
-  }
-  ImGui_ImplOpenGL3_RenderDrawData(&cut);
-  std::size_t at = 0;
-  for (ImDrawList* list : data.CmdLists) {
-    for (ImDrawCmd& cmd : list->CmdBuffer) cmd.ClipRect = saved[at++];
-  }
 }
 
 // Puts the frame on screen; false when it repeats the one shown.
@@ -114,7 +93,7 @@ bool present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
     for (const gui::PixelRect& r : damage.rects) {
       glScissor(r.x0, height - r.y1, r.x1 - r.x0, r.y1 - r.y0);
       clear(width, height);
-      render_within(data, r, height);
+      ImGui_ImplOpenGL3_RenderDrawData(&screen.cut.cut(data, r, height));
     }
     glDisable(GL_SCISSOR_TEST);
   }

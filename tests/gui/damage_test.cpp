@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "desktop_fixture.hpp"
+#include "gui/draw_cut.hpp"
 
 namespace gui::testing {
 namespace {
@@ -59,10 +60,11 @@ struct Picture {
 
 std::uint64_t fold(std::uint64_t h, std::uint64_t v) { return (h ^ v) * 0x100000001B3ull + (h >> 29); }
 
-Picture paint(const ShownFrame& f) {
+// Only pixels inside `within` are painted (the others stay as cleared).
+Picture paint(const ShownFrame& f, PixelRect within = {0, 0, 1 << 20, 1 << 20}) {
   Picture p{int(f.display_size.x), int(f.display_size.y), {}};
   p.pixels.assign(std::size_t(p.width) * std::size_t(p.height), 1);
-  const PixelRect screen{0, 0, p.width, p.height};
+  const PixelRect screen = meet({0, 0, p.width, p.height}, within);
   for (const ShownList& list : f.lists) {
     for (const ShownCommand& cmd : list.commands) {
       const PixelRect s = meet(scissor_of(cmd.clip, f.display_pos, f.scale, p.height), screen);
@@ -251,6 +253,25 @@ void take_texture_updates(ImDrawData& data) {
   }
 }
 
+// Redrawing a rectangle from the cut draw data gives the pixels of the whole
+// frame there, from far fewer vertices.
+void expect_cut_paints_the_same(const ImDrawData& data, PixelRect area) {
+  static DrawCut cutter;
+  const int height = int(data.DisplaySize.y);
+  const ShownFrame whole = copy_frame(data), cut = copy_frame(cutter.cut(data, area, height));
+  const Picture a = paint(whole, area), b = paint(cut, area);
+  long differ = 0;
+  for (int y = std::max(area.y0, 0); y < std::min(area.y1, height); ++y)
+    for (int x = std::max(area.x0, 0); x < std::min(area.x1, a.width); ++x) differ += a.at(x, y) != b.at(x, y);
+  EXPECT_EQ(differ, 0) << area.x0 << "," << area.y0 << " " << area.x1 << "," << area.y1;
+  std::size_t whole_vertices = 0, cut_vertices = 0;
+  for (const ShownList& l : whole.lists) whole_vertices += l.vertices.size();
+  for (const ShownList& l : cut.lists) cut_vertices += l.vertices.size();
+  if (area.area() * 16 < long(data.DisplaySize.x * data.DisplaySize.y)) {
+    EXPECT_LT(cut_vertices * 4, whole_vertices);
+  }
+}
+
 // Real frames of the whole window, each checked against the one before it as
 // the shell would show them.
 class WindowDamageTest : public DesktopFixture {
@@ -273,6 +294,7 @@ class WindowDamageTest : public DesktopFixture {
         const Damage d = damage_between(shown, next);
         EXPECT_EQ(missed(shown, next, d), 0) << "frame " << i;
         if (!d.full) {
+          for (const PixelRect& r : d.rects) expect_cut_paints_the_same(*ImGui::GetDrawData(), r);
           ++t.partial;
           long area = 0;
           for (const PixelRect& r : d.rects) area += r.area();

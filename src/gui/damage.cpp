@@ -1,11 +1,11 @@
 #include "gui/damage.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <span>
 
 namespace gui {
@@ -79,26 +79,16 @@ struct Accumulator {
   }
 };
 
-std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
-  h ^= v * 0x9E3779B97F4A7C15ull;
-  return std::rotl(h, 27) * 0x94D049BB133111EBull;
-}
-std::uint64_t bits(float a, float b) {
-  return std::uint64_t(std::bit_cast<std::uint32_t>(a)) << 32 | std::bit_cast<std::uint32_t>(b);
-}
-
-// A triangle as drawn: what decides its pixels, hashed for quick rejection
-// and kept by reference for the exact comparison.
+// A triangle as drawn: its command (clip, texture) and its corners, by
+// reference into the copied frame.
 struct Triangle {
-  std::uint64_t key;
-  PixelRect box;
   const ShownCommand* cmd;
   const ImDrawVert* corners[3];
 };
 
 bool same_triangle(const Triangle& a, const Triangle& b) {
-  if (a.key != b.key || !same_vec4(a.cmd->clip, b.cmd->clip) || a.cmd->texture_data != b.cmd->texture_data ||
-      a.cmd->texture_id != b.cmd->texture_id) {
+  if (a.cmd != b.cmd && (!same_vec4(a.cmd->clip, b.cmd->clip) || a.cmd->texture_data != b.cmd->texture_data ||
+                         a.cmd->texture_id != b.cmd->texture_id)) {
     return false;
   }
   for (int k = 0; k < 3; ++k) {
@@ -107,49 +97,48 @@ bool same_triangle(const Triangle& a, const Triangle& b) {
   return true;
 }
 
-// Every visible triangle of a list with what decides its pixels (vertices,
-// clip, texture) hashed, and the pixels it may touch. False when unsure.
+// Every triangle of a list's visible commands. False when unsure what the
+// list draws.
 bool triangles_of(const ShownList& list, ImVec2 origin, PixelRect screen, int fb_height, std::vector<Triangle>& out) {
   for (const ShownCommand& cmd : list.commands) {
     if (cmd.callback) return false;
-    const PixelRect scissor = intersect(scissor_of(cmd.clip, origin, ImVec2(1, 1), fb_height), screen);
-    if (scissor.empty() || cmd.elem_count == 0) continue;
+    if (intersect(scissor_of(cmd.clip, origin, ImVec2(1, 1), fb_height), screen).empty() || cmd.elem_count == 0) continue;
     if (std::size_t(cmd.idx_offset) + cmd.elem_count > list.indices.size()) return false;
-    std::uint64_t base = 0;
-    base = mix(base, bits(cmd.clip.x, cmd.clip.y));
-    base = mix(base, bits(cmd.clip.z, cmd.clip.w));
-    base = mix(base, reinterpret_cast<std::uintptr_t>(cmd.texture_data));
-    base = mix(base, cmd.texture_id);
     for (unsigned i = 0; i + 2 < cmd.elem_count; i += 3) {
-      Triangle t{base, {}, &cmd, {}};
-      float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+      Triangle t{&cmd, {}};
       for (unsigned k = 0; k < 3; ++k) {
         const std::size_t at = std::size_t(cmd.vtx_offset) + list.indices[cmd.idx_offset + i + k];
         if (at >= list.vertices.size()) return false;
-        const ImDrawVert& v = list.vertices[at];
-        t.corners[k] = &v;
-        t.key = mix(t.key, bits(v.pos.x, v.pos.y));
-        t.key = mix(t.key, bits(v.uv.x, v.uv.y));
-        t.key = mix(t.key, v.col);
-        x0 = std::min(x0, v.pos.x);
-        y0 = std::min(y0, v.pos.y);
-        x1 = std::max(x1, v.pos.x);
-        y1 = std::max(y1, v.pos.y);
+        t.corners[k] = &list.vertices[at];
       }
-      if (!(x0 >= -1e6f && y0 >= -1e6f && x1 <= 1e6f && y1 <= 1e6f)) return false;  // NaN or far off
-      // A pixel of margin: rasterising and filtering may reach the neighbour.
-      const PixelRect bounds{int(std::floor(x0 - origin.x)) - 1, int(std::floor(y0 - origin.y)) - 1,
-                             int(std::ceil(x1 - origin.x)) + 1, int(std::ceil(y1 - origin.y)) + 1};
-      t.box = intersect(bounds, scissor);
-      if (!t.box.empty()) out.push_back(t);
+      out.push_back(t);
     }
   }
   return true;
 }
 
+// The pixels a triangle may touch, within its scissor; nullopt when its
+// corners are not numbers or far off.
+std::optional<PixelRect> box_of(const Triangle& t, ImVec2 origin, PixelRect screen, int fb_height) {
+  float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  for (const ImDrawVert* v : t.corners) {
+    x0 = std::min(x0, v->pos.x);
+    y0 = std::min(y0, v->pos.y);
+    x1 = std::max(x1, v->pos.x);
+    y1 = std::max(y1, v->pos.y);
+  }
+  if (!(x0 >= -1e6f && y0 >= -1e6f && x1 <= 1e6f && y1 <= 1e6f)) return std::nullopt;
+  // A pixel of margin: rasterising and filtering may reach the neighbour.
+  const PixelRect bounds{int(std::floor(x0 - origin.x)) - 1, int(std::floor(y0 - origin.y)) - 1,
+                         int(std::ceil(x1 - origin.x)) + 1, int(std::ceil(y1 - origin.y)) + 1};
+  return intersect(intersect(bounds, scissor_of(t.cmd->clip, origin, ImVec2(1, 1), fb_height)), screen);
+}
+
 // The most edits looked for between two lists; past it the rest of both
-// counts as changed. Typing or a moved caret is a few dozen.
-constexpr int MAX_EDITS = 512;
+// counts as changed. A typed character moves the rest of its line (a few
+// dozen triangles), a moved caret a few; the search costs the
+// square of this, and a change past it is mostly a whole redraw anyway.
+constexpr int MAX_EDITS = 192;
 
 // Marks the triangles of `a` and `b` left out of a longest common
 // subsequence of their keys (Myers' diff). False past MAX_EDITS.
@@ -204,7 +193,9 @@ bool unmatched(std::span<const Triangle> a, std::span<const Triangle> b, std::ve
 // keep their order: the same triangles drawn in another order can give other
 // pixels where they overlap. Lists are compared in place, so a window moved in
 // front of another damages both.
-void diff_lists(const std::vector<Triangle>& before, const std::vector<Triangle>& after, Accumulator& damage) {
+// False when a changed triangle's pixels are unknown.
+bool diff_lists(const std::vector<Triangle>& before, const std::vector<Triangle>& after, ImVec2 origin, PixelRect screen,
+                int fb_height, Accumulator& damage) {
   std::size_t head = 0;
   while (head < before.size() && head < after.size() && same_triangle(before[head], after[head])) ++head;
   std::size_t tail_before = before.size(), tail_after = after.size();
@@ -219,10 +210,16 @@ void diff_lists(const std::vector<Triangle>& before, const std::vector<Triangle>
     lost.assign(a.size(), true);
     gained.assign(b.size(), true);
   }
+  auto add = [&](const Triangle& t) {
+    const std::optional<PixelRect> box = box_of(t, origin, screen, fb_height);
+    if (box && !box->empty()) damage.add(*box);
+    return box.has_value();
+  };
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (lost[i]) damage.add(a[i].box);
+    if (lost[i] && !add(a[i])) return false;
   for (std::size_t i = 0; i < b.size(); ++i)
-    if (gained[i]) damage.add(b[i].box);
+    if (gained[i] && !add(b[i])) return false;
+  return true;
 }
 
 bool same_list(const ShownList& a, const ShownList& b) {
@@ -310,7 +307,7 @@ Damage damage_between(const ShownFrame& shown, const ShownFrame& next) {
     after.clear();
     if (i < shown.lists.size() && !triangles_of(shown.lists[i], origin, screen, height, before)) return full;
     if (i < next.lists.size() && !triangles_of(next.lists[i], origin, screen, height, after)) return full;
-    diff_lists(before, after, damage);
+    if (!diff_lists(before, after, origin, screen, height, damage)) return full;
   }
   damage.settle();
   long area = 0;

@@ -10,6 +10,8 @@
 
 namespace gui {
 
+// Its draw lists belong to the current ImGui context: it must be destroyed
+// before the context is.
 class DrawCut {
  public:
   // The commands of `data` clipped to `area` (their clip rects cut to it,

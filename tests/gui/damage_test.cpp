@@ -255,8 +255,7 @@ void take_texture_updates(ImDrawData& data) {
 
 // Redrawing a rectangle from the cut draw data gives the pixels of the whole
 // frame there, from far fewer vertices.
-void expect_cut_paints_the_same(const ImDrawData& data, PixelRect area) {
-  static DrawCut cutter;
+void expect_cut_paints_the_same(const ImDrawData& data, PixelRect area, DrawCut& cutter) {
   const int height = int(data.DisplaySize.y);
   const ShownFrame whole = copy_frame(data), cut = copy_frame(cutter.cut(data, area, height));
   const Picture a = paint(whole, area), b = paint(cut, area);
@@ -284,6 +283,7 @@ class WindowDamageTest : public DesktopFixture {
   // Runs frames until queued input is taken, as `step` does, checking each.
   Tally frames() {
     Tally t;
+    DrawCut cutter;  // its draw lists must go before the ImGui context
     for (int i = 0, settled = 0; i < 200 && settled < 2; ++i) {
       frame([&] { update(*app, fonts, false); });
       if (ImGui::GetCurrentContext()->InputEventsQueue.Size == 0) ++settled;
@@ -294,7 +294,7 @@ class WindowDamageTest : public DesktopFixture {
         const Damage d = damage_between(shown, next);
         EXPECT_EQ(missed(shown, next, d), 0) << "frame " << i;
         if (!d.full) {
-          for (const PixelRect& r : d.rects) expect_cut_paints_the_same(*ImGui::GetDrawData(), r);
+          for (const PixelRect& r : d.rects) expect_cut_paints_the_same(*ImGui::GetDrawData(), r, cutter);
           ++t.partial;
           long area = 0;
           for (const PixelRect& r : d.rects) area += r.area();

@@ -3,7 +3,9 @@
 // typed at the end of the file, PageDown from the top, and a frame with
 // nothing changed. Each figure is the CPU of the whole ImGui frame
 // (NewFrame, the central window with the code view, Render), without the
-// OpenGL upload. Memory is the process's resident size.
+// OpenGL upload; and the window's own work on a key's frame before drawing
+// (keeping the picture, the damage, the cut draw data). Memory is the
+// process's resident size.
 //
 //   build/bench/gui_code_view_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -20,6 +22,8 @@
 #include <string>
 
 #include "gui/code_view.hpp"
+#include "gui/damage.hpp"
+#include "gui/draw_cut.hpp"
 #include "gui/desktop_app.hpp"
 #include "gui/fonts/fonts.hpp"
 #include "highlight/highlighter.hpp"
@@ -273,6 +277,36 @@ void BM_PageDownFromTop(benchmark::State& state) {
   }
 }
 
+// What the window adds to a key's frame before the renderer: the copy of the
+// draw data kept as the shown picture, the damage against the last one, and
+// the draw data cut to each damaged rectangle.
+void BM_DamageOfAKeyAtEnd(benchmark::State& state) {
+  auto desk = at_the_end(language(state));
+  ImGuiIO& io = ImGui::GetIO();
+  gui::ShownFrame shown = gui::copy_frame(*ImGui::GetDrawData()), next;
+  gui::DrawCut cutter;
+  std::size_t n = 0, rects = 0, full = 0;
+  long area = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    io.AddInputCharacter(static_cast<unsigned>("abcdefgh "[++n % 9]));
+    desk->frame();
+    state.ResumeTiming();
+    gui::copy_frame(*ImGui::GetDrawData(), next);
+    const gui::Damage d = gui::damage_between(shown, next);
+    for (const gui::PixelRect& r : d.rects) {
+      benchmark::DoNotOptimize(cutter.cut(*ImGui::GetDrawData(), r, int(io.DisplaySize.y)).TotalVtxCount);
+      area += r.area();
+    }
+    rects += d.rects.size();
+    full += d.full;
+    std::swap(shown, next);
+  }
+  state.counters["rects_per_key"] = double(rects) / double(n);
+  state.counters["pixels_per_key"] = double(area) / double(n);
+  state.counters["whole_redraws"] = double(full);
+}
+
 }  // namespace
 
 // One iteration: the first frame of a run includes compiling the grammar.
@@ -281,3 +315,4 @@ BENCHMARK(BM_KeyAtEndOf8MiB)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
 BENCHMARK(BM_KeyAtEndOf8MiB_FromLineZero)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1);
 BENCHMARK(BM_FrameWithNoChangeAtEnd)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
 BENCHMARK(BM_PageDownFromTop)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
+BENCHMARK(BM_DamageOfAKeyAtEnd)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);

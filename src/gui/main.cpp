@@ -12,9 +12,12 @@
 #include "gui/command_line.hpp"
 #include "gui/damage.hpp"
 #include "gui/desktop_app.hpp"
+#include "gui/draw_cut.hpp"
 #include "gui/fonts/fonts.hpp"
 #include "gui/frame.hpp"
 #include "gui/style.hpp"
+#include "gui/wake.hpp"
+#include "gui/window_copy.hpp"
 #include "imgui.h"
 #include "imgui_impl_glfw.h"
 #include "imgui_impl_opengl3.h"
@@ -45,12 +48,17 @@ bool hover_pending() {
 // Set when the window system lost the window's pixels (first map, uncover).
 bool window_exposed = true;
 
-// What the window shows, so a frame that repeats it costs no drawing: ImGui
-// runs two frames a wake, and a key's press and release are two wakes.
+// What the window shows, so a frame that repeats it costs no drawing and,
+// where the window system can show part of the back buffer, one that changes
+// a little redraws and sends only that. Elsewhere every drawn frame is whole.
 struct Screen {
-  gui::ShownFrame shown;
+  gui::WindowCopy copy;
+  bool copying = false;
+  gui::ShownFrame shown, next;  // next: buffers reused for the frame being drawn
+  gui::DrawCut cut;
   bool shown_valid = false;
   int width = 0, height = 0;
+  bool swapped = false;  // the back buffer holds nothing known
 };
 
 void clear(int width, int height) {
@@ -59,20 +67,51 @@ void clear(int width, int height) {
   glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
+// Puts the frame on screen; false when it repeats the one shown.
+bool present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
   int width = 0, height = 0;
   glfwGetFramebufferSize(window, &width, &height);
+  if (width <= 0 || height <= 0) return false;  // minimised
   const bool resized = width != screen.width || height != screen.height;
   screen.width = width;
   screen.height = height;
-  const bool must_draw = resized || !screen.shown_valid || window_exposed || gui::textures_changing(data);
-  if (!must_draw && gui::same_frame(screen.shown, data)) return;
-  gui::copy_frame(data, screen.shown);
+  const bool full =
+      resized || screen.swapped || !screen.shown_valid || window_exposed || gui::textures_changing(data);
+  if (!full && gui::same_frame(screen.shown, data)) return false;
+  gui::copy_frame(data, screen.next);
+  const gui::Damage damage = full || !screen.copying ? gui::Damage{} : gui::damage_between(screen.shown, screen.next);
+  std::swap(screen.shown, screen.next);
   screen.shown_valid = true;
   window_exposed = false;
-  clear(width, height);
-  ImGui_ImplOpenGL3_RenderDrawData(&data);
+  if (!damage.full && damage.rects.empty()) return false;
+
+  if (damage.full) {
+    clear(width, height);
+    ImGui_ImplOpenGL3_RenderDrawData(&data);
+  } else {
+    glEnable(GL_SCISSOR_TEST);
+    for (const gui::PixelRect& r : damage.rects) {
+      glScissor(r.x0, height - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+      clear(width, height);
+      ImGui_ImplOpenGL3_RenderDrawData(&screen.cut.cut(data, r, height));
+    }
+    glDisable(GL_SCISSOR_TEST);
+  }
+  // The driver learns a new window size only at a swap: until then the back
+  // buffer keeps the old one and a copy of the new size fails. So a resized
+  // frame is swapped, and the next one drawn whole into the new back buffer.
+  screen.swapped = resized;
+  if (screen.copying && !resized) {
+    glFlush();  // the copy reads the back buffer as the renderer left it
+    if (damage.full) {
+      screen.copy.show({0, 0, width, height}, height);
+    } else {
+      for (const gui::PixelRect& r : damage.rects) screen.copy.show(r, height);
+    }
+    return true;
+  }
   glfwSwapBuffers(window);
+  return true;
 }
 
 int run(std::optional<std::filesystem::path> start) {
@@ -119,8 +158,10 @@ int run(std::optional<std::filesystem::path> start) {
 
   {
     Screen screen;
+    screen.copying = screen.copy.load(window);
     gui::DesktopApp app(std::move(start));
     int frames_left = 2;
+    bool woken = false;
     for (;;) {
       if (frames_left > 0) {
         glfwPollEvents();
@@ -130,17 +171,20 @@ int run(std::optional<std::filesystem::path> start) {
         } else {
           glfwWaitEvents();
         }
-        // Every wake draws twice: ImGui settles sizes and focus on the second frame.
-        frames_left = 2;
+        woken = true;
       }
 
       const bool close_requested = glfwWindowShouldClose(window);
       ImGui_ImplOpenGL3_NewFrame();
       ImGui_ImplGlfw_NewFrame();
+      const bool first_of_wake = woken;
+      if (woken) frames_left = gui::frames_for_wake(*ImGui::GetCurrentContext());
+      woken = false;
       ImGui::NewFrame();
       const gui::FrameResult result = gui::update(app, fonts, close_requested);
       ImGui::Render();
-      present(screen, window, *ImGui::GetDrawData());
+      const bool changed = present(screen, window, *ImGui::GetDrawData());
+      if (first_of_wake && changed) frames_left = std::max(frames_left, 2);
 
       if (result.cancel_close) {
         glfwSetWindowShouldClose(window, GLFW_FALSE);

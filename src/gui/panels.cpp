@@ -228,12 +228,14 @@ void layout_panels(DesktopApp& app, const Fonts& fonts) {
   const float status_h = std::max(MIN_BAR_HEIGHT, ImGui::GetTextLineHeight() + 6.0f);
 
   top_bar(app, pos, size.x, top_h);
-  status_bar(app, ImVec2(pos.x, pos.y + size.y - status_h), size.x, status_h);
   const float middle_top = pos.y + top_h;
   const float middle_h = std::max(0.0f, size.y - top_h - status_h);
   float left = 0.0f;
   if (app.show_explorer) left = explorer(app, ImVec2(pos.x, middle_top), middle_h);
   central_area(app, fonts, ImVec2(pos.x + left, middle_top), ImVec2(std::max(0.0f, size.x - left), middle_h));
+  // After the code, which moves the caret: a key shows its line and column
+  // in the frame that shows its effect, not one frame later.
+  status_bar(app, ImVec2(pos.x, pos.y + size.y - status_h), size.x, status_h);
 }
 
 }  // namespace gui

@@ -126,6 +126,23 @@ def send_wm_delete(display, window):
     x.XCloseDisplay(dpy)
 
 
+def expose(display, window):
+    """Tells the window its pixels were lost, as uncovering it would."""
+    x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XClearArea.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                             ctypes.c_uint, ctypes.c_int]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x.XOpenDisplay(display.encode())
+    if not dpy:
+        raise RuntimeError("cannot open " + display)
+    x.XClearArea(dpy, window, 0, 0, 0, 0, 1)
+    x.XFlush(dpy)
+    x.XCloseDisplay(dpy)
+
+
 class DesktopSession(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="tessary-gui-e2e-")
@@ -219,6 +236,21 @@ class DesktopSession(unittest.TestCase):
                 self.fail(f"{name}: {what}")
             time.sleep(0.2)
 
+    def assert_whole(self, image, name):
+        """The window redraws only what changed between frames: its picture
+        must equal a whole redraw of the same frame, which losing its pixels
+        brings about."""
+        expose(self.display.name, self.window)
+        deadline = time.monotonic() + 5
+        while True:
+            time.sleep(0.3)
+            whole = self.shot(name + "-whole")
+            if whole.pixels == image.pixels:
+                return
+            if time.monotonic() > deadline:
+                differ = sum(1 for a, b in zip(whole.pixels[0::3], image.pixels[0::3]) if a != b)
+                self.fail(f"{name}: about {differ} pixels differ from a whole redraw")
+
     def buttons(self, image):
         """Centres of the buttons of the floating dialog in the middle of the window, left to right."""
         for y in range(460, 260, -1):
@@ -259,19 +291,22 @@ class DesktopSession(unittest.TestCase):
 
         self.chord("ctrl", "p")
         self.type("zeta")
-        self.shot_until("03-quick-open", lambda im: im.count(BAR, 300, 300, 800, 420) > 40000,
-                        "the quick-open window over the code")
+        quick_open = self.shot_until("03-quick-open", lambda im: im.count(BAR, 300, 300, 800, 420) > 40000,
+                                     "the quick-open window over the code")
+        self.assert_whole(quick_open, "03-quick-open")
         self.key("Return")
         self.type("ab")
         # The second tab, "● zeta.txt", is the selected one; its "✕" follows it.
         modified = self.shot_until("04-file-modified",
                                    lambda im: len(im.runs(SELECTED, 6, 0, 600)) == 1 and im.runs(SELECTED, 6, 0, 600)[0][0] > 40,
                                    "the second tab selected")
+        self.assert_whole(modified, "04-file-modified")
         self.click(modified.runs(SELECTED, 6, 0, 600)[0][1] + 12, 13)  # row 6 lies above the glyphs
         dialog = self.shot_until("05-close-tab-dialog", lambda im: len(self.buttons(im)) == 3,
                                  "Salvar e fechar, Descartar, Cancelar")
         self.click(*self.buttons(dialog)[2])  # Cancelar
-        self.shot_until("06-dialog-cancelled", lambda im: self.buttons(im) == [], "the dialog gone")
+        self.assert_whole(self.shot_until("06-dialog-cancelled", lambda im: self.buttons(im) == [], "the dialog gone"),
+                          "06-dialog-cancelled")
 
         send_wm_delete(self.display.name, self.window)
         quit_dialog = self.shot_until("07-quit-dialog", lambda im: len(self.buttons(im)) == 2,

@@ -408,7 +408,16 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
 
   ImDrawList* dl = child->DrawList;
   const TextLines source(doc.text, lines);
-  const std::vector<highlight::LineRuns>& runs = st.colours.runs(source, first, last);
+  // Colours are needed only as far as each line shows: a long line is then
+  // tokenized no further than the view's right edge (and a character more).
+  std::vector<std::size_t>& drawn = st.drawn;
+  drawn.resize(last - first);
+  for (std::size_t line = first; line < last; ++line) {
+    const std::size_t start = lines.start(line), end = lines.content_end(doc.text, line);
+    const std::size_t edge = metrics.byte_at_x(doc.text, start, end, clip.Max.x - lay.text_left());
+    drawn[line - first] = std::min(end, next_char(doc.text, next_char(doc.text, edge))) - start;
+  }
+  const std::vector<highlight::LineRuns>& runs = st.colours.runs(source, first, last, drawn);
   if (m.has_selection())
     for (std::size_t line = first; line < last; ++line) draw_selection(dl, doc, lay, metrics, line, lay.line_top(line));
   for (std::size_t line = first; line < last; ++line)

@@ -33,6 +33,7 @@ struct EditorState {
   // Widest line seen, in characters: the sideways scroll extent. It grows
   // with edits and is not narrowed again, which would need a full rescan.
   std::size_t widest_columns = 0;
+  std::vector<std::size_t> drawn;  // bytes shown of each line of the last frame, kept for its storage
   ViewTrace trace;
 };
 

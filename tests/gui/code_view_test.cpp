@@ -314,5 +314,40 @@ TEST_F(CodeViewTest, ColoursEqualHighlightingFromLineZero) {
   }
 }
 
+// A long line is coloured only as far as the view shows it, the view
+// following the caret sideways, and every colour drawn is that of
+// highlighting the whole text.
+TEST_F(CodeViewTest, LongLineColoursAsFarAsShownEqualTheWholeText) {
+  std::string line;
+  for (int i = 0; line.size() < 30'000; ++i)
+    line += "var s" + std::to_string(i) + "=\"a/*b\",r=/x\\/y/g;/* c */if(a<b){f(`t${i}`)}";
+  Document& d = open("// head\n" + line + "\n", "js");
+  d.editor.trace.record_runs = true;
+  show();
+  std::mt19937 rng(5);
+  const std::vector<const char*> pieces = {"\"", "/*", "*/", "`", "x", " ", "{", "}", "/"};
+  for (int step = 0; step < 30; ++step) {
+    EditModel& m = doc().editor.model;
+    const std::size_t start = doc().text.find('\n') + 1;
+    m.set_caret(doc().text, start + rng() % (doc().text.size() - start), false);
+    m.move(doc().text, Motion::Right, false);
+    m.move(doc().text, Motion::Left, false);
+    if (rng() % 3 == 0) key_press(ImGuiKey_Backspace);
+    else typed(pieces[rng() % pieces.size()]);
+    const std::string& now = doc().text;
+    std::vector<highlight::SpanStyle> by_byte;
+    for (const highlight::StyledSpan& span : highlight::highlighter().highlight_text("js", now))
+      by_byte.insert(by_byte.end(), span.text.size(), span.style);
+    const ViewTrace& t = doc().editor.trace;
+    bool caret_shown = false;
+    for (const DrawnRun& r : t.runs) {
+      caret_shown = caret_shown || (r.start <= m.caret() && m.caret() < r.end);
+      for (std::size_t b = r.start; b < r.end; ++b)
+        ASSERT_EQ(r.style.foreground, by_byte[b].foreground) << "step " << step << " byte " << b;
+    }
+    EXPECT_TRUE(caret_shown || now[m.caret()] == '\n') << "step " << step;
+  }
+}
+
 }  // namespace
 }  // namespace gui::testing

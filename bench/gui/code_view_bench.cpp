@@ -1,7 +1,7 @@
 // Frames of the desktop code view on an 8 MiB C++ file, headless (ImGui's
 // null backends, the real fonts): opening to the first coloured frame, a key
 // typed at the end of the file, PageDown from the top, and a frame with
-// nothing changed. Each figure is the CPU of the whole ImGui frame
+// nothing changed; and a key typed along the long line of jquery.min.js. Each figure is the CPU of the whole ImGui frame
 // (NewFrame, the central window with the code view, Render), without the
 // OpenGL upload; and the window's own work on a key's frame before drawing
 // (keeping the picture, the damage, the cut draw data). Memory is the
@@ -307,7 +307,35 @@ void BM_DamageOfAKeyAtEnd(benchmark::State& state) {
   state.counters["whole_redraws"] = double(full);
 }
 
+// A key typed at `percent` of the 87 KB line of jquery.min.js, the caret
+// put there and the view scrolled to it before the clock starts.
+void BM_KeyInJqueryMinLine(benchmark::State& state) {
+  Desk desk;
+  std::ifstream in(TESSARY_JQUERY_MIN, std::ios::binary);
+  gui::Document& d = desk.app->documents.emplace_back();
+  d.id = 1;
+  d.path = folder() / "jquery.min.js";
+  d.text.assign(std::istreambuf_iterator<char>(in), {});
+  d.saved_text = d.text;
+  d.extension_lower = "js";
+  desk.app->active = 0;
+  desk.frame();
+  const std::size_t line = d.text.find('\n') + 1, end = d.text.find('\n', line);
+  std::size_t at = line + (end - line) * static_cast<std::size_t>(state.range(0)) / 100;
+  while (at < end && (static_cast<unsigned char>(d.text[at]) & 0xC0) == 0x80) ++at;
+  d.editor.model.set_caret(d.text, at, false);
+  desk.press(ImGuiKey_RightArrow);
+  ImGuiIO& io = ImGui::GetIO();
+  std::size_t n = 0;
+  for (auto _ : state) {
+    io.AddInputCharacter(static_cast<unsigned>("abcdefgh "[++n % 9]));
+    desk.frame();
+  }
+}
+
 }  // namespace
+
+BENCHMARK(BM_KeyInJqueryMinLine)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(50)->Arg(100);
 
 // One iteration: the first frame of a run includes compiling the grammar.
 BENCHMARK(BM_OpenToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);

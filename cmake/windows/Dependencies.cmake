@@ -46,6 +46,34 @@ target_include_directories(tessary_zlib SYSTEM PUBLIC ${TESSARY_ZLIB_SOURCE})
 target_compile_options(tessary_zlib PRIVATE -w)
 add_library(ZLIB::ZLIB ALIAS tessary_zlib)
 
+# The desktop program's window and fonts: GLFW and FreeType from Debian's
+# source packages, unpacked by scripts/build-windows, built static with their
+# own CMake files (before our warning flags apply). FreeType reads only the
+# embedded TrueType fonts: none of its optional libraries is looked for, and
+# its gzip reader takes the zlib above rather than compiling its own copy
+# (the two would clash at link time).
+set(TESSARY_GLFW_SOURCE "" CACHE PATH "Unpacked GLFW source (Debian's glfw3 source package)")
+set(TESSARY_FREETYPE_SOURCE "" CACHE PATH "Unpacked FreeType source (Debian's freetype source package)")
+if(NOT EXISTS ${TESSARY_GLFW_SOURCE}/include/GLFW/glfw3.h OR NOT EXISTS ${TESSARY_FREETYPE_SOURCE}/include/ft2build.h)
+  message(FATAL_ERROR "TESSARY_GLFW_SOURCE and TESSARY_FREETYPE_SOURCE must name unpacked sources; scripts/build-windows fetches them")
+endif()
+foreach(dep ZLIB BZIP2 PNG HARFBUZZ BROTLI)
+  set(FT_DISABLE_${dep} ON CACHE BOOL "" FORCE)
+endforeach()
+set(SKIP_INSTALL_ALL ON)
+add_subdirectory(${TESSARY_FREETYPE_SOURCE} ${CMAKE_BINARY_DIR}/_freetype EXCLUDE_FROM_ALL SYSTEM)
+target_compile_definitions(freetype PRIVATE FT_CONFIG_OPTION_SYSTEM_ZLIB)
+target_link_libraries(freetype PRIVATE ZLIB::ZLIB)
+add_library(Freetype::Freetype ALIAS freetype)
+foreach(opt EXAMPLES TESTS DOCS INSTALL)
+  set(GLFW_BUILD_${opt} OFF CACHE BOOL "" FORCE)
+endforeach()
+set(GLFW_INSTALL OFF CACHE BOOL "" FORCE)
+add_subdirectory(${TESSARY_GLFW_SOURCE} ${CMAKE_BINARY_DIR}/_glfw EXCLUDE_FROM_ALL SYSTEM)
+target_compile_options(glfw PRIVATE -w)
+add_library(OpenGL::GL INTERFACE IMPORTED)
+set_target_properties(OpenGL::GL PROPERTIES INTERFACE_LINK_LIBRARIES opengl32)
+
 # GoogleTest from the sources Debian's googletest package installs.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)

@@ -17,7 +17,11 @@ set(_icu_files
 list(TRANSFORM _icu_files PREPEND ${TESSARY_ICU_SOURCE}/source/common/)
 list(TRANSFORM _icu_files APPEND .cpp)
 add_library(icu_for_wine SHARED EXCLUDE_FROM_ALL ${_icu_files} ${TESSARY_ICU_SOURCE}/source/stubdata/stubdata.cpp)
-set_target_properties(icu_for_wine PROPERTIES OUTPUT_NAME icu PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/wine-icu)
+# Its import library stays beside it: in the build folder it would take the
+# place of the one written from icu.def, and the programs would then import
+# from icu.dll what only this build of it has (pthread and unwind functions).
+set_target_properties(icu_for_wine PROPERTIES OUTPUT_NAME icu PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/wine-icu
+                                              ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/wine-icu)
 target_include_directories(icu_for_wine PRIVATE ${TESSARY_ICU_SOURCE}/source/common)
 # Static-implementation mode marks nothing dllexport, so the linker exports
 # every symbol; the case, property and UTF-8 tables are compiled in, so the

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/path.hpp"
+
 namespace gui {
 
 CommandLine parse_command_line(std::span<const std::string_view> args) {
@@ -15,7 +17,7 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
     result.action = CommandLine::Action::version;
   } else {
     const auto start = std::ranges::find_if(args, [](std::string_view arg) { return !arg.starts_with('-'); });
-    if (start != args.end()) result.start = std::filesystem::path(*start);
+    if (start != args.end()) result.start = text::path_from_text(*start);  // UTF-8 on every platform
   }
   return result;
 }

@@ -3,7 +3,6 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +14,7 @@
 #include "gui/draw_cut.hpp"
 #include "gui/fonts/fonts.hpp"
 #include "gui/frame.hpp"
+#include "gui/std_output.hpp"
 #include "gui/style.hpp"
 #include "gui/wake.hpp"
 #include "gui/window_copy.hpp"
@@ -23,6 +23,18 @@
 #include "imgui_impl_opengl3.h"
 #include "imgui_internal.h"
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include "gui/window_icon.hpp"
+#include "text/wide.hpp"
+#endif
+
 namespace {
 
 std::string glfw_error = "erro desconhecido";
@@ -30,7 +42,7 @@ std::string glfw_error = "erro desconhecido";
 void remember_glfw_error(int, const char* description) { glfw_error = description ? description : "erro desconhecido"; }
 
 int fail(std::string_view what) {
-  std::fprintf(stderr, "Error: %.*s: %s\n", static_cast<int>(what.size()), what.data(), glfw_error.c_str());
+  gui::write_stderr("Error: " + std::string(what) + ": " + glfw_error + "\n");
   return 1;
 }
 
@@ -132,6 +144,9 @@ int run(std::optional<std::filesystem::path> start) {
     return status;
   }
   glfwSetWindowSizeLimits(window, 640, 400, GLFW_DONT_CARE, GLFW_DONT_CARE);
+#ifdef _WIN32
+  gui::set_window_icon(window);
+#endif
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
 
@@ -205,20 +220,35 @@ int run(std::optional<std::filesystem::path> start) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
+int start(const std::vector<std::string_view>& args) {
   gui::CommandLine command = gui::parse_command_line(args);
   switch (command.action) {
     case gui::CommandLine::Action::help:
-      std::fwrite(gui::HELP_TEXT.data(), 1, gui::HELP_TEXT.size(), stdout);
+      gui::write_stdout(gui::HELP_TEXT);
       return 0;
     case gui::CommandLine::Action::version:
-      std::fwrite(gui::VERSION_TEXT.data(), 1, gui::VERSION_TEXT.size(), stdout);
+      gui::write_stdout(gui::VERSION_TEXT);
       return 0;
     case gui::CommandLine::Action::run:
       break;
   }
   return run(std::move(command.start));
 }
+
+}  // namespace
+
+#ifdef _WIN32
+int main() {
+  // The arguments as Windows keeps them (UTF-16), not through the ANSI code page.
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::string> owned;
+  for (int i = 1; argv && i < argc; ++i) owned.push_back(text::utf8_from_wide(argv[i]));
+  if (argv) LocalFree(argv);
+  return start(std::vector<std::string_view>(owned.begin(), owned.end()));
+}
+#else
+int main(int argc, char** argv) {
+  return start(std::vector<std::string_view>(argv + std::min(argc, 1), argv + argc));
+}
+#endif

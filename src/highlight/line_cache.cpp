@@ -380,7 +380,7 @@ void LineCache::append_block(const LineSource& lines, bool hot, std::size_t limi
 // keeping line by line those that hold lines from first_drawn on. With
 // `stop_at_upto`, line `upto` and those after it are left as they are.
 void LineCache::extend(const LineSource& lines, std::size_t upto, std::size_t first_drawn, bool stop_at_upto) {
-  const std::size_t tokenized_before = tokenized_;
+  [[maybe_unused]] const std::size_t tokenized_before = tokenized_;  // only glibc gives memory back
   while (good_ < blocks_.size() && blocks_[good_].first < upto) {
     const std::size_t b = good_;
     if (stop_at_upto && blocks_[b].first + blocks_[b].count > upto) {

@@ -13,6 +13,7 @@ namespace {
 
 #ifdef _WIN32
 constexpr char SEPARATOR = '\\';
+constexpr std::string_view SEPARATORS = "/\\";
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -53,6 +54,7 @@ Root root_of(std::string_view s) {
 std::size_t root_end(std::string_view s) { return root_of(s).end; }
 #else
 constexpr char SEPARATOR = '/';
+constexpr std::string_view SEPARATORS = "/";
 bool is_separator(char c) { return c == '/'; }
 
 std::size_t root_end(std::string_view s) {
@@ -121,11 +123,11 @@ std::string shorten_path_start(std::string_view path, std::size_t max_chars) {
   constexpr std::string_view ELLIPSIS = "…";
   const std::size_t length = char_count(path);
   if (length <= max_chars) return std::string(path);
-  std::size_t cut = path.find_last_of('/');
+  std::size_t cut = path.find_last_of(SEPARATORS);
   if (cut == std::string_view::npos) return std::string(path);
   // Take in earlier components while the ellipsis and the tail still fit.
   while (cut > 0) {
-    const std::size_t earlier = path.find_last_of('/', cut - 1);
+    const std::size_t earlier = path.find_last_of(SEPARATORS, cut - 1);
     if (earlier == std::string_view::npos || 1 + char_count(path.substr(earlier)) > max_chars) break;
     cut = earlier;
   }

@@ -135,5 +135,8 @@ TEST(Path, WindowsRootsAndSeparators) {
   EXPECT_EQ(path_from_text("a\xC3\xA7\xC3\xA3o").native(), L"a\u00e7\u00e3o");
   EXPECT_EQ(path_to_text(fs::path(L"d\\\u00e9")), "d\\\xC3\xA9");
   EXPECT_EQ(extension_lower(fs::path(L"C:\\x\\\u00c9T\u00c9.MD")), "md");
+  // Shortening cuts at either separator.
+  EXPECT_EQ(shorten_path_start("C:\\Users\\ana\\proj/src/main.rs", 22), "\u2026\\ana\\proj/src/main.rs");
+  EXPECT_EQ(shorten_path_start("C:\\Users\\ana\\proj/src/main.rs", 12), "\u2026/main.rs");
 }
 #endif

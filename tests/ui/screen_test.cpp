@@ -203,10 +203,15 @@ TEST(Chrome, StatusBarShortensALongPathForTheMessage) {
     std::string status;
     std::string left;  // the 52 characters before the two spaces and the right text
   };
+#ifdef _WIN32
+  const std::string folder_separator = "\\";  // the temporary folder's own, before the names written here
+#else
+  const std::string folder_separator = "/";
+#endif
   const Case cases[] = {
       {warning, "…/main.rs   —   Há arquivos não salvos — Ctrl+S para"},
       {"Salvo: main.rs", "…/outra/src/main.rs   —   Salvo: main.rs" + spaces(12)},
-      {"", "…/um-nome-de-pasta-bem-comprido/outra/src/main.rs" + spaces(3)},
+      {"", "…" + folder_separator + "um-nome-de-pasta-bem-comprido/outra/src/main.rs" + spaces(3)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);

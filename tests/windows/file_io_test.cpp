@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "../support/temp_dir.hpp"
-#include "buffer/file_io_windows.hpp"
+#include "buffer/file_read.hpp"
 #include "buffer/file_write.hpp"
 
 namespace {
@@ -36,7 +36,7 @@ TEST(WindowsFiles, SaveReplacesCreatesAndLeavesNothingBehind) {
   EXPECT_EQ(content(fresh).size(), 70000u);
 
   EXPECT_EQ(files_in(dir.path()), 2);
-  const auto read = buffer::read_whole_file_windows(existing);
+  const auto read = buffer::read_text_file(existing);
   ASSERT_TRUE(read);
   EXPECT_EQ(*read, "novo\n");
 }
@@ -56,9 +56,52 @@ TEST(WindowsFiles, AFailedSaveKeepsTheOldFileWhole) {
   EXPECT_EQ(files_in(dir.path()), 1);
 
   EXPECT_FALSE(buffer::write_file_atomically(dir / "sem-pasta" / "a.txt", "x"));
-  const auto missing = buffer::read_whole_file_windows(dir / "nada.txt");
+  const auto missing = buffer::read_text_file(dir / "nada.txt");
   ASSERT_FALSE(missing);
-  EXPECT_FALSE(missing.error().empty());
+  EXPECT_EQ(missing.error().kind, buffer::ReadError::Kind::System);
+  EXPECT_FALSE(missing.error().message.empty());
+}
+
+// Only files on disk are read, and opening never waits: a folder, a device
+// that streams without end, and a pipe whose server never writes.
+TEST(WindowsFiles, RefusesWhatIsNotARegularFileWithoutBlocking) {
+  TempDir dir;
+  fs::create_directory(dir / "pasta");
+  const std::wstring pipe_name = L"\\\\.\\pipe\\tessary-test-" + std::to_wstring(GetCurrentProcessId());
+  const HANDLE server = CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                         4096, 4096, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  for (const fs::path& path : {dir / "pasta", fs::path(L"NUL"), fs::path(L"\\\\.\\NUL"), fs::path(pipe_name)}) {
+    SCOPED_TRACE(path.string());
+    const auto r = buffer::read_text_file(path);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, buffer::ReadError::Kind::NotRegular);
+    EXPECT_EQ(r.error().message, "não é um arquivo comum");
+  }
+  CloseHandle(server);
+}
+
+// The limit holds on the bytes read: a file of exactly the limit is taken,
+// one byte more is refused.
+TEST(WindowsFiles, NeverReadsPastTheLimit) {
+  TempDir dir;
+  const fs::path ten = dir.write("dez.txt", "0123456789");
+  struct Case {
+    std::uint64_t limit;
+    bool too_large;
+  };
+  for (const Case c : {Case{10, false}, Case{9, true}, Case{0, true}, Case{buffer::MAX_FILE_SIZE, false}}) {
+    SCOPED_TRACE(c.limit);
+    const auto r = buffer::read_text_file(ten, c.limit);
+    if (c.too_large) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().kind, buffer::ReadError::Kind::TooLarge);
+      EXPECT_EQ(r.error().message, "arquivo maior que 8 MB");
+    } else {
+      ASSERT_TRUE(r) << r.error().message;
+      EXPECT_EQ(*r, "0123456789");
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Draws the application icon and writes it as PNG and as a multi-size .ico.
+"""Draws the application icon and writes it as PNG and as a multi-size .ico,
+and, when asked, as a C++ source with its pixels for the desktop window.
 
-    make_icon.py OUT.png OUT.ico
+    make_icon.py OUT.png OUT.ico [OUT.cpp]
 
 The icon: a rounded square with a blue-to-violet gradient and a white code
 glyph, two angle brackets around a yellow slash. Every size is drawn from
@@ -19,6 +20,9 @@ PNG_SIZE = 128
 # shell reads for lists and title bars), the large ones as PNG.
 ICO_SIZES = [16, 32, 48, 256, 128]
 PNG_IN_ICO = {128, 256}
+# The window's icons: small for the title bar, large for the task bar and
+# Alt+Tab; the system picks the nearest size.
+WINDOW_SIZES = [16, 32, 48, 128]
 
 BLUE = (37, 99, 235)
 VIOLET = (139, 92, 246)
@@ -132,16 +136,36 @@ def ico(images):
     return out + b"".join(data for _, data in images)
 
 
+def window_icon_source(drawn):
+    """The sizes in WINDOW_SIZES as straight RGBA arrays (gui/window_icon.hpp)."""
+    out = ["// Drawn by tools/windows/make_icon.py; do not edit.", '#include "gui/window_icon.hpp"', "",
+           "namespace gui {", "namespace {"]
+    for size in WINDOW_SIZES:
+        data = b"".join(drawn[size])
+        out.append(f"const std::uint8_t PIXELS_{size}[{len(data)}] = {{")
+        for at in range(0, len(data), 32):
+            out.append(",".join(str(b) for b in data[at:at + 32]) + ",")
+        out.append("};")
+    out += ["}  // namespace", "", "std::span<const IconImage> window_icon_images() {",
+            "  static const IconImage images[] = {" +
+            ", ".join(f"{{{size}, PIXELS_{size}}}" for size in WINDOW_SIZES) + "};",
+            "  return images;", "}", "", "}  // namespace gui", ""]
+    return "\n".join(out)
+
+
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: make_icon.py OUT.png OUT.ico")
-    drawn = {size: draw(size) for size in set(ICO_SIZES) | {PNG_SIZE}}
+    if len(sys.argv) not in (3, 4):
+        sys.exit("usage: make_icon.py OUT.png OUT.ico [OUT.cpp]")
+    drawn = {size: draw(size) for size in set(ICO_SIZES) | {PNG_SIZE} | set(WINDOW_SIZES)}
     encoded = {size: png(size, rows) for size, rows in drawn.items()}
     with open(sys.argv[1], "wb") as f:
         f.write(encoded[PNG_SIZE])
     images = [(size, encoded[size] if size in PNG_IN_ICO else bmp(size, drawn[size])) for size in ICO_SIZES]
     with open(sys.argv[2], "wb") as f:
         f.write(ico(images))
+    if len(sys.argv) == 4:
+        with open(sys.argv[3], "w", encoding="utf-8") as f:
+            f.write(window_icon_source(drawn))
 
 
 if __name__ == "__main__":

@@ -323,14 +323,20 @@ void BM_KeyInJqueryMinLine(benchmark::State& state) {
   const std::size_t line = d.text.find('\n') + 1, end = d.text.find('\n', line);
   std::size_t at = line + (end - line) * static_cast<std::size_t>(state.range(0)) / 100;
   while (at < end && (static_cast<unsigned char>(d.text[at]) & 0xC0) == 0x80) ++at;
-  d.editor.model.set_caret(d.text, at, false);
+  // One character before, then Right: the caret moves there and the view follows.
+  std::size_t before = at - 1;
+  while ((static_cast<unsigned char>(d.text[before]) & 0xC0) == 0x80) --before;
+  d.editor.model.set_caret(d.text, before, false);
   desk.press(ImGuiKey_RightArrow);
+  if (d.editor.model.caret() != at) state.SkipWithError("the caret is not on the long line");
   ImGuiIO& io = ImGui::GetIO();
   std::size_t n = 0;
+  const std::size_t size = d.text.size();
   for (auto _ : state) {
     io.AddInputCharacter(static_cast<unsigned>("abcdefgh "[++n % 9]));
     desk.frame();
   }
+  if (desk.app->documents[0].text.size() != size + n) state.SkipWithError("not every key was typed");
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ constexpr std::uint64_t UNKNOWN = 0;
 // A line drawn only in part is tokenized only as far as drawn when this
 // much or more of it is not drawn.
 constexpr std::size_t PREFIX_SLACK = 4096;
+// A line this long is kept with points to take its tokenizing up again
+// inside it when it is the last one drawn.
+constexpr std::size_t LONG_LINE = 16384;
 
 std::uint64_t hash_of(std::string_view line) { return std::hash<std::string_view>{}(line) | 1; }
 
@@ -612,8 +615,11 @@ const std::vector<LineRuns>& LineCache::runs(const LineSource& lines, std::size_
     else runs.emplace();
   }
   const std::size_t through = upto > first ? drawn[upto - 1 - first] : 0;
-  // Where the last line drawn is drawn whole, or nearly, it is tokenized whole.
-  if (upto == first || lines.line(upto - 1).size() < through + PREFIX_SLACK) {
+  // Where the last line drawn is drawn whole, or nearly, it is tokenized
+  // whole with the lines above, unless it is long: then, drawn whole or not,
+  // it is taken up again from a point inside it after an edit.
+  const std::size_t last_size = upto == first ? 0 : lines.line(upto - 1).size();
+  if (upto == first || (last_size < through + PREFIX_SLACK && last_size < LONG_LINE)) {
     extend(lines, upto, first, true);
     fill_out(lines, first, upto);
   } else {

@@ -68,6 +68,11 @@ TEST(EngineScanner, RepeatSearchesOfALineAgreeWithFreshSearches) {
       {{"\\b\\w+\\s*(?=\\{)", "\\w+(?=[({])", "(?:a|b)+[;=]", "[a-z]"}, "f x { g(y) ab; aa= z\n"},
       {{"\\w+(?=[({])", "\\b\\w+\\s*(?=\\{)", "x"}, "q {p} w(\n"},
       {{" {0,3}[xy](?=\\()", " {0,3}[xy](?=\\{)"}, " x( y{ x( y{\n"},
+      // the same on lines long enough to be looked through eight bytes at a
+      // time, the needed bytes near the start, in the middle, at the end
+      {{"\\b\\w+\\s*(?=\\{)", "\\w+(?=[({])", "(?:a|b)+[;=]", "q"},
+       "f {x} g(y)" + std::string(300, ' ') + "ab; q" + std::string(41, '-') + "b=\n"},
+      {{"\\w+(?=[({])", "[a-z]+(?=;)", "x"}, std::string(290, '.') + "w( v;" + std::string(7, ' ') + "u{\n"},
       // \G among other starts: a search that found nothing went on past the
       // next start, where \G then holds
       {{"(^|\\G)( {0,3})([-*+])([\\t ])"}, "e -- f\n"},

@@ -14,7 +14,6 @@
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 
 #include "text/wide.hpp"
 #endif
@@ -122,12 +121,7 @@ int start(const std::vector<std::string_view>& args) {
 
 #ifdef _WIN32
 int main() {
-  // The arguments as Windows keeps them (UTF-16), not through the ANSI code page.
-  int argc = 0;
-  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  std::vector<std::string> owned;
-  for (int i = 1; argv && i < argc; ++i) owned.push_back(text::utf8_from_wide(argv[i]));
-  if (argv) LocalFree(argv);
+  const std::vector<std::string> owned = text::command_line_arguments();
   // Pipes and files get the same bytes as on Linux: no CR added before LF.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);

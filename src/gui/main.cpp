@@ -24,13 +24,6 @@
 #include "imgui_internal.h"
 
 #ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
-
 #include "gui/window_icon.hpp"
 #include "text/wide.hpp"
 #endif
@@ -239,12 +232,7 @@ int start(const std::vector<std::string_view>& args) {
 
 #ifdef _WIN32
 int main() {
-  // The arguments as Windows keeps them (UTF-16), not through the ANSI code page.
-  int argc = 0;
-  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  std::vector<std::string> owned;
-  for (int i = 1; argv && i < argc; ++i) owned.push_back(text::utf8_from_wide(argv[i]));
-  if (argv) LocalFree(argv);
+  const std::vector<std::string> owned = text::command_line_arguments();
   return start(std::vector<std::string_view>(owned.begin(), owned.end()));
 }
 #else

@@ -4,8 +4,19 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 namespace text {
+
+std::vector<std::string> command_line_arguments() {
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::string> out;
+  for (int i = 1; argv && i < argc; ++i) out.push_back(utf8_from_wide(argv[i]));
+  if (argv) LocalFree(argv);
+  return out;
+}
 
 std::string utf8_from_wide(std::wstring_view s) {
   if (s.empty()) return {};

@@ -245,6 +245,65 @@ TEST(OnigStock, GrammarPatternsMatchAsStock) {
   EXPECT_EQ(differing, 0u);
 }
 
+// Once what follows a ".*" has failed from every place to the line's end, a
+// later search of the same text passes over it. Patterns whose ".*" is
+// followed by what depends on more than the text (a back-reference, \G, a
+// counted repeat, a loop check, captures not given back) must not: each of
+// those below finds a match a skip would miss. Texts hold several lines,
+// for a failure on one line says nothing of the next.
+TEST(OnigStock, RememberedFailuresAfterAnyCharactersMatchAsStock) {
+  onig_check::StockProcess stock(ONIG_STOCK);
+  ASSERT_TRUE(stock.running()) << "cannot start " << ONIG_STOCK;
+  const std::vector<std::string> patterns = {
+      // What grammars hold: the body fails or holds the same from any start.
+      "(?<![!=])(=)(?!=)(?=\\s*\\S)(?!\\s*.*=>\\s*$)",
+      "(?!.*;|[^{]*}|-|:\\s+)\\w+",
+      "\\w+(?=.*\\()",
+      "x(?=.*y)",
+      "x(?=(?m:.*)y)",
+      "x(?!.*(?<=a)b)",
+      "x(?=.*(?:ab|cd)\\b)(?=.*;)",
+      "x.*y",
+      // What follows depends on more than the text.
+      "(\\w)(?=.*\\1x)",
+      "(a)?b(?=.*(?(1)x|y))",
+      "(?=.*\\Gy)y",
+      "(?:x.*y){2}",
+      "(?:x.*y){2,3}z",
+      "(?:.*x|)*+y",
+      "x(?!.*(a)b)(?=.*(c))",
+      "x(?=.*(a)b|.*(c))",
+  };
+  std::string long_line;
+  for (int i = 0; i < 40; ++i) long_line += i % 7 == 3 ? "x=>ax; " : "a=b x,c=(d) cd;";
+  const std::vector<std::string> texts = {
+      "b a ax yy\n",
+      "x\nxy\nx y x\n",
+      "x ab x cd; y\nxx y yz xyxy z\n",
+      "x=1; y = z => w\na=b\nc = d =>  \n",
+      "ab x a b c ab x xa\n",
+      long_line + "\n" + long_line + "=> \n",
+  };
+  std::size_t differing = 0, searches = 0;
+  std::vector<std::string> reports;
+  for (const std::string& pattern : patterns) {
+    Request request;
+    request.as_set = true;
+    request.patterns = {pattern, "\\n"};  // a set of two: the list path
+    request.texts = texts;
+    stock.ask(request);
+    const std::vector<Outcome> ours = onig_check::search_as_set(request);
+    std::vector<Outcome> theirs;
+    ASSERT_TRUE(stock.answer(theirs)) << "onig-stock stopped";
+    searches += ours.size();
+    const std::string difference = onig_check::first_difference(request, ours, theirs);
+    if (!difference.empty() && ++differing <= 5) reports.push_back(pattern + ": " + difference);
+  }
+  for (const std::string& report : reports) ADD_FAILURE() << report;
+  EXPECT_GT(searches, 5'000u);
+  EXPECT_EQ(differing, 0u);
+}
+
 // Searches from rising starts on a line, as the tokenizer makes them; after
 // each, the line is changed past what the searches so far read (its bytes
 // found absent kept out of the new ones), and a fresh search from the same

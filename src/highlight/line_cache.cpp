@@ -457,17 +457,19 @@ void LineCache::partial_runs(const LineSource& lines, std::size_t line, std::siz
   Prefix& p = prefix_;
   // The bytes the kept runs and points were made from that this text still has.
   std::size_t same = 0;
-  if (!p.valid || !(p.start == start))
+  if (!p.valid || !(p.start == start)) {
     p.points.clear();  // made from another state: they hold for no text
-  else
+    p.far.clear();
+  } else
     same = static_cast<std::size_t>(std::mismatch(p.text.begin(), p.text.end(), scratch_.begin(), scratch_.end()).first -
                                     p.text.begin());
   const bool unchanged = same == scratch_.size() && same == p.text.size();
   if (!unchanged || p.through < through) {
     // A little more than drawn, so that a view moving sideways a few columns
-    // at a time does not tokenize again at every step. Little: in some
-    // languages every byte tokenized costs a read to the line's end.
-    const std::size_t ahead = std::min(scratch_.size(), through + through / 8 + 256);
+    // at a time does not tokenize again at every step. Little, and not in
+    // proportion to where the view is: the rest is taken up again from a
+    // point when it comes into view.
+    const std::size_t ahead = std::min(scratch_.size(), through + 256);
     // Points are in the order made, and each read at least as far as the one before.
     auto usable = std::upper_bound(p.points.begin(), p.points.end(), same,
                                    [](std::size_t s, const ResumePoint& q) { return s < q.read_end; });
@@ -482,12 +484,25 @@ void LineCache::partial_runs(const LineSource& lines, std::size_t line, std::siz
           facts.begin());
       while (usable != p.points.begin() && std::prev(usable)->absent.size() > broken) --usable;
     }
+    // And the far searches made before it to find the same on the new text.
+    const std::uint64_t text_id = SearchText::fresh_id();
+    if (usable != p.points.begin() && std::prev(usable)->far > 0 && !unchanged) {
+      std::size_t suffix = 0;
+      const std::size_t most = std::min(p.text.size(), scratch_.size()) - same;
+      while (suffix < most && p.text[p.text.size() - 1 - suffix] == scratch_[scratch_.size() - 1 - suffix]) ++suffix;
+      const LineEdit edit{same, p.text.size() - suffix, scratch_.size() - suffix};
+      const std::size_t holding = highlighter().far_searches_holding(
+          start, scratch_, ahead, text_id, std::span(p.far.data(), std::prev(usable)->far), edit);
+      while (usable != p.points.begin() && std::prev(usable)->far > holding) --usable;
+    }
     std::optional<ResumePoint> from;
     if (usable != p.points.begin()) from = *std::prev(usable);
     p.points.erase(usable, p.points.end());
     if (!from) p.points.clear();
+    p.far.resize(from ? from->far : 0);
     ++tokenized_;
-    HighlightedLine h = highlighter().highlight_line(start, scratch_, ahead, from ? &*from : nullptr, p.points);
+    HighlightedLine h =
+        highlighter().highlight_line(start, scratch_, ahead, from ? &*from : nullptr, p.points, &p.far, text_id);
     if (!h.runs) {
       p.valid = false;
       out.reset();

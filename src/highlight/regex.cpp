@@ -51,6 +51,10 @@ const char* RegexPool::read_end() const {
   return reinterpret_cast<const char*>(onig_get_read_end_of_match_param(param_));
 }
 
+void RegexPool::move_read_end(const char* p) {
+  onig_set_read_end_of_match_param(param_, reinterpret_cast<const OnigUChar*>(p));
+}
+
 std::vector<RegexPool::Absent> RegexPool::absent() const {
   std::vector<Absent> out(static_cast<std::size_t>(onig_absent_count_of_match_param(param_)));
   for (std::size_t i = 0; i < out.size(); ++i) {

@@ -83,6 +83,8 @@ class RegexPool {
   void read_from(const char* p, std::span<const Absent> absent = {});
   const char* read_end() const;
   std::vector<Absent> absent() const;
+  // The mark alone, moved anywhere (the facts stay): to measure one search.
+  void move_read_end(const char* p);
   // Whether `a` is absent from `text` wherever it would reach past `same`
   // (the bytes before `same` being those it was found absent from).
   static bool still_absent(const Absent& a, std::string_view text, std::size_t same);

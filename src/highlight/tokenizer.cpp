@@ -75,6 +75,7 @@ class Pass {
   // Where the line's own pass keeps resume points, and the next place for one.
   ResumeLog log;
   std::size_t next_point = 0;
+  std::uint64_t line_id = 0;  // the line's own text (not a captured part of it)
 
   // Tokens from a resume point on: what lies before it is done.
   void resume_at(std::size_t done) { last_end_ = done; }
@@ -90,7 +91,8 @@ class Pass {
       if (whole_line && log.points && last_end_ >= next_point && last_end_ + 1 < text.bytes.size()) {
         RegexPool& pool = registry_.pool();
         log.points->push_back(ResumePoint{last_end_, static_cast<std::size_t>(pool.read_end() - text.bytes.data()),
-                                          pool.absent(), line_pos, anchor_position, is_first_line, serial_, stack});
+                                          pool.absent(), log.far ? log.far->size() : 0, line_pos, anchor_position,
+                                          is_first_line, serial_, stack});
         next_point = last_end_ + log.every;
       }
       Scan scan = match_rule_or_injections(text, is_first_line, line_pos, *stack, anchor_position, found);
@@ -227,10 +229,39 @@ class Pass {
     return false;
   }
 
+  // `rule` and `end_rule` name the list searched, for a far search to be made again.
   Scan search(CompiledScanner* scanner, const SearchText& text, int line_pos, bool allow_a, bool allow_g,
-              Found& found) {
+              Found& found, RuleId rule = NO_RULE, const std::shared_ptr<const std::string>* end_rule = nullptr) {
     if (!scanner) return Scan::Failed;
-    switch (scanner->scanner->search(text, line_pos, allow_a, allow_g)) {
+    const bool measure = log.points && log.far && rule != NO_RULE && text.id == line_id;
+    RegexPool& pool = registry_.pool();
+    const char* here = text.bytes.data() + line_pos;
+    const char* before = nullptr;
+    if (measure) {
+      before = pool.read_end();
+      pool.move_read_end(here);
+    }
+    const SearchOutcome outcome = scanner->scanner->search(text, line_pos, allow_a, allow_g);
+    if (measure) {
+      const char* read = pool.read_end();
+      if (outcome != SearchOutcome::Failed && static_cast<std::size_t>(read - here) > log.far_reach) {
+        // Its reads hold no point back; it is made again after an edit instead.
+        // What it found absent stays with the points: later searches rely on
+        // it without reading again.
+        pool.move_read_end(before);
+        FarSearch far{rule, end_rule ? *end_rule : nullptr, line_pos,
+                      static_cast<std::size_t>(read - text.bytes.data()), allow_a, allow_g, false, -1, {}};
+        if (outcome == SearchOutcome::Found) {
+          far.found = true;
+          far.pattern = scanner->scanner->match().pattern;
+          far.captures = scanner->scanner->match().captures;
+        }
+        log.far->push_back(std::move(far));
+      } else {
+        pool.move_read_end(std::max(before, read));
+      }
+    }
+    switch (outcome) {
       case SearchOutcome::NotFound:
         return Scan::None;
       case SearchOutcome::Failed:
@@ -250,7 +281,7 @@ class Pass {
     bool allow_g = line_pos == anchor_position;
     Rule& rule = grammar_.rule(stack.rule());
     Scan normal = search(grammar_.scanner(rule, stack.end_rule().get(), &error), text, line_pos, is_first_line,
-                         allow_g, found);
+                         allow_g, found, stack.rule(), &stack.end_rule());
     if (normal == Scan::Failed) return normal;
     const std::vector<Injection>& injections = grammar_.injections();
     if (injections.empty()) return normal;
@@ -269,7 +300,7 @@ class Pass {
         if (!injection.selector.matches(scopes)) continue;
       }
       Scan s = search(grammar_.scanner(grammar_.rule(injection.rule), nullptr, &error), text, line_pos,
-                      is_first_line, allow_g, candidate_);
+                      is_first_line, allow_g, candidate_, injection.rule);
       if (s == Scan::Failed) return s;
       if (s == Scan::None) continue;
       int start = candidate_.captures[0].start;
@@ -472,8 +503,10 @@ Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& sta
     ScopeStackPtr scopes = grammar.root_scopes();
     stack = std::make_shared<const StateFrame>(nullptr, root, false, -1, -1, 0, false, nullptr, scopes, scopes);
   }
-  SearchText text{prepared.text, SearchText::fresh_id()};
+  SearchText text{prepared.text, log.points && log.text_id ? log.text_id : SearchText::fresh_id()};
   if (pass.stop != INT_MAX) text.range = static_cast<std::size_t>(pass.stop);
+  pass.line_id = text.id;
+  if (!log.points) pass.log.far = nullptr;
   RegexPool& pool = grammar.registry().pool();
   bool ran;
   if (from) {
@@ -529,6 +562,42 @@ Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& sta
   }
   result.state = std::move(stack);
   return result;
+}
+
+std::size_t far_searches_holding(Grammar& grammar, const SearchText& text, std::span<FarSearch> log, LineEdit edit) {
+  grammar.registry().pool().read_from(nullptr);
+  const auto shift = static_cast<std::ptrdiff_t>(edit.new_end) - static_cast<std::ptrdiff_t>(edit.old_end);
+  // Where an old position lies now; none (-2) inside what changed.
+  auto moved = [&](int x) -> std::ptrdiff_t {
+    if (x < 0 || static_cast<std::size_t>(x) <= edit.at) return x;
+    if (static_cast<std::size_t>(x) >= edit.old_end) return x + shift;
+    return -2;
+  };
+  std::string error;
+  std::size_t holding = 0;
+  for (FarSearch& far : log) {
+    if (static_cast<std::size_t>(far.start) > edit.at) break;
+    if (far.read_end <= edit.at) {
+      ++holding;  // what it read is unchanged: so are its results and places
+      continue;
+    }
+    CompiledScanner* scanner = grammar.scanner(grammar.rule(far.rule), far.end_rule.get(), &error);
+    if (!scanner) break;
+    const SearchOutcome outcome = scanner->scanner->search(text, far.start, far.allow_a, far.allow_g);
+    if (outcome == SearchOutcome::Failed || (outcome == SearchOutcome::Found) != far.found) break;
+    if (far.found) {
+      const Match& m = scanner->scanner->match();
+      if (m.pattern != far.pattern || m.captures.size() != far.captures.size() ||
+          !std::equal(far.captures.begin(), far.captures.end(), m.captures.begin(),
+                      [&](const Capture& was, const Capture& now) {
+                        return moved(was.start) == now.start && moved(was.end) == now.end;
+                      }))
+        break;
+      far.captures = m.captures;
+    }
+    ++holding;
+  }
+  return holding;
 }
 
 }  // namespace highlight

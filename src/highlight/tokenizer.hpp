@@ -6,6 +6,7 @@
 #include <cstdint>
 #include "highlight/result.hpp"
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,15 +72,41 @@ struct TokenizedLine {
   bool complete = true;       // false: tokens cover a prefix only, and `state` is unset
 };
 
+// A search of a long line that read far past where it started (a look-ahead
+// to the line's end, say). Held to what it read, every later point would
+// hold for no edit after it; instead it is kept, to be made again on the
+// edited text (far_searches_holding).
+struct FarSearch {
+  RuleId rule = NO_RULE;                        // whose pattern list (with
+  std::shared_ptr<const std::string> end_rule;  // its end as the frame had it)
+  int start = 0;
+  std::size_t read_end = 0;  // as ResumePoint's
+  bool allow_a = false;
+  bool allow_g = false;
+  bool found = false;
+  int pattern = -1;
+  std::vector<Capture> captures;
+};
+
+// Where a line's text changed: bytes [at, old_end) of the old text are
+// [at, new_end) of the new one, and those around them are the same.
+struct LineEdit {
+  std::size_t at = 0;
+  std::size_t old_end = 0;
+  std::size_t new_end = 0;
+};
+
 // A place inside a line where tokenizing it can be taken up again: the
 // state between two matches, and how far the searches before it read. It
 // holds for another text of the line, from the same state before the line,
-// whose bytes before `read_end` are the same.
+// whose bytes before `read_end` are the same, and on which the first `far`
+// far searches find the same.
 struct ResumePoint {
   std::size_t done = 0;      // tokens cover the line up to here
   std::size_t read_end = 0;  // nothing at or past it was read to get here,
   // except that these were found absent from before read_end to the line's end
   std::vector<RegexPool::Absent> absent;
+  std::size_t far = 0;  // far searches made before it
   int line_pos = 0;
   int anchor = -1;
   bool is_first_line = false;
@@ -91,6 +118,14 @@ struct ResumePoint {
 struct ResumeLog {
   std::vector<ResumePoint>* points = nullptr;
   std::size_t every = 256;  // bytes
+  // Far searches go here (from the resumed point's `far` on) rather than into
+  // the points' reads, when set.
+  std::vector<FarSearch>* far = nullptr;
+  std::size_t far_reach = 1024;  // bytes past its start a far search reads
+  // The line's text id (SearchText) when not a fresh one: searches of the
+  // same text and range made just before (far_searches_holding's) leave
+  // their scanners' knowledge of it to these.
+  std::uint64_t text_id = 0;
 };
 
 // Tokenizes `line`, which should end with "\n" (one is assumed when it does not:
@@ -110,5 +145,11 @@ Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& sta
 // must be valid UTF-8 ending in "\n" for points to be kept.
 Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& state, std::string_view line,
                                     std::size_t through, const ResumePoint* from, ResumeLog log);
+
+// How many of `log`'s searches, made in order on an older text of the line,
+// find the same on `line` (a valid UTF-8 line ending in "\n"), positions
+// past the edit moved with it. Those are brought to the new positions.
+// `text` gives the line's id and range as the tokenizing after will.
+std::size_t far_searches_holding(Grammar& grammar, const SearchText& text, std::span<FarSearch> log, LineEdit edit);
 
 }  // namespace highlight

@@ -5,6 +5,7 @@ tessary_test(highlight_engine_tests
           ${CMAKE_CURRENT_LIST_DIR}/engine_theme_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/engine_state_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/engine_scanner_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/engine_resume_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/engine_rule_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pattern_rewrite_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/raw_search.cpp

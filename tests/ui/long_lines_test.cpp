@@ -108,4 +108,33 @@ TEST(LongLines, EveryFrameIsTheFrameOfHighlightingFromLineZero) {
   }
 }
 
+// Some searches read to the line's end (JavaScript looks past every "="
+// for a "=>" ending the line): an edit there changes what they find, and
+// with it colours far before the edit, where the view is taken up again.
+TEST(LongLines, AnEditAtTheEndRecoloursWhatLookedAheadToIt) {
+  TempDir dir;
+  app::App a(dir.write("arrow.js", "var " + joined("a=b+c,d", 20'000, ",") + "\n").string());
+  buffer::Buffer& b = a.tabs[0];
+  term::Terminal shown = backend(), reference = backend();
+  ui::HighlightCache cache, from_line_zero(ui::HighlightCache::Mode::FromLineZero);
+  auto frame_matches = [&](const char* what) {
+    ASSERT_TRUE(shown.draw([&](term::Frame& f) { ui::draw(f, a, cache); }, term::Painting::EveryCell));
+    ASSERT_TRUE(reference.draw([&](term::Frame& f) { ui::draw(f, a, from_line_zero); }));
+    ASSERT_TRUE(same_screen(shown.screen(), reference.screen())) << what << " col " << b.cursor_col;
+  };
+  auto type = [&](std::u32string_view keys) {
+    for (char32_t c : keys) app::handle_key(a, app::KeyPress{app::KeyCode::character(c), {}});
+  };
+  for (std::size_t col : {b.line_len(0) / 2, b.line_len(0) - 40, b.line_len(0)}) {
+    b.cursor_col = col;
+    frame_matches("moved");
+    type(U"=>");
+    frame_matches("typed =>");
+    app::handle_key(a, app::KeyPress{app::Key::Backspace, {}});
+    frame_matches("took > back");
+    type(U" ");
+    frame_matches("typed a space");
+  }
+}
+
 }  // namespace

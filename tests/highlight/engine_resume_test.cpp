@@ -1,0 +1,120 @@
+// Taking a long line's tokenizing up again after an edit: from the last
+// point whose searches read nothing the edit changed, once the searches that
+// read far past where they started (kept aside) find the same on the new
+// text. Tokens from there on, after the kept ones, must be those of
+// tokenizing the new line whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine_support.hpp"
+
+namespace {
+
+using engine_test::Grammars;
+using engine_test::Tokenizer;
+
+// "x" is "far" when the line ends in END (a look-ahead to the line's end
+// from every "x"), a "(" opens a group that a ")" closes wherever it is, and
+// "q" takes its scope from whether a ";" lies ahead.
+const std::string GRAMMAR = R"j({"scopeName": "source.t", "patterns": [
+  {"match": "x(?=.*END$)", "name": "far"},
+  {"match": "x", "name": "near"},
+  {"match": "q(?=[^;]*;)", "name": "semi"},
+  {"begin": "\\(", "end": "\\)", "name": "group", "patterns": [{"match": "x", "name": "inner"}]}]})j";
+
+// Per byte, the scopes tokens give it, the line feed left out.
+std::vector<std::string> scopes_by_byte(const std::string& line, const std::vector<highlight::Token>& tokens,
+                                        std::size_t from = 0) {
+  std::vector<std::string> out;
+  for (const highlight::Token& t : tokens)
+    for (std::size_t i = std::max(t.start, from); i < t.end && i + 1 < line.size(); ++i)
+      out.push_back(engine_test::describe(line.substr(i, 1), highlight::Token{0, 1, t.scopes}));
+  return out;
+}
+
+struct Tokenized {
+  std::string line;
+  std::vector<highlight::Token> tokens;
+  std::vector<highlight::ResumePoint> points;
+  std::vector<highlight::FarSearch> far;
+};
+
+TEST(EngineResume, EditsAnywhereGiveTheTokensOfTheWholeNewLine) {
+  Tokenizer t(Grammars{{"source.t", GRAMMAR}});
+  highlight::Grammar& g = *t.registry.grammar("source.t");
+  std::string base;
+  while (base.size() < 12'000) base += "x y (x) q ";
+  // Each edit: where, how many bytes go, what comes; on the line before.
+  struct Edit {
+    std::size_t at, remove;
+    std::string insert;
+  };
+  const std::vector<Edit> edits = {
+      {base.size(), 0, "END"},      // every "x" turns "far"
+      {base.size() - 3, 3, ""},     // and back
+      {6'000, 0, "zz"},             // in the middle: nothing far changes
+      {base.size() - 1, 0, " ;"},   // every "q" after the last ";" turns "semi"
+      {9'000, 1, "("},              // a group opens that never closes
+      {base.size() - 5, 0, "END"},  // not at the end: nothing turns
+      {base.size() + 3, 0, "END"},
+  };
+  Tokenized old{base + "\n", {}, {}, {}};
+  auto whole = [&](const std::string& line, Tokenized* into) {
+    highlight::ResumeLog log{into ? &into->points : nullptr};
+    if (into) log.far = &into->far;
+    auto r = highlight::tokenize_line(g, nullptr, line, line.size(), nullptr, log);
+    EXPECT_TRUE(r && r->complete);
+    return r ? r->tokens : std::vector<highlight::Token>{};
+  };
+  old.tokens = whole(old.line, &old);
+  ASSERT_GT(old.far.size(), 100u) << "the look-ahead to the end reads far from every x";
+  std::size_t resumed_past_far = 0;
+  for (const Edit& e : edits) {
+    std::string line = old.line;
+    line.replace(std::min(e.at, line.size() - 1), e.remove, e.insert);
+    const highlight::LineEdit edit{e.at, e.at + e.remove, e.at + e.insert.size()};
+    // The last point that holds, as the line cache picks it.
+    auto usable = std::upper_bound(old.points.begin(), old.points.end(), e.at,
+                                   [](std::size_t s, const highlight::ResumePoint& p) { return s < p.read_end; });
+    while (usable != old.points.begin() &&
+           !std::all_of(std::prev(usable)->absent.begin(), std::prev(usable)->absent.end(),
+                        [&](const highlight::RegexPool::Absent& a) {
+                          return highlight::RegexPool::still_absent(a, line, e.at);
+                        }))
+      --usable;
+    if (usable != old.points.begin() && std::prev(usable)->far > 0) {
+      const highlight::SearchText text{line, highlight::SearchText::fresh_id()};
+      const std::size_t holding =
+          highlight::far_searches_holding(g, text, std::span(old.far.data(), std::prev(usable)->far), edit);
+      while (usable != old.points.begin() && std::prev(usable)->far > holding) --usable;
+    }
+    Tokenized now{line, {}, {}, {}};
+    std::vector<std::string> got;
+    if (usable == old.points.begin()) {
+      now.tokens = whole(line, &now);
+      got = scopes_by_byte(line, now.tokens);
+    } else {
+      const highlight::ResumePoint from = *std::prev(usable);
+      resumed_past_far += from.far > 0;
+      now.points.assign(old.points.begin(), usable);
+      now.far.assign(old.far.begin(), old.far.begin() + static_cast<std::ptrdiff_t>(from.far));
+      highlight::ResumeLog log{&now.points};
+      log.far = &now.far;
+      auto r = highlight::tokenize_line(g, nullptr, line, line.size(), &from, log);
+      ASSERT_TRUE(r && r->complete);
+      got = scopes_by_byte(old.line, old.tokens);
+      got.resize(from.done);
+      const std::vector<std::string> rest = scopes_by_byte(line, r->tokens, from.done);
+      got.insert(got.end(), rest.begin(), rest.end());
+      now.tokens = whole(line, nullptr);  // the tokens a fresh start gives, for the next edit
+    }
+    EXPECT_EQ(got, scopes_by_byte(line, whole(line, nullptr))) << "edit at " << e.at << " inserting " << e.insert;
+    old = std::move(now);
+  }
+  EXPECT_GT(resumed_past_far, 2u) << "points past far searches were taken up";
+}
+
+}  // namespace

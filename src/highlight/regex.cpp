@@ -55,6 +55,16 @@ void RegexPool::move_read_end(const char* p) {
   onig_set_read_end_of_match_param(param_, reinterpret_cast<const OnigUChar*>(p));
 }
 
+OnigLastBytesStruct* RegexPool::last_bytes(const SearchText& text) {
+  if (!last_bytes_) last_bytes_ = std::make_unique<OnigLastBytesStruct>();
+  if (text.id != last_bytes_text_) {
+    last_bytes_->walked_from = static_cast<int>(text.bytes.size());
+    std::fill(std::begin(last_bytes_->last), std::end(last_bytes_->last), 0);
+    last_bytes_text_ = text.id;
+  }
+  return last_bytes_.get();
+}
+
 std::vector<RegexPool::Absent> RegexPool::absent() const {
   std::vector<Absent> out(static_cast<std::size_t>(onig_absent_count_of_match_param(param_)));
   for (std::size_t i = 0; i < out.size(); ++i) {
@@ -175,6 +185,7 @@ std::shared_ptr<Scanner> Scanner::compile(RegexPool& pool, std::span<const std::
   initialize_oniguruma();
   std::shared_ptr<Scanner> scanner(new Scanner());
   scanner->param_ = pool.match_param();
+  scanner->pool_ = &pool;
   scanner->patterns_.reserve(sources.size());
   for (std::size_t i = 0; i < sources.size(); ++i) {
     bool own = i < owned.size() && owned[i];
@@ -232,6 +243,9 @@ SearchOutcome Scanner::search(const SearchText& text, int start, bool allow_a, b
   }
   cursor_start_ = start;
 
+  // On a long text every pattern with required bytes would look for them
+  // from the end on its own; one walk finds where each byte lies last.
+  onig_set_last_bytes_of_match_param(param_, text.bytes.size() >= 4096 ? pool_->last_bytes(text) : nullptr);
   auto* str = reinterpret_cast<const OnigUChar*>(text.bytes.data());
   auto* end = str + text.bytes.size();
   auto* range = text.range < text.bytes.size() ? str + text.range : end;

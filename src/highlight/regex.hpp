@@ -16,6 +16,7 @@ struct re_pattern_buffer;
 struct OnigRegSetStruct;
 struct OnigMatchParamStruct;
 struct OnigRegSetCursorStruct;
+struct OnigLastBytesStruct;
 struct re_registers;
 using OnigRegion = re_registers;
 
@@ -85,6 +86,10 @@ class RegexPool {
   std::vector<Absent> absent() const;
   // The mark alone, moved anywhere (the facts stay): to measure one search.
   void move_read_end(const char* p);
+
+  // Where byte values lie last in `text`, found by one walk back from its
+  // end that every scanner's searches of the text share (OnigLastBytes).
+  OnigLastBytesStruct* last_bytes(const SearchText& text);
   // Whether `a` is absent from `text` wherever it would reach past `same`
   // (the bytes before `same` being those it was found absent from).
   static bool still_absent(const Absent& a, std::string_view text, std::size_t same);
@@ -104,6 +109,8 @@ class RegexPool {
     bool operator()(const std::shared_ptr<Scanner>& a, const std::shared_ptr<Scanner>& b) const;
   };
   OnigMatchParamStruct* param_ = nullptr;
+  std::unique_ptr<OnigLastBytesStruct> last_bytes_;
+  std::uint64_t last_bytes_text_ = 0;
   std::unordered_set<std::shared_ptr<Scanner>, ListHash, SameList> scanners_;
   struct Entry {
     re_pattern_buffer* regex = nullptr;
@@ -146,6 +153,7 @@ class Scanner {
   };
   std::vector<Pattern> patterns_;
   OnigMatchParamStruct* param_ = nullptr;  // the pool's
+  RegexPool* pool_ = nullptr;
   // Made on the first search: many scanners of a large grammar are never searched.
   OnigRegSetStruct* set_ = nullptr;
   // What the searches of one text learned about each pattern's candidates.

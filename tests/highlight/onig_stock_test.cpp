@@ -304,6 +304,51 @@ TEST(OnigStock, RememberedFailuresAfterAnyCharactersMatchAsStock) {
   EXPECT_EQ(differing, 0u);
 }
 
+// On a long line the searches share work between patterns and between
+// starts (where each byte lies last, what failed after a ".*"): the lists of
+// a few grammars, from every start of one line of 5 KB and more.
+TEST(OnigStock, LongLinesMatchAsStock) {
+  onig_check::StockProcess stock(ONIG_STOCK);
+  ASSERT_TRUE(stock.running()) << "cannot start " << ONIG_STOCK;
+  highlight::RegexPool pool;
+  const std::string js =
+      R"(function a(b,c){var d="str\"ing",e='x',f=`t${b+1}`;if(/re[g]x\//.test(d))return c/2;/* c */)"
+      R"(for(var g=0;g<b.length;g++){e+=b[g]}return{k:e,"q":[1,2.5e3,null]}}var v=b=>c,)";
+  const std::string css = R"(.a>b:hover,#id[data-x="y"]{color:#fff;margin:0 auto;background:url("i.png")})";
+  struct Case {
+    const char* scope;
+    std::string line;
+  };
+  // Each line starts with what its long rest lacks: bytes some patterns need
+  // that lie far back from the end.
+  std::vector<Case> cases = {{"source.js", js}, {"source.css", css}, {"source.json", R"([{"k":"v \" w"},)"}};
+  while (cases[0].line.size() < 6000) cases[0].line += "a=b+c;d(e,f);";
+  while (cases[1].line.size() < 6000) cases[1].line += "p{q:r}";
+  while (cases[2].line.size() < 6000) cases[2].line += "[1,2],";
+  std::size_t differing = 0, lists = 0;
+  std::vector<std::string> reports;
+  for (Case& c : cases) {
+    c.line += "=>\n";
+    GrammarPatterns grammar = grammar_patterns(pool, c.scope, {c.line});
+    for (std::size_t i = 0; i < grammar.lists.size(); i += 1 + grammar.lists.size() / 12) {
+      Request request;
+      request.as_set = true;
+      request.patterns = grammar.lists[i];
+      request.texts = {c.line};
+      stock.ask(request);
+      const std::vector<Outcome> ours = onig_check::search_as_set(request);
+      std::vector<Outcome> theirs;
+      ASSERT_TRUE(stock.answer(theirs)) << "onig-stock stopped";
+      ++lists;
+      const std::string difference = onig_check::first_difference(request, ours, theirs);
+      if (!difference.empty() && ++differing <= 5) reports.push_back(std::string(c.scope) + ": " + difference);
+    }
+  }
+  for (const std::string& report : reports) ADD_FAILURE() << report;
+  EXPECT_GT(lists, 20u);
+  EXPECT_EQ(differing, 0u);
+}
+
 // Searches from rising starts on a line, as the tokenizer makes them; after
 // each, the line is changed past what the searches so far read (its bytes
 // found absent kept out of the new ones), and a fresh search from the same

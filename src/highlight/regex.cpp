@@ -5,6 +5,7 @@
 #include <oniguruma.h>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <mutex>
 
@@ -53,6 +54,19 @@ const char* RegexPool::read_end() const {
 
 void RegexPool::move_read_end(const char* p) {
   onig_set_read_end_of_match_param(param_, reinterpret_cast<const OnigUChar*>(p));
+}
+
+void RegexPool::list_far_tries(std::size_t far_from) {
+  if (far_tries_.empty()) far_tries_.resize(64);
+  onig_set_far_tries_of_match_param(param_, static_cast<int>(std::min<std::size_t>(far_from, INT_MAX)),
+                                    far_from ? far_tries_.data() : nullptr, static_cast<int>(far_tries_.size()));
+}
+
+std::vector<RegexPool::FarTry> RegexPool::far_tries() const {
+  std::vector<FarTry> out(static_cast<std::size_t>(onig_far_tries_count_of_match_param(param_)));
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = FarTry{far_tries_[i].pattern, far_tries_[i].at, far_tries_[i].read_end, far_tries_[i].matched != 0};
+  return out;
 }
 
 OnigLastBytesStruct* RegexPool::last_bytes(const SearchText& text) {
@@ -258,6 +272,31 @@ SearchOutcome Scanner::search(const SearchText& text, int start, bool allow_a, b
     return SearchOutcome::Failed;
   }
   copy_region(onig_regset_get_region(set_, index), patterns_[static_cast<std::size_t>(index)].index, last_match_);
+  return SearchOutcome::Found;
+}
+
+SearchOutcome Scanner::try_at(const SearchText& text, int pattern, int at, int start, bool allow_a, bool allow_g) {
+  OnigOptionType options = ONIG_OPTION_NONE;
+  if (!allow_a) options |= ONIG_OPTION_NOT_BEGIN_STRING;
+  if (!allow_g) options |= ONIG_OPTION_NOT_BEGIN_POSITION;
+  if (!set_ && !make_set()) return SearchOutcome::Failed;
+  if (pattern < 0 || static_cast<std::size_t>(pattern) >= patterns_.size()) return SearchOutcome::Failed;
+  // Its cursor's memos hold for the text: tries and searches of one text share them.
+  if (text.id != cursor_text_) {
+    std::fill(cursors_.begin(), cursors_.end(), OnigRegSetCursor{});
+    cursor_text_ = text.id;
+    cursor_start_ = 0;
+  }
+  onig_set_last_bytes_of_match_param(param_, nullptr);
+  auto* str = reinterpret_cast<const OnigUChar*>(text.bytes.data());
+  const int r = onig_regset_try_resume(set_, pattern, str, str + text.bytes.size(), str + at, str + start, options,
+                                       param_, cursors_.data());
+  if (r == ONIG_MISMATCH) return SearchOutcome::NotFound;
+  if (r < 0) {
+    cursor_text_ = 0;
+    return SearchOutcome::Failed;
+  }
+  copy_region(onig_regset_get_region(set_, pattern), patterns_[static_cast<std::size_t>(pattern)].index, last_match_);
   return SearchOutcome::Found;
 }
 

@@ -17,6 +17,7 @@ struct OnigRegSetStruct;
 struct OnigMatchParamStruct;
 struct OnigRegSetCursorStruct;
 struct OnigLastBytesStruct;
+struct OnigFarTryStruct;
 struct re_registers;
 using OnigRegion = re_registers;
 
@@ -87,6 +88,19 @@ class RegexPool {
   // The mark alone, moved anywhere (the facts stay): to measure one search.
   void move_read_end(const char* p);
 
+  // A try of one pattern at one place in a search that read further past
+  // that place than `far_from`: while listing is on (list_far_tries), such
+  // tries do not move the mark but are listed, for a changed text to make
+  // them again alone (Scanner::try_at). Each search lists its own.
+  struct FarTry {
+    int pattern = 0;  // in the scanner's set
+    int at = 0;
+    int read_end = 0;
+    bool matched = false;
+  };
+  void list_far_tries(std::size_t far_from);  // 0: off
+  std::vector<FarTry> far_tries() const;
+
   // Where byte values lie last in `text`, found by one walk back from its
   // end that every scanner's searches of the text share (OnigLastBytes).
   OnigLastBytesStruct* last_bytes(const SearchText& text);
@@ -110,6 +124,7 @@ class RegexPool {
   };
   OnigMatchParamStruct* param_ = nullptr;
   std::unique_ptr<OnigLastBytesStruct> last_bytes_;
+  std::vector<OnigFarTryStruct> far_tries_;
   std::uint64_t last_bytes_text_ = 0;
   std::unordered_set<std::shared_ptr<Scanner>, ListHash, SameList> scanners_;
   struct Entry {
@@ -138,6 +153,9 @@ class Scanner {
   // next search. \A can match only when `allow_a` (the grammar's first line)
   // and \G only when `allow_g` (where the last begin match ended).
   SearchOutcome search(const SearchText& text, int start, bool allow_a, bool allow_g);
+  // One pattern (by its place in the set, as far tries give it) tried at
+  // `at` alone, as a search from `start` would try it there.
+  SearchOutcome try_at(const SearchText& text, int pattern, int at, int start, bool allow_a, bool allow_g);
   const Match& match() const { return last_match_; }
 
  private:

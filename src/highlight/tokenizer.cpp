@@ -240,23 +240,34 @@ class Pass {
     if (measure) {
       before = pool.read_end();
       pool.move_read_end(here);
+      pool.list_far_tries(log.far_reach);
     }
     const SearchOutcome outcome = scanner->scanner->search(text, line_pos, allow_a, allow_g);
     if (measure) {
+      std::vector<RegexPool::FarTry> tries = pool.far_tries();
+      pool.list_far_tries(0);
       const char* read = pool.read_end();
-      if (outcome != SearchOutcome::Failed && static_cast<std::size_t>(read - here) > log.far_reach) {
-        // Its reads hold no point back; it is made again after an edit instead.
-        // What it found absent stays with the points: later searches rely on
-        // it without reading again.
-        pool.move_read_end(before);
-        FarSearch far{rule, end_rule ? *end_rule : nullptr, line_pos,
-                      static_cast<std::size_t>(read - text.bytes.data()), allow_a, allow_g, false, -1, {}};
-        if (outcome == SearchOutcome::Found) {
-          far.found = true;
-          far.pattern = scanner->scanner->match().pattern;
-          far.captures = scanner->scanner->match().captures;
+      const bool far = static_cast<std::size_t>(read - here) > log.far_reach;
+      if (outcome != SearchOutcome::Failed && (far || !tries.empty())) {
+        // Its reads, or its far tries', hold no point back; it (or they) is
+        // made again after an edit instead. What it found absent stays with
+        // the points: later searches rely on it without reading again.
+        std::size_t read_end = static_cast<std::size_t>(read - text.bytes.data());
+        if (far) {
+          tries.clear();
+          pool.move_read_end(before);
+        } else {
+          for (const RegexPool::FarTry& t : tries) read_end = std::max(read_end, static_cast<std::size_t>(t.read_end));
+          pool.move_read_end(std::max(before, read));
         }
-        log.far->push_back(std::move(far));
+        FarSearch entry{rule, end_rule ? *end_rule : nullptr, line_pos, read_end, std::move(tries),
+                        allow_a, allow_g, false, -1, {}};
+        if (outcome == SearchOutcome::Found) {
+          entry.found = true;
+          entry.pattern = scanner->scanner->match().pattern;
+          entry.captures = scanner->scanner->match().captures;
+        }
+        log.far->push_back(std::move(entry));
       } else {
         pool.move_read_end(std::max(before, read));
       }
@@ -583,9 +594,26 @@ std::size_t far_searches_holding(Grammar& grammar, const SearchText& text, std::
     }
     CompiledScanner* scanner = grammar.scanner(grammar.rule(far.rule), far.end_rule.get(), &error);
     if (!scanner) break;
-    const SearchOutcome outcome = scanner->scanner->search(text, far.start, far.allow_a, far.allow_g);
-    if (outcome == SearchOutcome::Failed || (outcome == SearchOutcome::Found) != far.found) break;
-    if (far.found) {
+    bool same = true;
+    bool found = false;  // by a try made again: its match is to compare
+    if (far.tries.empty()) {
+      const SearchOutcome outcome = scanner->scanner->search(text, far.start, far.allow_a, far.allow_g);
+      same = outcome != SearchOutcome::Failed && (outcome == SearchOutcome::Found) == far.found;
+      found = outcome == SearchOutcome::Found;
+    } else {
+      // The rest of the search read nothing changed: its far tries decide.
+      for (const RegexPool::FarTry& t : far.tries) {
+        const SearchOutcome outcome =
+            scanner->scanner->try_at(text, t.pattern, t.at, far.start, far.allow_a, far.allow_g);
+        if (outcome == SearchOutcome::Failed || (outcome == SearchOutcome::Found) != t.matched) {
+          same = false;
+          break;
+        }
+        found = found || t.matched;
+      }
+    }
+    if (!same) break;
+    if (found) {
       const Match& m = scanner->scanner->match();
       if (m.pattern != far.pattern || m.captures.size() != far.captures.size() ||
           !std::equal(far.captures.begin(), far.captures.end(), m.captures.begin(),

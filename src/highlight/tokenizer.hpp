@@ -81,6 +81,9 @@ struct FarSearch {
   std::shared_ptr<const std::string> end_rule;  // its end as the frame had it)
   int start = 0;
   std::size_t read_end = 0;  // as ResumePoint's
+  // Where only some of its tries read far (the rest of it did not), those
+  // are made again alone; else the whole search is.
+  std::vector<RegexPool::FarTry> tries;
   bool allow_a = false;
   bool allow_g = false;
   bool found = false;

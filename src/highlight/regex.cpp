@@ -5,8 +5,8 @@
 #include <oniguruma.h>
 
 #include <algorithm>
-#include <climits>
 #include <atomic>
+#include <climits>
 #include <mutex>
 
 namespace highlight {

@@ -191,8 +191,8 @@ void BM_CtrlEndIn8MiBOfLineFeeds(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_KeyInJqueryMin)->Arg(0)->Arg(50)->Arg(100)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KeyIn260KBOneLineJs)->Arg(0)->Arg(50)->Arg(100)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyInJqueryMin)->Arg(0)->Arg(25)->Arg(50)->Arg(75)->Arg(100)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyIn260KBOneLineJs)->Arg(0)->Arg(25)->Arg(50)->Arg(75)->Arg(100)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyInOneLineJson)->Arg(0)->Arg(50)->Arg(100)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyInOneLineCss)->Arg(0)->Arg(50)->Arg(100)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyInCLongLine)->Arg(0)->Arg(50)->Arg(100)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);

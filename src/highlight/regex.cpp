@@ -238,15 +238,30 @@ void copy_region(const OnigRegion* region, int pattern, Match& match) {
   }
 }
 
-}  // namespace
-
-SearchOutcome Scanner::search(const SearchText& text, int start, bool allow_a, bool allow_g) {
-  // The reference disables \A and \G by rewriting them into an escaped
-  // U+FFFF, which no text holds; Oniguruma's search options do the same to one
-  // compiled pattern, so a list needs no variant per anchor situation.
+// The reference disables \A and \G by rewriting them into an escaped
+// U+FFFF, which no text holds; Oniguruma's search options do the same to one
+// compiled pattern, so a list needs no variant per anchor situation.
+OnigOptionType anchor_options(bool allow_a, bool allow_g) {
   OnigOptionType options = ONIG_OPTION_NONE;
   if (!allow_a) options |= ONIG_OPTION_NOT_BEGIN_STRING;
   if (!allow_g) options |= ONIG_OPTION_NOT_BEGIN_POSITION;
+  return options;
+}
+
+}  // namespace
+
+SearchOutcome Scanner::outcome(int r, int pattern) {
+  if (r == ONIG_MISMATCH) return SearchOutcome::NotFound;
+  if (r < 0) {
+    cursor_text_ = 0;
+    return SearchOutcome::Failed;
+  }
+  copy_region(onig_regset_get_region(set_, pattern), patterns_[static_cast<std::size_t>(pattern)].index, last_match_);
+  return SearchOutcome::Found;
+}
+
+SearchOutcome Scanner::search(const SearchText& text, int start, bool allow_a, bool allow_g) {
+  const OnigOptionType options = anchor_options(allow_a, allow_g);
   if (!set_ && !make_set()) return SearchOutcome::Failed;
 
   // Where each pattern's next candidate lies holds for any later start on the
@@ -264,21 +279,13 @@ SearchOutcome Scanner::search(const SearchText& text, int start, bool allow_a, b
   auto* end = str + text.bytes.size();
   auto* range = text.range < text.bytes.size() ? str + text.range : end;
   int match_pos = 0;
-  int index = onig_regset_search_resume_range(set_, str, end, str + start, range, options, param_, cursors_.data(),
-                                              &match_pos);
-  if (index == ONIG_MISMATCH) return SearchOutcome::NotFound;
-  if (index < 0) {
-    cursor_text_ = 0;
-    return SearchOutcome::Failed;
-  }
-  copy_region(onig_regset_get_region(set_, index), patterns_[static_cast<std::size_t>(index)].index, last_match_);
-  return SearchOutcome::Found;
+  const int index = onig_regset_search_resume_range(set_, str, end, str + start, range, options, param_,
+                                                    cursors_.data(), &match_pos);
+  return outcome(index, index);
 }
 
 SearchOutcome Scanner::try_at(const SearchText& text, int pattern, int at, int start, bool allow_a, bool allow_g) {
-  OnigOptionType options = ONIG_OPTION_NONE;
-  if (!allow_a) options |= ONIG_OPTION_NOT_BEGIN_STRING;
-  if (!allow_g) options |= ONIG_OPTION_NOT_BEGIN_POSITION;
+  const OnigOptionType options = anchor_options(allow_a, allow_g);
   if (!set_ && !make_set()) return SearchOutcome::Failed;
   if (pattern < 0 || static_cast<std::size_t>(pattern) >= patterns_.size()) return SearchOutcome::Failed;
   // Its cursor's memos hold for the text: tries and searches of one text share them.
@@ -289,15 +296,9 @@ SearchOutcome Scanner::try_at(const SearchText& text, int pattern, int at, int s
   }
   onig_set_last_bytes_of_match_param(param_, nullptr);
   auto* str = reinterpret_cast<const OnigUChar*>(text.bytes.data());
-  const int r = onig_regset_try_resume(set_, pattern, str, str + text.bytes.size(), str + at, str + start, options,
-                                       param_, cursors_.data());
-  if (r == ONIG_MISMATCH) return SearchOutcome::NotFound;
-  if (r < 0) {
-    cursor_text_ = 0;
-    return SearchOutcome::Failed;
-  }
-  copy_region(onig_regset_get_region(set_, pattern), patterns_[static_cast<std::size_t>(pattern)].index, last_match_);
-  return SearchOutcome::Found;
+  return outcome(onig_regset_try_resume(set_, pattern, str, str + text.bytes.size(), str + at, str + start, options,
+                                        param_, cursors_.data()),
+                 pattern);
 }
 
 // The set is made on the first search that needs it: many rules of a large

@@ -163,6 +163,8 @@ class Scanner {
   Scanner() = default;
   bool make_set();
   void free_set();
+  // A search's or try's result `r` for the set's pattern `pattern` (its match when found).
+  SearchOutcome outcome(int r, int pattern);
 
   struct Pattern {
     re_pattern_buffer* regex = nullptr;

@@ -365,23 +365,30 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
   const float caret_x = GUTTER_WIDTH + MARGIN_X + metrics.width(doc.text, lines.start(caret_line), m.caret());
   // Characters wider than a space (from the fallback font) may reach past
   // the widest line's estimate; the caret's line always fits.
-  const float width = std::max(
+  float width = std::max(
       GUTTER_WIDTH + MARGIN_X + static_cast<float>(st.widest_columns) * metrics.space(), caret_x) + CARET_ROOM;
-  const ImVec2 content(width, 2 * MARGIN_Y + static_cast<float>(std::max(lines.count(), MIN_ROWS)) * row);
+  const float rows_height = 2 * MARGIN_Y + static_cast<float>(std::max(lines.count(), MIN_ROWS)) * row;
 
   // Follow the caret before the area begins, so this frame already shows it.
+  ImVec2 scroll = last_child ? last_child->Scroll : ImVec2(0, 0);
   if (follow.caret_moved) {
-    ImVec2 scroll = last_child ? last_child->Scroll : ImVec2(0, 0);
     scroll.y += follow.page_scroll * row;
     const float top = MARGIN_Y + static_cast<float>(caret_line) * row;
     if (top < scroll.y) scroll.y = top - MARGIN_Y;
     if (top + row > scroll.y + view.y) scroll.y = top + row + MARGIN_Y - view.y;
-    scroll.y = std::clamp(scroll.y, 0.0f, std::max(0.0f, content.y - view.y));
+    scroll.y = std::clamp(scroll.y, 0.0f, std::max(0.0f, rows_height - view.y));
+    // Sideways the view jumps a quarter of its width past the caret, as the
+    // toolkit's own fields do: typing on at the right edge then moves it once
+    // every few dozen characters, not at every one (each move redraws all).
     const float x = caret_x;
-    if (x - MARGIN_X < scroll.x + GUTTER_WIDTH) scroll.x = std::max(0.0f, x - GUTTER_WIDTH - MARGIN_X);
-    if (x + CARET_ROOM > scroll.x + view.x) scroll.x = x + CARET_ROOM - view.x;
+    const float jump = std::floor(view.x / 4);
+    if (x - MARGIN_X < scroll.x + GUTTER_WIDTH) scroll.x = std::max(0.0f, x - GUTTER_WIDTH - MARGIN_X - jump);
+    if (x + CARET_ROOM > scroll.x + view.x) scroll.x = x + CARET_ROOM - view.x + jump;
     ImGui::SetNextWindowScroll(scroll);
   }
+  // The room the view scrolled into stays while it is scrolled there.
+  width = std::max(width, scroll.x + view.x);
+  const ImVec2 content(width, rows_height);
 
   ImGui::SetNextWindowContentSize(content);
   ImGui::BeginChild("##code", avail, ImGuiChildFlags_None,

@@ -195,7 +195,12 @@ TEST_F(CodeViewTest, LongLineScrollsSideways) {
   key_press(ImGuiKey_DownArrow);
   key_press(ImGuiKey_End);
   EXPECT_EQ(caret(), std::make_pair(2uz, 502uz));
-  EXPECT_GT(doc().editor.trace.scroll_x, 500.0f);
+  const float at_end = doc().editor.trace.scroll_x;
+  EXPECT_GT(at_end, 500.0f);
+  // Past the right edge the view jumps ahead: typing on does not move it
+  // (every move redraws the whole view) until the caret reaches the edge.
+  for (int i = 0; i < 10; ++i) typed("y");
+  EXPECT_EQ(doc().editor.trace.scroll_x, at_end);
   key_press(ImGuiKey_Home);
   EXPECT_EQ(doc().editor.trace.scroll_x, 0.0f);
 }

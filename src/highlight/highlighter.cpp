@@ -142,22 +142,22 @@ HighlightedLine Highlighter::highlight_line(const LineState& state, std::string_
 
 HighlightedLine Highlighter::highlight_line(const LineState& state, std::string_view line, std::size_t through,
                                             const ResumePoint* from, std::vector<ResumePoint>& points,
-                                            std::vector<FarSearch>* far, std::uint64_t text_id) const {
+                                            std::vector<FarSearch>* far_searches, std::uint64_t text_id) const {
   std::lock_guard lock(engine_->registry.mutex());
   ResumeLog log{&points};
-  log.far = far;
+  log.far_searches = far_searches;
   log.text_id = text_id;
   return engine_->line(state, line, through, from, log);
 }
 
 std::size_t Highlighter::far_searches_holding(const LineState& state, std::string_view line, std::size_t through,
-                                              std::uint64_t text_id, std::span<FarSearch> far,
+                                              std::uint64_t text_id, std::span<FarSearch> far_searches,
                                               const LineEdit& edit) const {
   std::lock_guard lock(engine_->registry.mutex());
   Grammar* g = engine_->grammar(state.grammar_);
   SearchText text{line, text_id};
   if (through < line.size()) text.range = through;
-  return g ? highlight::far_searches_holding(*g, text, far, edit) : 0;
+  return g ? highlight::far_searches_holding(*g, text, far_searches, edit) : 0;
 }
 
 namespace {

@@ -91,16 +91,18 @@ class Highlighter {
   // line whose bytes before from->read_end are these ones; null: at the
   // start), giving runs from from->done on, and recording points into
   // `points` as it goes (see tokenizer.hpp).
-  // Far searches (tokenizer.hpp) go to `far` when given, from from->far on.
+  // Far searches (tokenizer.hpp) go to `far_searches` when given, from
+  // from->far_before on.
   // `text_id`, when not 0, is the line's id for searches (see ResumeLog).
   HighlightedLine highlight_line(const LineState& state, std::string_view line, std::size_t through,
                                  const ResumePoint* from, std::vector<ResumePoint>& points,
-                                 std::vector<FarSearch>* far = nullptr, std::uint64_t text_id = 0) const;
-  // How many of `far`, recorded from `state` on an older text of the line,
+                                 std::vector<FarSearch>* far_searches = nullptr, std::uint64_t text_id = 0) const;
+  // How many of `far_searches`, recorded from `state` on an older text of the line,
   // find the same on `line` after `edit` (see far_searches_holding), searched
   // as highlight_line will search it with `text_id` as far as `through`.
   std::size_t far_searches_holding(const LineState& state, std::string_view line, std::size_t through,
-                                   std::uint64_t text_id, std::span<FarSearch> far, const LineEdit& edit) const;
+                                   std::uint64_t text_id, std::span<FarSearch> far_searches,
+                                   const LineEdit& edit) const;
 
   // A fresh highlighter, built as highlighter() builds the process-wide one
   // (for measurements; the programs use highlighter()).

@@ -459,7 +459,7 @@ void LineCache::partial_runs(const LineSource& lines, std::size_t line, std::siz
   std::size_t same = 0;
   if (!p.valid || !(p.start == start)) {
     p.points.clear();  // made from another state: they hold for no text
-    p.far.clear();
+    p.far_searches.clear();
   } else
     same = static_cast<std::size_t>(std::mismatch(p.text.begin(), p.text.end(), scratch_.begin(), scratch_.end()).first -
                                     p.text.begin());
@@ -486,23 +486,23 @@ void LineCache::partial_runs(const LineSource& lines, std::size_t line, std::siz
     }
     // And the far searches made before it to find the same on the new text.
     const std::uint64_t text_id = SearchText::fresh_id();
-    if (usable != p.points.begin() && std::prev(usable)->far > 0 && !unchanged) {
+    if (usable != p.points.begin() && std::prev(usable)->far_before > 0 && !unchanged) {
       std::size_t suffix = 0;
       const std::size_t most = std::min(p.text.size(), scratch_.size()) - same;
       while (suffix < most && p.text[p.text.size() - 1 - suffix] == scratch_[scratch_.size() - 1 - suffix]) ++suffix;
       const LineEdit edit{same, p.text.size() - suffix, scratch_.size() - suffix};
       const std::size_t holding = highlighter().far_searches_holding(
-          start, scratch_, ahead, text_id, std::span(p.far.data(), std::prev(usable)->far), edit);
-      while (usable != p.points.begin() && std::prev(usable)->far > holding) --usable;
+          start, scratch_, ahead, text_id, std::span(p.far_searches.data(), std::prev(usable)->far_before), edit);
+      while (usable != p.points.begin() && std::prev(usable)->far_before > holding) --usable;
     }
     std::optional<ResumePoint> from;
     if (usable != p.points.begin()) from = *std::prev(usable);
     p.points.erase(usable, p.points.end());
     if (!from) p.points.clear();
-    p.far.resize(from ? from->far : 0);
+    p.far_searches.resize(from ? from->far_before : 0);
     ++tokenized_;
     HighlightedLine h =
-        highlighter().highlight_line(start, scratch_, ahead, from ? &*from : nullptr, p.points, &p.far, text_id);
+        highlighter().highlight_line(start, scratch_, ahead, from ? &*from : nullptr, p.points, &p.far_searches, text_id);
     if (!h.runs) {
       p.valid = false;
       out.reset();

@@ -193,7 +193,7 @@ class LineCache {
     std::size_t through = 0;
     std::vector<StyledRun> runs;
     std::vector<ResumePoint> points;
-    std::vector<FarSearch> far;
+    std::vector<FarSearch> far_searches;
   };
   Prefix prefix_;
   LineState initial_;

@@ -91,7 +91,7 @@ class Pass {
       if (whole_line && log.points && last_end_ >= next_point && last_end_ + 1 < text.bytes.size()) {
         RegexPool& pool = registry_.pool();
         log.points->push_back(ResumePoint{last_end_, static_cast<std::size_t>(pool.read_end() - text.bytes.data()),
-                                          pool.absent(), log.far ? log.far->size() : 0, line_pos, anchor_position,
+                                          pool.absent(), log.far_searches ? log.far_searches->size() : 0, line_pos, anchor_position,
                                           is_first_line, serial_, stack});
         next_point = last_end_ + log.every;
       }
@@ -233,7 +233,7 @@ class Pass {
   Scan search(CompiledScanner* scanner, const SearchText& text, int line_pos, bool allow_a, bool allow_g,
               Found& found, RuleId rule = NO_RULE, const std::shared_ptr<const std::string>* end_rule = nullptr) {
     if (!scanner) return Scan::Failed;
-    const bool measure = log.points && log.far && rule != NO_RULE && text.id == line_id;
+    const bool measure = log.points && log.far_searches && rule != NO_RULE && text.id == line_id;
     RegexPool& pool = registry_.pool();
     const char* here = text.bytes.data() + line_pos;
     const char* before = nullptr;
@@ -247,13 +247,13 @@ class Pass {
       std::vector<RegexPool::FarTry> tries = pool.far_tries();
       pool.list_far_tries(0);
       const char* read = pool.read_end();
-      const bool far = static_cast<std::size_t>(read - here) > log.far_reach;
-      if (outcome != SearchOutcome::Failed && (far || !tries.empty())) {
+      const bool reads_far = static_cast<std::size_t>(read - here) > log.far_reach;
+      if (outcome != SearchOutcome::Failed && (reads_far || !tries.empty())) {
         // Its reads, or its far tries', hold no point back; it (or they) is
         // made again after an edit instead. What it found absent stays with
         // the points: later searches rely on it without reading again.
         std::size_t read_end = static_cast<std::size_t>(read - text.bytes.data());
-        if (far) {
+        if (reads_far) {
           tries.clear();
           pool.move_read_end(before);
         } else {
@@ -267,7 +267,7 @@ class Pass {
           entry.pattern = scanner->scanner->match().pattern;
           entry.captures = scanner->scanner->match().captures;
         }
-        log.far->push_back(std::move(entry));
+        log.far_searches->push_back(std::move(entry));
       } else {
         pool.move_read_end(std::max(before, read));
       }
@@ -517,7 +517,7 @@ Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& sta
   SearchText text{prepared.text, log.points && log.text_id ? log.text_id : SearchText::fresh_id()};
   if (pass.stop != INT_MAX) text.range = static_cast<std::size_t>(pass.stop);
   pass.line_id = text.id;
-  if (!log.points) pass.log.far = nullptr;
+  if (!log.points) pass.log.far_searches = nullptr;
   RegexPool& pool = grammar.registry().pool();
   bool ran;
   if (from) {
@@ -586,25 +586,25 @@ std::size_t far_searches_holding(Grammar& grammar, const SearchText& text, std::
   };
   std::string error;
   std::size_t holding = 0;
-  for (FarSearch& far : log) {
-    if (static_cast<std::size_t>(far.start) > edit.at) break;
-    if (far.read_end <= edit.at) {
+  for (FarSearch& kept : log) {
+    if (static_cast<std::size_t>(kept.start) > edit.at) break;
+    if (kept.read_end <= edit.at) {
       ++holding;  // what it read is unchanged: so are its results and places
       continue;
     }
-    CompiledScanner* scanner = grammar.scanner(grammar.rule(far.rule), far.end_rule.get(), &error);
+    CompiledScanner* scanner = grammar.scanner(grammar.rule(kept.rule), kept.end_rule.get(), &error);
     if (!scanner) break;
     bool same = true;
     bool found = false;  // by a try made again: its match is to compare
-    if (far.tries.empty()) {
-      const SearchOutcome outcome = scanner->scanner->search(text, far.start, far.allow_a, far.allow_g);
-      same = outcome != SearchOutcome::Failed && (outcome == SearchOutcome::Found) == far.found;
+    if (kept.tries.empty()) {
+      const SearchOutcome outcome = scanner->scanner->search(text, kept.start, kept.allow_a, kept.allow_g);
+      same = outcome != SearchOutcome::Failed && (outcome == SearchOutcome::Found) == kept.found;
       found = outcome == SearchOutcome::Found;
     } else {
       // The rest of the search read nothing changed: its far tries decide.
-      for (const RegexPool::FarTry& t : far.tries) {
+      for (const RegexPool::FarTry& t : kept.tries) {
         const SearchOutcome outcome =
-            scanner->scanner->try_at(text, t.pattern, t.at, far.start, far.allow_a, far.allow_g);
+            scanner->scanner->try_at(text, t.pattern, t.at, kept.start, kept.allow_a, kept.allow_g);
         if (outcome == SearchOutcome::Failed || (outcome == SearchOutcome::Found) != t.matched) {
           same = false;
           break;
@@ -615,13 +615,13 @@ std::size_t far_searches_holding(Grammar& grammar, const SearchText& text, std::
     if (!same) break;
     if (found) {
       const Match& m = scanner->scanner->match();
-      if (m.pattern != far.pattern || m.captures.size() != far.captures.size() ||
-          !std::equal(far.captures.begin(), far.captures.end(), m.captures.begin(),
+      if (m.pattern != kept.pattern || m.captures.size() != kept.captures.size() ||
+          !std::equal(kept.captures.begin(), kept.captures.end(), m.captures.begin(),
                       [&](const Capture& was, const Capture& now) {
                         return moved(was.start) == now.start && moved(was.end) == now.end;
                       }))
         break;
-      far.captures = m.captures;
+      kept.captures = m.captures;
     }
     ++holding;
   }

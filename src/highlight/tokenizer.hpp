@@ -102,14 +102,14 @@ struct LineEdit {
 // A place inside a line where tokenizing it can be taken up again: the
 // state between two matches, and how far the searches before it read. It
 // holds for another text of the line, from the same state before the line,
-// whose bytes before `read_end` are the same, and on which the first `far`
-// far searches find the same.
+// whose bytes before `read_end` are the same, and on which the first
+// `far_before` far searches find the same.
 struct ResumePoint {
   std::size_t done = 0;      // tokens cover the line up to here
   std::size_t read_end = 0;  // nothing at or past it was read to get here,
   // except that these were found absent from before read_end to the line's end
   std::vector<RegexPool::Absent> absent;
-  std::size_t far = 0;  // far searches made before it
+  std::size_t far_before = 0;  // far searches made before it
   int line_pos = 0;
   int anchor = -1;
   bool is_first_line = false;
@@ -121,9 +121,9 @@ struct ResumePoint {
 struct ResumeLog {
   std::vector<ResumePoint>* points = nullptr;
   std::size_t every = 256;  // bytes
-  // Far searches go here (from the resumed point's `far` on) rather than into
-  // the points' reads, when set.
-  std::vector<FarSearch>* far = nullptr;
+  // Far searches go here (from the resumed point's `far_before` on) rather
+  // than into the points' reads, when set.
+  std::vector<FarSearch>* far_searches = nullptr;
   std::size_t far_reach = 1024;  // bytes past its start a far search reads
   // The line's text id (SearchText) when not a fresh one: searches of the
   // same text and range made just before (far_searches_holding's) leave

@@ -39,7 +39,7 @@ struct Tokenized {
   std::string line;
   std::vector<highlight::Token> tokens;
   std::vector<highlight::ResumePoint> points;
-  std::vector<highlight::FarSearch> far;
+  std::vector<highlight::FarSearch> far_searches;
 };
 
 TEST(EngineResume, EditsAnywhereGiveTheTokensOfTheWholeNewLine) {
@@ -64,13 +64,13 @@ TEST(EngineResume, EditsAnywhereGiveTheTokensOfTheWholeNewLine) {
   Tokenized old{base + "\n", {}, {}, {}};
   auto whole = [&](const std::string& line, Tokenized* into) {
     highlight::ResumeLog log{into ? &into->points : nullptr};
-    if (into) log.far = &into->far;
+    if (into) log.far_searches = &into->far_searches;
     auto r = highlight::tokenize_line(g, nullptr, line, line.size(), nullptr, log);
     EXPECT_TRUE(r && r->complete);
     return r ? r->tokens : std::vector<highlight::Token>{};
   };
   old.tokens = whole(old.line, &old);
-  ASSERT_GT(old.far.size(), 100u) << "the look-ahead to the end reads far from every x";
+  ASSERT_GT(old.far_searches.size(), 100u) << "the look-ahead to the end reads far from every x";
   std::size_t resumed_past_far = 0;
   for (const Edit& e : edits) {
     std::string line = old.line;
@@ -85,11 +85,11 @@ TEST(EngineResume, EditsAnywhereGiveTheTokensOfTheWholeNewLine) {
                           return highlight::RegexPool::still_absent(a, line, e.at);
                         }))
       --usable;
-    if (usable != old.points.begin() && std::prev(usable)->far > 0) {
+    if (usable != old.points.begin() && std::prev(usable)->far_before > 0) {
       const highlight::SearchText text{line, highlight::SearchText::fresh_id()};
       const std::size_t holding =
-          highlight::far_searches_holding(g, text, std::span(old.far.data(), std::prev(usable)->far), edit);
-      while (usable != old.points.begin() && std::prev(usable)->far > holding) --usable;
+          highlight::far_searches_holding(g, text, std::span(old.far_searches.data(), std::prev(usable)->far_before), edit);
+      while (usable != old.points.begin() && std::prev(usable)->far_before > holding) --usable;
     }
     Tokenized now{line, {}, {}, {}};
     std::vector<std::string> got;
@@ -98,11 +98,11 @@ TEST(EngineResume, EditsAnywhereGiveTheTokensOfTheWholeNewLine) {
       got = scopes_by_byte(line, now.tokens);
     } else {
       const highlight::ResumePoint from = *std::prev(usable);
-      resumed_past_far += from.far > 0;
+      resumed_past_far += from.far_before > 0;
       now.points.assign(old.points.begin(), usable);
-      now.far.assign(old.far.begin(), old.far.begin() + static_cast<std::ptrdiff_t>(from.far));
+      now.far_searches.assign(old.far_searches.begin(), old.far_searches.begin() + static_cast<std::ptrdiff_t>(from.far_before));
       highlight::ResumeLog log{&now.points};
-      log.far = &now.far;
+      log.far_searches = &now.far_searches;
       auto r = highlight::tokenize_line(g, nullptr, line, line.size(), &from, log);
       ASSERT_TRUE(r && r->complete);
       got = scopes_by_byte(old.line, old.tokens);

@@ -487,9 +487,10 @@ void LineCache::partial_runs(const LineSource& lines, std::size_t line, std::siz
     // And the far searches made before it to find the same on the new text.
     const std::uint64_t text_id = SearchText::fresh_id();
     if (usable != p.points.begin() && std::prev(usable)->far_before > 0 && !unchanged) {
-      std::size_t suffix = 0;
       const std::size_t most = std::min(p.text.size(), scratch_.size()) - same;
-      while (suffix < most && p.text[p.text.size() - 1 - suffix] == scratch_[scratch_.size() - 1 - suffix]) ++suffix;
+      const auto suffix = static_cast<std::size_t>(
+          std::mismatch(p.text.rbegin(), p.text.rbegin() + static_cast<std::ptrdiff_t>(most), scratch_.rbegin()).first -
+          p.text.rbegin());
       const LineEdit edit{same, p.text.size() - suffix, scratch_.size() - suffix};
       const std::size_t holding = highlighter().far_searches_holding(
           start, scratch_, ahead, text_id, std::span(p.far_searches.data(), std::prev(usable)->far_before), edit);
@@ -522,9 +523,9 @@ void LineCache::partial_runs(const LineSource& lines, std::size_t line, std::siz
         p.runs.push_back(r);
     }
     p.valid = true;
-    p.text = scratch_;
-    p.start = start;
     p.through = h.complete ? scratch_.size() : ahead;
+    p.text.swap(scratch_);  // scratch_ is written afresh before each use
+    p.start = start;
   }
   if (out) out->assign(p.runs.begin(), p.runs.end());
   else out.emplace(p.runs);

@@ -74,8 +74,10 @@ void clear(int width, int height) {
 
 // Puts the frame on screen; false when it repeats the one shown.
 bool present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
-  int width = 0, height = 0;
-  glfwGetFramebufferSize(window, &width, &height);
+  // The size the frame was made for, which the platform layer keeps from the
+  // window's resize events: asking the window system is a round trip per frame.
+  const int width = static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x);
+  const int height = static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y);
   if (width <= 0 || height <= 0) return false;  // minimised
   const bool resized = width != screen.width || height != screen.height;
   screen.width = width;

@@ -541,9 +541,20 @@ void LineCache::cool_unused() {
   const std::size_t keep = std::max<std::size_t>(limits_.hot_blocks * 3 / 4, 1);
   auto cut = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() - keep);
   std::nth_element(uses.begin(), cut, uses.end());
-  const std::uint64_t oldest_kept = std::min(*cut, call_);
-  for (Block& b : blocks_)
-    if (b.per_line && b.used < oldest_kept) cool(b);
+  const std::uint64_t oldest_kept = *cut;
+  // One long catch-up (a jump to the end) uses thousands of blocks in one
+  // call: of those last used with the oldest kept, the first in the text
+  // cool too, away from the lines that call drew at its end.
+  auto ties = std::count(uses.begin(), cut, oldest_kept);
+  for (Block& b : blocks_) {
+    if (!b.per_line || b.used > oldest_kept) continue;
+    if (b.used < oldest_kept) {
+      cool(b);
+    } else if (ties > 0) {
+      cool(b);
+      --ties;
+    }
+  }
 }
 
 // A line's runs as bytes: a tag (0 runs follow, 1 highlighting failed), then

@@ -116,6 +116,8 @@ class LineCache {
 
   // Lines handed to the tokenizer since construction (for tests and benchmarks).
   std::size_t tokenized_lines() const { return tokenized_; }
+  // Blocks kept line by line (for tests).
+  std::size_t hot_block_count() const { return hot_; }
 
  private:
   // Per line, for the blocks kept line by line ("hot"): line i's text had

@@ -309,4 +309,17 @@ TEST(LineCache, AnEditRetokenizesOnlyUntilTheStateMeetsTheCachedOne) {
   EXPECT_EQ(cache.tokenized_lines(), before);
 }
 
+// A jump to the end uses every block in one call; what is kept line by line
+// must still come down to the limit, and not the lines just drawn.
+TEST(LineCache, AJumpToTheEndKeepsNoMoreThanTheLimitLineByLine) {
+  TextLines doc(numbered("int x# = 1;\n", 200));
+  const std::size_t n = doc.line_count();
+  LineCache cache("c", LineCache::Mode::Cached, TINY);
+  cache.runs(doc, n - 4, n);
+  EXPECT_LE(cache.hot_block_count(), TINY.hot_blocks);
+  const std::size_t before = cache.tokenized_lines();
+  cache.runs(doc, n - 4, n);
+  EXPECT_EQ(cache.tokenized_lines(), before);
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+
+#include "imgui_internal.h"
 
 namespace gui {
 namespace {
@@ -16,10 +19,56 @@ bool may_touch(const ImDrawVert& a, const ImDrawVert& b, const ImDrawVert& c, Im
          std::ceil(y1) + 1 > float(area.y0);
 }
 
+// The rectangle two triangles tile when they are one opaque, pixel-aligned,
+// axis-aligned quad of one colour sampling the white pixel of `atlas`:
+// what ImGui's filled rectangles are.
+std::optional<SolidClear> solid_quad(const ImDrawList& list, const ImDrawCmd& cmd, unsigned first, ImVec2 origin) {
+  const ImDrawListSharedData& shared = *ImGui::GetDrawListSharedData();
+  if (!shared.FontAtlas || cmd.TexRef._TexData != shared.FontAtlas->TexData) return std::nullopt;
+  const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset + first;
+  const ImDrawVert& v0 = list.VtxBuffer[int(cmd.VtxOffset + idx[0])];
+  if ((v0.col & IM_COL32_A_MASK) != IM_COL32_A_MASK) return std::nullopt;
+  float x0 = v0.pos.x, x1 = v0.pos.x, y0 = v0.pos.y, y1 = v0.pos.y;
+  ImVec2 corner[6];
+  for (int k = 0; k < 6; ++k) {
+    const ImDrawVert& v = list.VtxBuffer[int(cmd.VtxOffset + idx[k])];
+    if (v.col != v0.col || v.uv.x != shared.TexUvWhitePixel.x || v.uv.y != shared.TexUvWhitePixel.y) return std::nullopt;
+    corner[k] = v.pos;
+    x0 = std::min(x0, v.pos.x);
+    x1 = std::max(x1, v.pos.x);
+    y0 = std::min(y0, v.pos.y);
+    y1 = std::max(y1, v.pos.y);
+  }
+  // Every corner on the box; each triangle with three different corners, and
+  // the two sharing a diagonal, so that together they cover the box once.
+  auto code = [&](ImVec2 p) { return (p.x == x0 ? 0 : p.x == x1 ? 1 : 4) + (p.y == y0 ? 0 : p.y == y1 ? 2 : 4); };
+  int seen[2] = {0, 0};
+  for (int k = 0; k < 6; ++k) {
+    const int c = code(corner[k]);
+    if (c > 3) return std::nullopt;
+    if (seen[k / 3] & (1 << c)) return std::nullopt;
+    seen[k / 3] |= 1 << c;
+  }
+  const int shared_corners = seen[0] & seen[1];
+  if ((seen[0] | seen[1]) != 0xF || (shared_corners != 0b1001 && shared_corners != 0b0110)) return std::nullopt;
+  x0 -= origin.x;
+  x1 -= origin.x;
+  y0 -= origin.y;
+  y1 -= origin.y;
+  if (x0 != std::floor(x0) || x1 != std::floor(x1) || y0 != std::floor(y0) || y1 != std::floor(y1)) return std::nullopt;
+  if (!(x0 >= -1e6f && y0 >= -1e6f && x1 <= 1e6f && y1 <= 1e6f)) return std::nullopt;
+  return SolidClear{{int(x0), int(y0), int(x1), int(y1)}, v0.col};
+}
+
+PixelRect meet(PixelRect a, PixelRect b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
 }  // namespace
 
-ImDrawData& DrawCut::cut(const ImDrawData& data, PixelRect area, int fb_height) {
+ImDrawData& DrawCut::cut(const ImDrawData& data, PixelRect area, int fb_height, ImDrawCallback clear) {
   data_.Clear();
+  clears_.clear();
   data_.Valid = true;
   data_.DisplayPos = data.DisplayPos;
   data_.DisplaySize = data.DisplaySize;
@@ -50,7 +99,27 @@ ImDrawData& DrawCut::cut(const ImDrawData& data, PixelRect area, int fb_height) 
         out.ElemCount = 0;
       };
       open();
+      const PixelRect scissor = scissor_of(out.ClipRect, data.DisplayPos, ImVec2(1, 1), fb_height);
       for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
+        if (clear && i + 5 < cmd.ElemCount) {
+          if (std::optional<SolidClear> solid = solid_quad(*src, cmd, i, data.DisplayPos)) {
+            const PixelRect pixels = meet(solid->pixels, scissor);
+            if (pixels.area() >= MIN_CLEAR_PIXELS) {
+              if (out.ElemCount) dst.CmdBuffer.push_back(out);
+              clears_.push_back({pixels, solid->colour});
+              ImDrawCmd call = out;
+              call.UserCallback = clear;
+              call.UserCallbackData = &clears_.back();
+              call.UserCallbackDataSize = 0;
+              call.UserCallbackDataOffset = -1;
+              call.ElemCount = 0;
+              dst.CmdBuffer.push_back(call);
+              open();
+              i += 3;
+              continue;
+            }
+          }
+        }
         const ImDrawIdx* idx = src->IdxBuffer.Data + cmd.IdxOffset + i;
         const ImDrawVert& a = src->VtxBuffer[int(cmd.VtxOffset + idx[0])];
         const ImDrawVert& b = src->VtxBuffer[int(cmd.VtxOffset + idx[1])];

@@ -72,6 +72,17 @@ void clear(int width, int height) {
   glClear(GL_COLOR_BUFFER_BIT);
 }
 
+// Fills a rectangle the draw data had as two triangles (see DrawCut).
+int clear_height = 0;  // of the framebuffer being drawn
+void clear_solid(const ImDrawList*, const ImDrawCmd* cmd) {
+  const auto& solid = *static_cast<const gui::SolidClear*>(cmd->UserCallbackData);
+  const gui::PixelRect& r = solid.pixels;
+  const ImVec4 c = ImGui::ColorConvertU32ToFloat4(solid.colour);
+  glScissor(r.x0, clear_height - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+  glClearColor(c.x, c.y, c.z, c.w);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
 // Puts the frame on screen; false when it repeats the one shown.
 bool present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
   // The size the frame was made for, which the platform layer keeps from the
@@ -92,15 +103,16 @@ bool present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
   window_exposed = false;
   if (!damage.full && damage.rects.empty()) return false;
 
+  clear_height = height;
   if (damage.full) {
     clear(width, height);
-    ImGui_ImplOpenGL3_RenderDrawData(&data);
+    ImGui_ImplOpenGL3_RenderDrawData(&screen.cut.cut(data, {0, 0, width, height}, height, clear_solid));
   } else {
     glEnable(GL_SCISSOR_TEST);
     for (const gui::PixelRect& r : damage.rects) {
       glScissor(r.x0, height - r.y1, r.x1 - r.x0, r.y1 - r.y0);
       clear(width, height);
-      ImGui_ImplOpenGL3_RenderDrawData(&screen.cut.cut(data, r, height));
+      ImGui_ImplOpenGL3_RenderDrawData(&screen.cut.cut(data, r, height, clear_solid));
     }
     glDisable(GL_SCISSOR_TEST);
   }

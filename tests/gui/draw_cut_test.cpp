@@ -1,0 +1,108 @@
+#include "gui/draw_cut.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "imgui_fixture.hpp"
+#include "imgui_internal.h"
+
+namespace gui::testing {
+namespace {
+
+constexpr int W = 1100, H = 720;
+constexpr std::uint64_t SOLID = 1ull << 40;
+
+void clear_callback(const ImDrawList*, const ImDrawCmd*) {}
+
+std::uint64_t fold(std::uint64_t h, std::uint64_t v) { return (h ^ v) * 0x100000001B3ull + (h >> 29); }
+
+// Each pixel as a renderer would leave it, told apart as far as a clear must
+// match: a clear, or an opaque triangle of the atlas' white pixel, sets its
+// colour; any other triangle folds its corners into what was there.
+std::vector<std::uint64_t> paint(const ImDrawData& d, PixelRect area) {
+  std::vector<std::uint64_t> px(std::size_t(W) * H, 0);
+  const ImDrawListSharedData& shared = *ImGui::GetDrawListSharedData();
+  auto set = [&](int x, int y, auto&& f) {
+    if (x >= area.x0 && x < area.x1 && y >= area.y0 && y < area.y1) f(px[std::size_t(y) * W + std::size_t(x)]);
+  };
+  for (const ImDrawList* list : d.CmdLists) {
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      if (cmd.UserCallback) {
+        EXPECT_EQ(cmd.UserCallback, &clear_callback);
+        const SolidClear& c = *static_cast<const SolidClear*>(cmd.UserCallbackData);
+        for (int y = c.pixels.y0; y < c.pixels.y1; ++y)
+          for (int x = c.pixels.x0; x < c.pixels.x1; ++x) set(x, y, [&](std::uint64_t& p) { p = SOLID | c.colour; });
+        continue;
+      }
+      const PixelRect s = scissor_of(cmd.ClipRect, d.DisplayPos, ImVec2(1, 1), H);
+      for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
+        ImVec2 c[3];
+        bool solid = cmd.TexRef._TexData == shared.FontAtlas->TexData;
+        std::uint64_t id = 7;
+        for (int k = 0; k < 3; ++k) {
+          const ImDrawVert& v = list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(cmd.IdxOffset + i) + k])];
+          c[k] = v.pos;
+          solid = solid && v.uv.x == shared.TexUvWhitePixel.x && v.uv.y == shared.TexUvWhitePixel.y &&
+                  (v.col & IM_COL32_A_MASK) == IM_COL32_A_MASK;
+          std::uint64_t bytes[3] = {};
+          std::memcpy(bytes, &v, sizeof v);
+          for (std::uint64_t b : bytes) id = fold(id, b);
+        }
+        const ImU32 colour = list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(cmd.IdxOffset + i)])].col;
+        auto edge = [](ImVec2 a, ImVec2 b, float x, float y) { return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x); };
+        for (int y = std::max(s.y0, 0); y < std::min(s.y1, H); ++y) {
+          for (int x = std::max(s.x0, 0); x < std::min(s.x1, W); ++x) {
+            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            const float e0 = edge(c[0], c[1], fx, fy), e1 = edge(c[1], c[2], fx, fy), e2 = edge(c[2], c[0], fx, fy);
+            if (!((e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0))) continue;
+            set(x, y, [&](std::uint64_t& p) { p = solid ? SOLID | colour : fold(p, id); });
+          }
+        }
+      }
+    }
+  }
+  return px;
+}
+
+int clears_in(const ImDrawData& d) {
+  int n = 0;
+  for (const ImDrawList* list : d.CmdLists)
+    for (const ImDrawCmd& cmd : list->CmdBuffer) n += cmd.UserCallback == &clear_callback;
+  return n;
+}
+
+class DrawCutTest : public ImGuiFixture {};
+
+// Only opaque, pixel-aligned, one-coloured quads of some size become clears,
+// cut to their clip rect and the redrawn area, and the picture stays the same.
+TEST_F(DrawCutTest, OpaqueRectanglesBecomeClearsOfTheSamePixels) {
+  frame([] {
+    ImDrawList& l = *ImGui::GetForegroundDrawList();
+    l.AddRectFilled(ImVec2(10, 10), ImVec2(300, 200), IM_COL32(200, 0, 0, 255));     // cleared
+    l.AddText(ImVec2(20, 20), IM_COL32(255, 255, 255, 255), "texto sobre o fundo");
+    l.AddRectFilled(ImVec2(50, 50), ImVec2(250, 150), IM_COL32(0, 0, 255, 128));     // see-through
+    l.AddRectFilled(ImVec2(100.5f, 100), ImVec2(290, 190), IM_COL32(0, 200, 0, 255));  // between pixels
+    l.AddRectFilled(ImVec2(0, 300), ImVec2(20, 310), IM_COL32(9, 9, 9, 255));          // too small to pay
+    l.AddRectFilled(ImVec2(320, 10), ImVec2(600, 200), IM_COL32(0, 90, 90, 255), 6.0f);  // rounded
+    l.PushClipRect(ImVec2(330, 230), ImVec2(500, 300));
+    l.AddRectFilled(ImVec2(320, 220), ImVec2(600, 400), IM_COL32(90, 90, 0, 255));   // cleared within the clip
+    l.AddText(ImVec2(340, 240), IM_COL32(0, 0, 0, 255), "recortado");
+    l.PopClipRect();
+    l.AddRectFilled(ImVec2(700, 500), ImVec2(900, 700), IM_COL32(1, 2, 3, 255));     // cleared where redrawn
+  });
+  const ImDrawData& data = *ImGui::GetDrawData();
+  DrawCut cutter;
+  for (PixelRect area : {PixelRect{0, 0, W, H}, PixelRect{200, 100, 420, 300}, PixelRect{650, 450, 800, 720}}) {
+    const std::vector<std::uint64_t> want = paint(data, area);
+    EXPECT_EQ(paint(cutter.cut(data, area, H), area), want);
+    const ImDrawData& cut = cutter.cut(data, area, H, clear_callback);
+    EXPECT_EQ(paint(cut, area), want) << area.x0 << "," << area.y0;
+    EXPECT_EQ(clears_in(cut), area.x0 == 0 ? 3 : area.x0 == 200 ? 2 : 1) << area.x0 << "," << area.y0;
+  }
+}
+
+}  // namespace
+}  // namespace gui::testing

@@ -66,7 +66,7 @@ PixelRect meet(PixelRect a, PixelRect b) {
 
 }  // namespace
 
-ImDrawData& DrawCut::cut(const ImDrawData& data, PixelRect area, int fb_height, ImDrawCallback clear) {
+ImDrawData& DrawCut::cut(const ImDrawData& data, PixelRect area, int fb_height, ImDrawCallback clear, ImU32 base) {
   data_.Clear();
   clears_.clear();
   data_.Valid = true;
@@ -79,6 +79,13 @@ ImDrawData& DrawCut::cut(const ImDrawData& data, PixelRect area, int fb_height, 
   // vertex offset before 16-bit indices would overflow.
   constexpr unsigned MAX_VERTS = std::numeric_limits<ImDrawIdx>::max() - 2;
   std::size_t used = 0;
+  // Where the cut has drawn so far, command by command (their scissors): a
+  // clear in the base colour elsewhere paints nothing new.
+  std::vector<PixelRect>& drawn = drawn_;
+  drawn.clear();
+  auto untouched = [&](PixelRect r) {
+    return std::none_of(drawn.begin(), drawn.end(), [&](const PixelRect& d) { return !meet(d, r).empty(); });
+  };
   for (const ImDrawList* src : data.CmdLists) {
     if (used == lists_.size()) lists_.push_back(std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData()));
     ImDrawList& dst = *lists_[used];
@@ -89,6 +96,7 @@ ImDrawData& DrawCut::cut(const ImDrawData& data, PixelRect area, int fb_height, 
       ImDrawCmd out = cmd;
       if (cmd.UserCallback) {  // kept whole: what it draws is unknown
         dst.CmdBuffer.push_back(out);
+        drawn.push_back(area);
         continue;
       }
       out.ClipRect = clip_within(cmd.ClipRect, data.DisplayPos, fb_height, area);
@@ -106,6 +114,10 @@ ImDrawData& DrawCut::cut(const ImDrawData& data, PixelRect area, int fb_height, 
             const PixelRect pixels = meet(solid->pixels, scissor);
             if (pixels.area() >= MIN_CLEAR_PIXELS) {
               if (out.ElemCount) dst.CmdBuffer.push_back(out);
+              open();
+              i += 3;
+              if (solid->colour == base && untouched(pixels)) continue;
+              drawn.push_back(pixels);
               clears_.push_back({pixels, solid->colour});
               ImDrawCmd call = out;
               call.UserCallback = clear;
@@ -114,8 +126,6 @@ ImDrawData& DrawCut::cut(const ImDrawData& data, PixelRect area, int fb_height, 
               call.UserCallbackDataOffset = -1;
               call.ElemCount = 0;
               dst.CmdBuffer.push_back(call);
-              open();
-              i += 3;
               continue;
             }
           }
@@ -129,11 +139,12 @@ ImDrawData& DrawCut::cut(const ImDrawData& data, PixelRect area, int fb_height, 
           if (out.ElemCount) dst.CmdBuffer.push_back(out);
           open();
         }
-        const auto base = static_cast<ImDrawIdx>(unsigned(dst.VtxBuffer.Size) - out.VtxOffset);
+        const auto first_vertex = static_cast<ImDrawIdx>(unsigned(dst.VtxBuffer.Size) - out.VtxOffset);
         dst.VtxBuffer.push_back(a);
         dst.VtxBuffer.push_back(b);
         dst.VtxBuffer.push_back(c);
-        for (int k = 0; k < 3; ++k) dst.IdxBuffer.push_back(static_cast<ImDrawIdx>(base + k));
+        for (int k = 0; k < 3; ++k) dst.IdxBuffer.push_back(static_cast<ImDrawIdx>(first_vertex + k));
+        if (out.ElemCount == 0 && (drawn.empty() || !(drawn.back() == scissor))) drawn.push_back(scissor);
         out.ElemCount += 3;
       }
       if (out.ElemCount) dst.CmdBuffer.push_back(out);

@@ -30,12 +30,16 @@ class DrawCut {
   // as clip_within does) with only the triangles that may touch it; valid
   // until the next call. With `clear`, every opaque, pixel-aligned,
   // one-coloured rectangle of at least MIN_CLEAR_PIXELS in view becomes a
-  // command calling `clear` with a SolidClear as its UserCallbackData.
-  ImDrawData& cut(const ImDrawData& data, PixelRect area, int fb_height, ImDrawCallback clear = nullptr);
+  // command calling `clear` with a SolidClear as its UserCallbackData. One
+  // in `base`, the opaque colour the caller fills the area with before
+  // drawing, is dropped where nothing was drawn before it.
+  ImDrawData& cut(const ImDrawData& data, PixelRect area, int fb_height, ImDrawCallback clear = nullptr,
+                  ImU32 base = 0);
 
  private:
   std::vector<std::unique_ptr<ImDrawList>> lists_;  // reused between calls
   std::deque<SolidClear> clears_;                   // stable addresses for the callbacks
+  std::vector<PixelRect> drawn_;
   ImDrawData data_;
 };
 

@@ -104,15 +104,17 @@ bool present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
   if (!damage.full && damage.rects.empty()) return false;
 
   clear_height = height;
+  // What clear() leaves: rectangles of this colour on nothing drawn yet are left out.
+  const ImU32 base = ImGui::ColorConvertFloat4ToU32(gui::PANEL_BACKGROUND);
   if (damage.full) {
     clear(width, height);
-    ImGui_ImplOpenGL3_RenderDrawData(&screen.cut.cut(data, {0, 0, width, height}, height, clear_solid));
+    ImGui_ImplOpenGL3_RenderDrawData(&screen.cut.cut(data, {0, 0, width, height}, height, clear_solid, base));
   } else {
     glEnable(GL_SCISSOR_TEST);
     for (const gui::PixelRect& r : damage.rects) {
       glScissor(r.x0, height - r.y1, r.x1 - r.x0, r.y1 - r.y0);
       clear(width, height);
-      ImGui_ImplOpenGL3_RenderDrawData(&screen.cut.cut(data, r, height, clear_solid));
+      ImGui_ImplOpenGL3_RenderDrawData(&screen.cut.cut(data, r, height, clear_solid, base));
     }
     glDisable(GL_SCISSOR_TEST);
   }

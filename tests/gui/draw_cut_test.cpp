@@ -14,6 +14,7 @@ namespace {
 
 constexpr int W = 1100, H = 720;
 constexpr std::uint64_t SOLID = 1ull << 40;
+constexpr ImU32 BASE = IM_COL32(43, 48, 59, 255);
 
 void clear_callback(const ImDrawList*, const ImDrawCmd*) {}
 
@@ -22,8 +23,8 @@ std::uint64_t fold(std::uint64_t h, std::uint64_t v) { return (h ^ v) * 0x100000
 // Each pixel as a renderer would leave it, told apart as far as a clear must
 // match: a clear, or an opaque triangle of the atlas' white pixel, sets its
 // colour; any other triangle folds its corners into what was there.
-std::vector<std::uint64_t> paint(const ImDrawData& d, PixelRect area) {
-  std::vector<std::uint64_t> px(std::size_t(W) * H, 0);
+std::vector<std::uint64_t> paint(const ImDrawData& d, PixelRect area, ImU32 base) {
+  std::vector<std::uint64_t> px(std::size_t(W) * H, SOLID | base);
   const ImDrawListSharedData& shared = *ImGui::GetDrawListSharedData();
   auto set = [&](int x, int y, auto&& f) {
     if (x >= area.x0 && x < area.x1 && y >= area.y0 && y < area.y1) f(px[std::size_t(y) * W + std::size_t(x)]);
@@ -77,11 +78,15 @@ int clears_in(const ImDrawData& d) {
 class DrawCutTest : public ImGuiFixture {};
 
 // Only opaque, pixel-aligned, one-coloured quads of some size become clears,
-// cut to their clip rect and the redrawn area, and the picture stays the same.
+// cut to their clip rect and the redrawn area, and those in the colour the
+// area starts with are left out where nothing was drawn yet; the picture
+// stays the same.
 TEST_F(DrawCutTest, OpaqueRectanglesBecomeClearsOfTheSamePixels) {
   frame([] {
     ImDrawList& l = *ImGui::GetForegroundDrawList();
+    l.AddRectFilled(ImVec2(700, 10), ImVec2(1000, 200), BASE);                        // already there
     l.AddRectFilled(ImVec2(10, 10), ImVec2(300, 200), IM_COL32(200, 0, 0, 255));     // cleared
+    l.AddRectFilled(ImVec2(100, 150), ImVec2(400, 250), BASE);                        // cleared: drawn over
     l.AddText(ImVec2(20, 20), IM_COL32(255, 255, 255, 255), "texto sobre o fundo");
     l.AddRectFilled(ImVec2(50, 50), ImVec2(250, 150), IM_COL32(0, 0, 255, 128));     // see-through
     l.AddRectFilled(ImVec2(100.5f, 100), ImVec2(290, 190), IM_COL32(0, 200, 0, 255));  // between pixels
@@ -96,11 +101,13 @@ TEST_F(DrawCutTest, OpaqueRectanglesBecomeClearsOfTheSamePixels) {
   const ImDrawData& data = *ImGui::GetDrawData();
   DrawCut cutter;
   for (PixelRect area : {PixelRect{0, 0, W, H}, PixelRect{200, 100, 420, 300}, PixelRect{650, 450, 800, 720}}) {
-    const std::vector<std::uint64_t> want = paint(data, area);
-    EXPECT_EQ(paint(cutter.cut(data, area, H), area), want);
-    const ImDrawData& cut = cutter.cut(data, area, H, clear_callback);
-    EXPECT_EQ(paint(cut, area), want) << area.x0 << "," << area.y0;
-    EXPECT_EQ(clears_in(cut), area.x0 == 0 ? 3 : area.x0 == 200 ? 2 : 1) << area.x0 << "," << area.y0;
+    const std::vector<std::uint64_t> want = paint(data, area, BASE);
+    EXPECT_EQ(paint(cutter.cut(data, area, H), area, BASE), want);
+    const ImDrawData& cut = cutter.cut(data, area, H, clear_callback, BASE);
+    EXPECT_EQ(paint(cut, area, BASE), want) << area.x0 << "," << area.y0;
+    EXPECT_EQ(clears_in(cut), area.x0 == 0 ? 4 : area.x0 == 200 ? 3 : 1) << area.x0 << "," << area.y0;
+    // Without a base colour, the first one is cleared too.
+    EXPECT_EQ(clears_in(cutter.cut(data, area, H, clear_callback)), area.x0 == 0 ? 5 : area.x0 == 200 ? 3 : 1);
   }
 }
 

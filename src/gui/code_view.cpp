@@ -96,6 +96,27 @@ void update_widest(EditorState& st, std::string_view text, std::size_t first_cha
   }
 }
 
+// Binds the field's state to the document's text; true when it rebuilt it.
+bool attach(Document& doc) {
+  EditorState& st = doc.editor;
+  const bool rebuilt = st.model.attach(doc.text);
+  if (!st.colours_bound) {
+    st.colours.set_extension(doc.extension_lower);
+    st.colours_bound = true;
+  }
+  if (rebuilt) st.colours.clear();
+  return rebuilt;
+}
+
+// Tells the colours and the width what the edits since the last frame changed.
+void take_changes(Document& doc, bool rebuilt) {
+  EditorState& st = doc.editor;
+  const std::size_t changed = st.model.take_first_changed_line();
+  if (changed == EditModel::NO_LINE) return;
+  st.colours.edited(changed);
+  update_widest(st, doc.text, changed, rebuilt);
+}
+
 struct Keys {
   ImGuiID owner;
   bool pressed(ImGuiKey k) const { return ImGui::IsKeyPressed(k, ImGuiInputFlags_Repeat, owner); }
@@ -316,12 +337,7 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
   EditModel& m = st.model;
   ImGuiContext& g = *GImGui;
 
-  const bool rebuilt = m.attach(doc.text);
-  if (!st.colours_bound) {
-    st.colours.set_extension(doc.extension_lower);
-    st.colours_bound = true;
-  }
-  if (rebuilt) st.colours.clear();
+  const bool rebuilt = attach(doc);
 
   ImGuiWindow* parent = ImGui::GetCurrentWindow();
   const ImGuiID id = parent->GetID("##code_field");
@@ -354,11 +370,7 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
   Follow follow;
   if (keyboard) follow = handle_keys(doc, id, page_rows);
 
-  const std::size_t changed = m.take_first_changed_line();
-  if (changed != EditModel::NO_LINE) {
-    st.colours.edited(changed);
-    update_widest(st, doc.text, changed, rebuilt);
-  }
+  take_changes(doc, rebuilt);
 
   const LineIndex& lines = m.lines();
   const std::size_t caret_line = lines.line_of(m.caret());
@@ -454,6 +466,12 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
   const LineColumn at = m.line_column(doc.text);
   app.cursor_line = at.line;
   app.cursor_column = at.column;
+}
+
+void prepare_code_view(Document& doc, std::size_t rows) {
+  take_changes(doc, attach(doc));
+  const LineIndex& lines = doc.editor.model.lines();
+  doc.editor.colours.runs(TextLines(doc.text, lines), 0, std::min(rows, lines.count()));
 }
 
 }  // namespace gui

@@ -3,11 +3,14 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <future>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "gui/code_view.hpp"
 #include "gui/command_line.hpp"
 #include "gui/damage.hpp"
 #include "gui/desktop_app.hpp"
@@ -135,7 +138,18 @@ bool present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
   return true;
 }
 
+// Rows the first frame shows, about: the window's first height over a code row.
+constexpr std::size_t FIRST_ROWS = 50;
+
 int run(std::optional<std::filesystem::path> start) {
+  // The start path is read, and its first screen coloured, while the window
+  // system and OpenGL start: they take longer, and neither needs the other.
+  std::future<std::unique_ptr<gui::DesktopApp>> preparing =
+      std::async(std::launch::async, [start = std::move(start)]() mutable {
+        auto app = std::make_unique<gui::DesktopApp>(std::move(start));
+        if (app->active < app->documents.size()) gui::prepare_code_view(app->documents[app->active], FIRST_ROWS);
+        return app;
+      });
   glfwSetErrorCallback(remember_glfw_error);
   if (!glfwInit()) return fail("não foi possível iniciar o sistema de janelas");
 
@@ -183,7 +197,7 @@ int run(std::optional<std::filesystem::path> start) {
   {
     Screen screen;
     screen.copying = screen.copy.load(window);
-    gui::DesktopApp app(std::move(start));
+    const std::unique_ptr<gui::DesktopApp> app = preparing.get();
     int frames_left = 2;
     bool woken = false;
     for (;;) {
@@ -205,7 +219,7 @@ int run(std::optional<std::filesystem::path> start) {
       if (woken) frames_left = gui::frames_for_wake(*ImGui::GetCurrentContext());
       woken = false;
       ImGui::NewFrame();
-      const gui::FrameResult result = gui::update(app, fonts, close_requested);
+      const gui::FrameResult result = gui::update(*app, fonts, close_requested);
       ImGui::Render();
       const bool changed = present(screen, window, *ImGui::GetDrawData());
       if (first_of_wake && changed) frames_left = std::max(frames_left, 2);

@@ -86,7 +86,7 @@ class LineCache {
     // Blocks tokenized only to reach the lines drawn (a jump to the end of
     // a large file) are kept line by line only while fewer than this many
     // are: the jump keeps the states at block ends, not every line's runs.
-    std::size_t unseen_hot_blocks = 128;
+    std::size_t unseen_hot_blocks = 32;
   };
 
   // `lowered_ext` chooses the grammar, as Highlighter::find_grammar does.

@@ -148,7 +148,7 @@ struct Desk {
     d.path = path;
     d.text.resize(fs::file_size(path));
     in.read(d.text.data(), static_cast<std::streamsize>(d.text.size()));
-    d.saved_text = d.text;
+    d.mark_saved();
     d.extension_lower = ext;
     if (mode != highlight::LineCache::Mode::Cached) {
       d.editor.colours = highlight::LineCache(d.extension_lower, mode);
@@ -316,7 +316,7 @@ void BM_KeyInJqueryMinLine(benchmark::State& state) {
   d.id = 1;
   d.path = folder() / "jquery.min.js";
   d.text.assign(std::istreambuf_iterator<char>(in), {});
-  d.saved_text = d.text;
+  d.mark_saved();
   d.extension_lower = "js";
   desk.app->active = 0;
   desk.frame();

@@ -53,15 +53,16 @@ class Fd {
 
 // Reads until the end of the file or until `cap` bytes are in; the caller
 // learns from the size whether the file went on past what it may hold.
-std::expected<std::string, int> read_at_most(int fd, std::size_t hint, std::size_t cap) {
+std::expected<std::string, int> read_at_most(int fd, std::size_t hint, std::size_t cap, std::size_t spare) {
   std::size_t want = std::min(std::max<std::size_t>(hint, 4096), cap);
   std::string data;
   std::size_t used = 0;
   int err = 0;
   bool at_end = false;
   while (!at_end && err == 0 && used < cap) {
-    data.reserve(want);
-    const std::size_t room = std::min(data.capacity(), cap);
+    if (data.capacity() < want + spare) data.reserve(want + spare);
+    // The spare room stays out of reach of the read and the prefault.
+    const std::size_t room = std::min(data.capacity() - spare, cap);
     prefault(data.data() + used, room - used);
     // Read straight into the string's room: no pass to zero it first.
     data.resize_and_overwrite(room, [&](char* p, std::size_t n) {
@@ -80,7 +81,7 @@ std::expected<std::string, int> read_at_most(int fd, std::size_t hint, std::size
       }
       return used;
     });
-    want = std::min(data.capacity() * 2, cap);
+    want = std::min(room * 2, cap);
   }
   if (err != 0) return std::unexpected(err);
   return data;
@@ -88,7 +89,8 @@ std::expected<std::string, int> read_at_most(int fd, std::size_t hint, std::size
 
 }  // namespace
 
-std::expected<std::string, ReadError> read_text_file(const std::filesystem::path& path, std::uint64_t limit) {
+std::expected<std::string, ReadError> read_text_file(const std::filesystem::path& path, std::uint64_t limit,
+                                                     std::size_t spare) {
   // Without O_NONBLOCK, opening a pipe waits for a writer, for good; the
   // type is then checked on what was opened, not on the name, which may
   // have changed in between.
@@ -102,7 +104,7 @@ std::expected<std::string, ReadError> read_text_file(const std::filesystem::path
   // The size is only a hint (a file may grow, and some report 0): one byte
   // past the limit is read to tell a file of exactly the limit from a larger one.
   const std::size_t cap = static_cast<std::size_t>(limit) + 1;
-  auto data = read_at_most(fd.get(), static_cast<std::size_t>(st.st_size) + 1, cap);
+  auto data = read_at_most(fd.get(), static_cast<std::size_t>(st.st_size) + 1, cap, spare);
   if (!data) return system_error(data.error());
   if (data->size() > limit) return error(ReadError::Kind::TooLarge, TOO_LARGE_TEXT);
   if (!text::is_valid_utf8(*data)) return error(ReadError::Kind::InvalidUtf8, INVALID_UTF8_TEXT);

@@ -32,8 +32,9 @@ struct ReadError {
 // must be valid UTF-8 and at most `limit` bytes. The size is checked on the
 // bytes actually read, so a file that grows meanwhile, or whose metadata
 // claims less than it holds, is still refused past the limit. Opening never
-// waits for a pipe's writer.
+// waits for a pipe's writer. The string gets `spare` bytes of room past the
+// content, left untouched, so that the first edits do not move it.
 std::expected<std::string, ReadError> read_text_file(const std::filesystem::path& path,
-                                                     std::uint64_t limit = MAX_FILE_SIZE);
+                                                     std::uint64_t limit = MAX_FILE_SIZE, std::size_t spare = 0);
 
 }  // namespace buffer

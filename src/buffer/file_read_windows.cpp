@@ -38,13 +38,14 @@ class Handle {
 
 // Reads until the end of the file or until `cap` bytes are in; the caller
 // learns from the size whether the file went on past what it may hold.
-std::expected<std::string, DWORD> read_at_most(HANDLE file, std::size_t hint, std::size_t cap) {
+std::expected<std::string, DWORD> read_at_most(HANDLE file, std::size_t hint, std::size_t cap, std::size_t spare) {
   std::size_t want = std::min(std::max<std::size_t>(hint, 4096), cap);
   std::string data;
   std::size_t used = 0;
   DWORD err = 0;
   bool at_end = false;
   while (!at_end && err == 0 && used < cap) {
+    if (data.capacity() < want + spare) data.reserve(want + spare);
     data.resize(want);
     while (used < data.size()) {
       const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - used, 1u << 30));
@@ -68,7 +69,8 @@ std::expected<std::string, DWORD> read_at_most(HANDLE file, std::size_t hint, st
 
 }  // namespace
 
-std::expected<std::string, ReadError> read_text_file(const std::filesystem::path& path, std::uint64_t limit) {
+std::expected<std::string, ReadError> read_text_file(const std::filesystem::path& path, std::uint64_t limit,
+                                                     std::size_t spare) {
   // Others may go on reading, writing, renaming or deleting it meanwhile.
   // Backup semantics let a folder be opened, so it is refused by its type
   // below like on POSIX rather than by "access denied"; opening a pipe's
@@ -94,7 +96,7 @@ std::expected<std::string, ReadError> read_text_file(const std::filesystem::path
   // The size is only a hint (the file may grow while it is read): one byte
   // past the limit is read to tell a file of exactly the limit from a larger one.
   const std::size_t cap = static_cast<std::size_t>(limit) + 1;
-  auto data = read_at_most(file.get(), static_cast<std::size_t>(size) + 1, cap);
+  auto data = read_at_most(file.get(), static_cast<std::size_t>(size) + 1, cap, spare);
   if (!data) return system_error(data.error());
   if (data->size() > limit) return error(ReadError::Kind::TooLarge, TOO_LARGE_TEXT);
   if (!text::is_valid_utf8(*data)) return error(ReadError::Kind::InvalidUtf8, INVALID_UTF8_TEXT);

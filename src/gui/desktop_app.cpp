@@ -52,7 +52,7 @@ void DesktopApp::open_file(const std::filesystem::path& path) {
   doc.id = next_document_id++;
   doc.path = path;
   doc.text = std::move(*content);
-  doc.saved_text = doc.text;
+  doc.mark_saved();
   doc.extension_lower = text::extension_lower(path);
   documents.push_back(std::move(doc));
   active = documents.size() - 1;

@@ -12,17 +12,14 @@ struct Document {
   std::uint64_t id = 0;  // unique for the run: dialogs hold this, not a tab index
   std::filesystem::path path;  // as given to open_file, never made absolute
   std::string text;            // edited in place; written back byte for byte
-  std::string saved_text;      // as last read from or written to the file
   std::string extension_lower;
   EditorState editor;
 
-  // Exact, but compares only what edits may have touched, once per change.
-  bool is_modified() const { return editor.model.is_modified(text, saved_text); }
-  // After the text was written out or reloaded: the saved text is the text.
-  void mark_saved() {
-    saved_text = text;
-    editor.model.mark_saved(text);
-  }
+  // Exact, but compares only what edits have touched. A text assigned
+  // without `mark_saved` counts as modified.
+  bool is_modified() const { return editor.model.is_modified(text); }
+  // After the text was read, written out or its changes discarded.
+  void mark_saved() { editor.model.mark_saved(text); }
   // The final component of the path, or "Sem título".
   std::string display_name() const;
 };

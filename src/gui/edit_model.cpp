@@ -1,7 +1,6 @@
 #include "gui/edit_model.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 namespace gui {
 namespace {
@@ -58,13 +57,12 @@ void EditModel::reset(std::string_view text) {
   goal_column_ = NO_LINE;
   first_changed_ = 0;
   ++revision_;
-  equal_prefix_ = NO_LINE;
-  equal_suffix_ = 0;
 }
 
 bool EditModel::attach(std::string_view text) {
   if (attached_ && text.size() == size_) return false;
   attached_ = true;
+  saved_.seen(text);
   reset(text);
   return true;
 }
@@ -85,14 +83,10 @@ LineColumn EditModel::line_column(std::string_view text) const {
 
 void EditModel::replace(std::string& text, std::size_t byte, std::size_t removed, std::string_view inserted) {
   first_changed_ = std::min(first_changed_, lines_.line_of(byte));
-  text.replace(byte, removed, inserted);
+  saved_.replace(text, byte, removed, inserted);
   lines_.replaced(byte, removed, inserted);
   size_ = text.size();
   ++revision_;
-  if (equal_prefix_ != NO_LINE) {
-    equal_prefix_ = std::min(equal_prefix_, byte);
-    equal_suffix_ = std::min(equal_suffix_, text.size() - byte - inserted.size());
-  }
 }
 
 bool EditModel::merge(const Edit& e) {
@@ -297,26 +291,5 @@ bool EditModel::redo(std::string& text) {
 }
 
 std::size_t EditModel::take_first_changed_line() { return std::exchange(first_changed_, NO_LINE); }
-
-bool EditModel::is_modified(std::string_view text, std::string_view saved) const {
-  if (text.size() != saved.size()) return true;
-  if (answered_revision_ == revision_ && answered_saved_size_ == saved.size()) return answer_;
-  std::size_t from = 0;
-  std::size_t to = text.size();
-  if (equal_prefix_ != NO_LINE) {
-    from = std::min(equal_prefix_, text.size());
-    to = text.size() - std::min(equal_suffix_, text.size() - from);
-  }
-  answer_ = std::memcmp(text.data() + from, saved.data() + from, to - from) != 0;
-  if (!answer_) equal_prefix_ = equal_suffix_ = text.size();
-  answered_revision_ = revision_;
-  answered_saved_size_ = saved.size();
-  return answer_;
-}
-
-void EditModel::mark_saved(std::string_view text) {
-  equal_prefix_ = equal_suffix_ = text.size();
-  answered_revision_ = static_cast<std::uint64_t>(-1);
-}
 
 }  // namespace gui

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gui/line_index.hpp"
+#include "gui/saved_text.hpp"
 
 namespace gui {
 
@@ -34,7 +35,8 @@ class EditModel {
 
   // Binds the model to the document's text: the line index is made on the
   // first call and again, with the history dropped, if the text was
-  // replaced behind the field's back (its length no longer matches).
+  // replaced behind the field's back (its length no longer matches; the
+  // text then counts as modified until it is marked saved).
   // True when it (re)built everything.
   bool attach(std::string_view text);
 
@@ -71,10 +73,12 @@ class EditModel {
   // The lowest line changed since the last call, or NO_LINE.
   std::size_t take_first_changed_line();
 
-  // Exact, yet cheap: only the bytes edits may have touched since the text
-  // was last known equal to `saved` are compared, once per revision.
-  bool is_modified(std::string_view text, std::string_view saved) const;
-  void mark_saved(std::string_view text);
+  // Exact, yet cheap: against the saved content that every edit here
+  // keeps track of.
+  bool is_modified(std::string_view text) const { return saved_.differs(text); }
+  // The text as it is now was read from or written to the file.
+  void mark_saved(std::string_view text) { saved_.mark(text); }
+  const SavedText& saved() const { return saved_; }
 
  private:
   enum class Kind { Typed, Erased, Other };
@@ -104,14 +108,7 @@ class EditModel {
   bool group_open_ = false;
   std::uint64_t revision_ = 0;
   std::size_t first_changed_ = NO_LINE;
-
-  // text[0, equal_prefix_) and its last equal_suffix_ bytes are known to
-  // match the saved text; NO_LINE as prefix: nothing known yet.
-  mutable std::size_t equal_prefix_ = NO_LINE;
-  mutable std::size_t equal_suffix_ = 0;
-  mutable std::uint64_t answered_revision_ = static_cast<std::uint64_t>(-1);
-  mutable std::size_t answered_saved_size_ = 0;
-  mutable bool answer_ = false;
+  SavedText saved_;
 };
 
 }  // namespace gui

@@ -26,7 +26,7 @@ std::string not_regular(const std::filesystem::path& path, std::string fallback)
 }  // namespace
 
 std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path) {
-  auto content = buffer::read_text_file(path, MAX_FILE_SIZE);
+  auto content = buffer::read_text_file(path, MAX_FILE_SIZE, EDIT_ROOM);
   if (content) return std::move(*content);
   buffer::ReadError& error = content.error();
   switch (error.kind) {

@@ -78,6 +78,13 @@ void LineCache::reset(std::size_t line_count) {
   has_last_ = false;
 }
 
+std::size_t LineCache::kept_lines() const {
+  std::size_t n = 0;
+  for (const Block& b : blocks_)
+    if (b.per_line) n += b.count;
+  return n;
+}
+
 std::size_t LineCache::cached_lines() const { return blocks_.empty() ? 0 : blocks_.back().first + blocks_.back().count; }
 
 std::size_t LineCache::block_of(std::size_t line) const {
@@ -384,13 +391,14 @@ void LineCache::append_block(const LineSource& lines, bool hot, std::size_t limi
 // `stop_at_upto`, line `upto` and those after it are left as they are.
 void LineCache::extend(const LineSource& lines, std::size_t upto, std::size_t first_drawn, bool stop_at_upto) {
   [[maybe_unused]] const std::size_t tokenized_before = tokenized_;  // only glibc gives memory back
+  const std::size_t unseen_hot = std::min(limits_.hot_blocks, limits_.unseen_hot_blocks);
   while (good_ < blocks_.size() && blocks_[good_].first < upto) {
     const std::size_t b = good_;
     if (stop_at_upto && blocks_[b].first + blocks_[b].count > upto) {
       process_until(lines, b, upto);
       break;
     }
-    process(lines, b, blocks_[b].first + blocks_[b].count > first_drawn || hot_ < limits_.hot_blocks);
+    process(lines, b, blocks_[b].first + blocks_[b].count > first_drawn || hot_ < unseen_hot);
     good_ = b + split(b);
     if (good_ < blocks_.size() && !(blocks_[good_].start == blocks_[good_ - 1].end)) {
       blocks_[good_].start = blocks_[good_ - 1].end;
@@ -398,7 +406,7 @@ void LineCache::extend(const LineSource& lines, std::size_t upto, std::size_t fi
     }
   }
   while (cached_lines() < upto) {
-    append_block(lines, cached_lines() + limits_.block_lines > first_drawn || hot_ < limits_.hot_blocks,
+    append_block(lines, cached_lines() + limits_.block_lines > first_drawn || hot_ < unseen_hot,
                  stop_at_upto ? upto : lines.line_count());
     good_ = blocks_.size();
   }

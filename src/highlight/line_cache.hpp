@@ -83,6 +83,10 @@ class LineCache {
     // (a file of ordinary code of a few MiB whole) at a few dozen bytes
     // each. Past that only the states at the blocks' ends are kept.
     std::size_t hot_blocks = 2048;
+    // Blocks tokenized only to reach the lines drawn (a jump to the end of
+    // a large file) are kept line by line only while fewer than this many
+    // are: the jump keeps the states at block ends, not every line's runs.
+    std::size_t unseen_hot_blocks = 32;
   };
 
   // `lowered_ext` chooses the grammar, as Highlighter::find_grammar does.
@@ -118,6 +122,8 @@ class LineCache {
   std::size_t tokenized_lines() const { return tokenized_; }
   // Blocks kept line by line (for tests).
   std::size_t hot_block_count() const { return hot_; }
+  // Lines kept line by line now (for tests and benchmarks).
+  std::size_t kept_lines() const;
 
  private:
   // Per line, for the blocks kept line by line ("hot"): line i's text had

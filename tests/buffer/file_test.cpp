@@ -133,6 +133,24 @@ TEST(ReadTextFile, NeverReadsPastTheLimit) {
   }
 }
 
+// Room asked for past the content is there, whatever the size the
+// metadata gave: appending that much never moves the text.
+TEST(ReadTextFile, LeavesTheRoomAskedForPastTheContent) {
+  TempDir dir;
+  write_file(dir / "empty", "");
+  write_file(dir / "big", std::string(300000, 'x'));
+  for (const std::filesystem::path& path : {dir / "empty", dir / "big", std::filesystem::path("/proc/self/smaps")}) {
+    SCOPED_TRACE(path.string());
+    const std::size_t spare = 65536;
+    auto r = buffer::read_text_file(path, buffer::MAX_FILE_SIZE, spare);
+    ASSERT_TRUE(r.has_value()) << r.error().message;
+    // A /proc file says it is empty and holds many kilobytes: the room grows as it is read.
+    if (path.filename() == "smaps") EXPECT_GT(r->size(), 8192u);
+    else EXPECT_EQ(*r, read_file(path));
+    EXPECT_GE(r->capacity(), r->size() + spare);
+  }
+}
+
 TEST(Open, ReportsTheOperatingSystemsErrors) {
   TempDir dir;
   write_file(dir / "bad1", "ok\n\xff\n");

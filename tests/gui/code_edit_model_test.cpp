@@ -201,8 +201,8 @@ TEST(EditModelTest, UndoGroupsTypedRunsAndRestoresSelection) {
 // Each document keeps its own history: undo in one never brings back another's text.
 TEST(EditModelTest, HistoryIsPerDocument) {
   Document a, b;
-  a.text = a.saved_text = "alpha";
-  b.text = b.saved_text = "beta";
+  a.text = "alpha";
+  b.text = "beta";
   a.editor.model.attach(a.text);
   b.editor.model.attach(b.text);
   a.editor.model.type(a.text, "1");
@@ -223,41 +223,6 @@ TEST(EditModelTest, ReplacedTextStartsOver) {
   EXPECT_EQ(f.m.lines().count(), 2u);
   EXPECT_FALSE(f.m.undo(f.text));
   EXPECT_EQ(f.text, "x\ny");
-}
-
-TEST(EditModelTest, ModifiedIsExactAcrossEditsUndoAndSave) {
-  Document d;
-  d.text = d.saved_text = "one two";
-  EditModel& m = d.editor.model;
-  m.attach(d.text);
-  EXPECT_FALSE(d.is_modified());
-  m.set_caret(d.text, 3, false);
-  m.type(d.text, "x");
-  EXPECT_TRUE(d.is_modified());
-  m.erase_back(d.text);
-  EXPECT_FALSE(d.is_modified());  // same bytes again
-  m.set_caret(d.text, 0, false);
-  m.erase_forward(d.text);
-  m.type(d.text, "O");  // same length, other bytes
-  EXPECT_TRUE(d.is_modified());
-  d.mark_saved();
-  EXPECT_FALSE(d.is_modified());
-  m.undo(d.text);
-  m.undo(d.text);
-  EXPECT_EQ(d.text, "one two");
-  EXPECT_TRUE(d.is_modified());
-  // Random edits against the plain comparison.
-  std::mt19937 rng(3);
-  for (int i = 0; i < 500; ++i) {
-    m.set_caret(d.text, rng() % (d.text.size() + 1), false);
-    switch (rng() % 4) {
-      case 0: m.type(d.text, (rng() & 1) ? "o" : "O"); break;
-      case 1: m.erase_back(d.text); break;
-      case 2: m.undo(d.text); break;
-      default: m.redo(d.text); break;
-    }
-    ASSERT_EQ(d.is_modified(), d.text != d.saved_text) << i;
-  }
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ class CodeViewTest : public ImGuiFixture {
     Document& d = app->documents.emplace_back();
     d.id = app->documents.size();
     d.path = dir / std::string("f").append(std::to_string(d.id)).append(".").append(ext);
-    d.text = d.saved_text = std::move(text);
+    d.text = std::move(text);
+    d.mark_saved();
     d.extension_lower = std::move(ext);
     app->active = app->documents.size() - 1;
     return d;

@@ -322,4 +322,22 @@ TEST(LineCache, AJumpToTheEndKeepsNoMoreThanTheLimitLineByLine) {
   EXPECT_EQ(cache.tokenized_lines(), before);
 }
 
+// A jump to the end of a long file keeps line by line the lines drawn and a
+// few blocks passed over, not every line before them; lines passed over
+// are coloured right when drawn later.
+TEST(LineCache, AJumpKeepsLineByLineOnlyAFewBlocksPassedOver) {
+  TextLines doc(numbered("int x# = 1; /* # */\r\n", 20000));
+  const std::size_t n = doc.line_count();
+  const LineCache::Limits limits{.block_lines = 64, .block_bytes = 8192, .hot_blocks = 2048, .unseen_hot_blocks = 8};
+  LineCache cache("c", LineCache::Mode::Cached, limits);
+  LineCache reference("c", LineCache::Mode::FromLineZero);
+  cache.runs(doc, n - 40, n);
+  EXPECT_LE(cache.kept_lines(), (8 + 2) * 64u);
+  for (const std::size_t first : {n / 2, std::size_t{700}, n - 80}) {
+    const std::vector<LineRuns> want = reference.runs(doc, first, first + 40);
+    EXPECT_TRUE(same_runs(cache.runs(doc, first, first + 40), want)) << first;
+  }
+  EXPECT_LE(cache.kept_lines(), (8 + 6) * 64u);
+}
+
 }  // namespace

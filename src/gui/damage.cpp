@@ -25,9 +25,6 @@ bool same_command(const ShownCommand& a, const ShownCommand& b) {
          a.callback == b.callback;
 }
 
-PixelRect intersect(const PixelRect& a, const PixelRect& b) {
-  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-}
 PixelRect unite(const PixelRect& a, const PixelRect& b) {
   return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
@@ -319,6 +316,10 @@ Damage damage_between(const ShownFrame& shown, const ShownFrame& next) {
   if (area * 2 > long(width) * height) return full;
   std::erase_if(damage.rects, [](const PixelRect& r) { return r.empty(); });
   return {false, std::move(damage.rects)};
+}
+
+PixelRect intersect(const PixelRect& a, const PixelRect& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
 PixelRect scissor_of(const ImVec4& clip, ImVec2 display_pos, ImVec2 scale, int fb_height) {

@@ -53,6 +53,9 @@ struct Damage {
 };
 Damage damage_between(const ShownFrame& shown, const ShownFrame& next);
 
+// The pixels both rectangles hold (empty when they do not meet).
+PixelRect intersect(const PixelRect& a, const PixelRect& b);
+
 // The scissor box the OpenGL 3 renderer derives from a command's clip rect.
 PixelRect scissor_of(const ImVec4& clip, ImVec2 display_pos, ImVec2 scale, int fb_height);
 

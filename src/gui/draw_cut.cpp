@@ -60,10 +60,6 @@ std::optional<SolidClear> solid_quad(const ImDrawList& list, const ImDrawCmd& cm
   return SolidClear{{int(x0), int(y0), int(x1), int(y1)}, v0.col};
 }
 
-PixelRect meet(PixelRect a, PixelRect b) {
-  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-}
-
 }  // namespace
 
 ImDrawData& DrawCut::cut(const ImDrawData& data, PixelRect area, int fb_height, ImDrawCallback clear, ImU32 base) {
@@ -81,10 +77,9 @@ ImDrawData& DrawCut::cut(const ImDrawData& data, PixelRect area, int fb_height, 
   std::size_t used = 0;
   // Where the cut has drawn so far, command by command (their scissors): a
   // clear in the base colour elsewhere paints nothing new.
-  std::vector<PixelRect>& drawn = drawn_;
-  drawn.clear();
+  drawn_.clear();
   auto untouched = [&](PixelRect r) {
-    return std::none_of(drawn.begin(), drawn.end(), [&](const PixelRect& d) { return !meet(d, r).empty(); });
+    return std::none_of(drawn_.begin(), drawn_.end(), [&](const PixelRect& d) { return !intersect(d, r).empty(); });
   };
   for (const ImDrawList* src : data.CmdLists) {
     if (used == lists_.size()) lists_.push_back(std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData()));
@@ -96,7 +91,7 @@ ImDrawData& DrawCut::cut(const ImDrawData& data, PixelRect area, int fb_height, 
       ImDrawCmd out = cmd;
       if (cmd.UserCallback) {  // kept whole: what it draws is unknown
         dst.CmdBuffer.push_back(out);
-        drawn.push_back(area);
+        drawn_.push_back(area);
         continue;
       }
       out.ClipRect = clip_within(cmd.ClipRect, data.DisplayPos, fb_height, area);
@@ -111,13 +106,13 @@ ImDrawData& DrawCut::cut(const ImDrawData& data, PixelRect area, int fb_height, 
       for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
         if (clear && i + 5 < cmd.ElemCount) {
           if (std::optional<SolidClear> solid = solid_quad(*src, cmd, i, data.DisplayPos)) {
-            const PixelRect pixels = meet(solid->pixels, scissor);
+            const PixelRect pixels = intersect(solid->pixels, scissor);
             if (pixels.area() >= MIN_CLEAR_PIXELS) {
               if (out.ElemCount) dst.CmdBuffer.push_back(out);
               open();
               i += 3;
               if (solid->colour == base && untouched(pixels)) continue;
-              drawn.push_back(pixels);
+              drawn_.push_back(pixels);
               clears_.push_back({pixels, solid->colour});
               ImDrawCmd call = out;
               call.UserCallback = clear;
@@ -144,7 +139,7 @@ ImDrawData& DrawCut::cut(const ImDrawData& data, PixelRect area, int fb_height, 
         dst.VtxBuffer.push_back(b);
         dst.VtxBuffer.push_back(c);
         for (int k = 0; k < 3; ++k) dst.IdxBuffer.push_back(static_cast<ImDrawIdx>(first_vertex + k));
-        if (out.ElemCount == 0 && (drawn.empty() || !(drawn.back() == scissor))) drawn.push_back(scissor);
+        if (out.ElemCount == 0 && (drawn_.empty() || !(drawn_.back() == scissor))) drawn_.push_back(scissor);
         out.ElemCount += 3;
       }
       if (out.ElemCount) dst.CmdBuffer.push_back(out);

@@ -8,6 +8,7 @@ usage: session_test.py PATH_TO_TESSARY
 import itertools
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -301,6 +302,49 @@ class Session(unittest.TestCase):
         self.assertEqual(results[0], results[1])
         self.assertNotEqual(results[0][1], original)
 
+    def test_stop_and_continue(self):
+        # A shell with job control, as a user has it; the program is its job.
+        self.tmux = Tmux("bash --norc --noprofile -i", self.dir)
+        t = self.tmux
+        t.type("PS1='shell$ '; cd proj; printf 'shell-before\\n'; " + TESSARY + " zeta.txt")
+        t.keys("Enter")
+        self.wait_for(" zeta.txt ", row=0)
+        t.type("a")
+        self.wait_for(" ● zeta.txt ", row=0)
+        shell = int(t.display("#{pane_pid}"))
+        with open(f"/proc/{shell}/task/{shell}/children") as f:
+            editor = int(f.read().split()[0])
+
+        # Stopped, the shell has its screen back: the normal screen, cooked mode.
+        os.kill(editor, signal.SIGTSTP)
+        rows = self.wait_for("Stopped")
+        self.assertIn("shell-before", "\n".join(rows))
+        self.assertEqual(t.display("#{alternate_on}"), "0")
+        t.type("echo cooked-$((6*7))")
+        t.keys("Enter")
+        self.wait_for("cooked-42")
+
+        # Continued, the editor is drawn again whole and takes keys as before:
+        # Ctrl+S saves instead of stopping the terminal's output.
+        t.type("fg")
+        t.keys("Enter")
+        rows = self.wait_for(" ● zeta.txt ", row=0)
+        self.assertEqual(t.display("#{alternate_on}"), "1")
+        self.assertIn(" 1 az", rows[1])
+        self.assertTrue(rows[23].endswith("Ln 1, Col 2   Plain Text   UTF-8"), rows[23])
+        t.keys("C-s")
+        self.wait_for("Salvo: zeta.txt", row=23)
+        self.assertEqual(self.read("zeta.txt"), "az\n")
+        # Bracketed paste is on again: a paste arrives as one edit.
+        t.run("set-buffer", "b\nc")
+        t.run("paste-buffer", "-p")
+        self.wait_for(" 2 cz", row=2)
+        t.keys("C-z")
+        self.wait_for(lambda r: " 1 az" in r[1] and " 2 " not in r[2])
+        t.keys("C-q")
+        self.wait_for("shell$")
+        self.assertEqual(t.display("#{alternate_on}"), "0")
+
     def test_help_and_version_do_not_touch_the_terminal(self):
         for args, check in ((["-V", "-h"], lambda o: o.startswith("tessary — editor de código") and o.endswith(".\n\n")),
                             (["a.txt", "--version"], lambda o: o == "tessary 0.1.0\n")):
@@ -328,7 +372,7 @@ class Session(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2 or shutil.which("tmux") is None:
+    if len(sys.argv) < 2 or shutil.which("tmux") is None:
         sys.exit("usage: session_test.py PATH_TO_TESSARY (and tmux on the PATH)")
-    TESSARY = os.path.abspath(sys.argv.pop())
+    TESSARY = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

@@ -270,7 +270,8 @@ TEST(TermTty, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
         kill(child, SIGCONT);
         read_marks(1);
         tcgetattr(master, &while_stopped);
-        [[maybe_unused]] auto n = write(master, "q", 1);
+        // The carriage return ends the line should the mode have stayed cooked.
+        [[maybe_unused]] auto n = write(master, "q\r", 2);
         before_stop += seen;
       });
   close(report[1]);

@@ -238,8 +238,9 @@ class Session(unittest.TestCase):
         self.wait_for("Quick Open")
         t.type("fifo")
         t.keys("Enter")
-        # Cut at the edge of the left text's room, with no tab open.
-        self.wait_for("tessary   —   Erro ao abrir: não é um arquivo comu  Ctrl+P", row=23)
+        # The hint on the right gives way to the message, with no tab open.
+        rows = self.wait_for("tessary   —   Erro ao abrir: não é um arquivo comum", row=23)
+        self.assertNotIn("Ctrl+P", rows[23])
         t.keys("C-p")
         self.wait_for("Quick Open")
         t.type("codigo")
@@ -251,7 +252,11 @@ class Session(unittest.TestCase):
         t.keys("C-End")
         t.run("set-buffer", "\ndef f():\r\n\tif x:\r\n\t\treturn 1")
         t.run("paste-buffer", "-p", "-r")
-        rows = self.wait_for("Ln 4, Col 11", row=23)
+        rows = self.wait_for(" 4         return 1", row=4)
+        # The long path opened is the message, which leaves no room for the
+        # position; the next message is short.
+        t.keys("C-s")
+        self.wait_for("Ln 4, Col 11", row=23)
         self.assertIn(" 2 def f():", rows[2])
         self.assertIn(" 3     if x:", rows[3])
         self.assertIn(" 4         return 1", rows[4])
@@ -264,12 +269,13 @@ class Session(unittest.TestCase):
         self.wait_for("—   Salvo: codigo.py", row=23)
         self.assertEqual(self.read(deep), "x = 1\ndef f():\n\tif x:\n\t\treturn 1\n")
 
-        # At 80 columns the long path gives way so the quit warning is seen.
+        # At 80 columns the long path and the right-hand side give way so
+        # that the quit warning is seen as far as its second choice.
         t.type("!")
         t.keys("C-q")
         rows = self.wait_for("Há arquivos não salvos", row=23)
-        self.assertTrue(rows[23].startswith("…/codigo.py   —   Há arquivos não salvos — Ctrl+S"), rows[23])
-        self.assertTrue(rows[23].endswith("Ln 4, Col 12   Python   UTF-8"), rows[23])
+        self.assertTrue(rows[23].startswith("…/codigo.py   —   Há arquivos não salvos — Ctrl+S para salvar ou "
+                                            "Ctrl+Q de novo"), rows[23])
         t.keys("C-q")
         self.assertEqual(self.wait_exit(), 0)
         self.assert_terminal_given_back()

@@ -10,6 +10,7 @@
 
 #include "text/case.hpp"
 #include "text/utf8.hpp"
+#include "text/visible.hpp"
 #include "text/width.hpp"
 #include "ui/key_mix.hpp"
 #include "ui/palette.hpp"
@@ -17,8 +18,6 @@
 
 namespace ui {
 namespace {
-
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
 term::Style style_of(const highlight::SpanStyle& s) {
   // The span's background is not drawn: the theme background shows through.
@@ -111,7 +110,7 @@ class LineDrawer {
         if (w == 0) {
           if (last_shown_) out_.attach(c);
         } else {
-          cell(is_control(c) ? text::REPLACEMENT_CHARACTER : c, w, s);
+          cell(text::drawn_as_mark(c) ? text::REPLACEMENT_CHARACTER : c, w, s);
         }
       }
     }
@@ -262,7 +261,7 @@ std::uint64_t row_key(std::uint64_t view_key, std::size_t row, std::string_view 
 int view_cell_width(char32_t c) {
   if (c == U'\t') return 4;
   if (c == U'\r' || c == U'\n') return 0;
-  if (is_control(c)) return 1;
+  if (text::drawn_as_mark(c)) return 1;
   return text::char_width(c);
 }
 

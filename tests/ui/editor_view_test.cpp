@@ -139,6 +139,11 @@ TEST(EditorView, FindMarksLandOnTheCellsOfTheMatches) {
       {"\tab\tab", "b", "     ^     ^"},
       {"日ab", "ab", "  ^^"},
       {"abc", "", "   "},
+      // Folded as find folds: whole texts, marks on the characters matched.
+      {"xİy", "İ", " ^ "},
+      {"İx", "i", "^ "},
+      {"ΣΊΣΥΦΟΣ", "φος", "    ^^^"},
+      {"ΣΊΣΥΦΟΣ", "ΣΊΣ", "^^^    "},
   };
   for (const Case& c : cases) {
     Editor e(c.line + "\n");

@@ -12,7 +12,7 @@
 #include "gui/views/style.hpp"
 #include "imgui_fixture.hpp"
 #include "imgui_internal.h"
-#include "workspace.hpp"
+#include "state/workspace.hpp"
 
 namespace gui::testing {
 

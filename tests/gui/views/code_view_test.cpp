@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "../support/temp_dir.hpp"
+#include "../../support/temp_dir.hpp"
 #include "gui/views/code_view.hpp"
 #include "highlight/highlighter.hpp"
-#include "imgui_fixture.hpp"
+#include "../imgui_fixture.hpp"
 #include "imgui_internal.h"
 
 namespace gui::testing {

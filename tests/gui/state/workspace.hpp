@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "../support/temp_dir.hpp"
+#include "../../support/temp_dir.hpp"
 #include "gui/state/document.hpp"
 
 namespace gui::testing {

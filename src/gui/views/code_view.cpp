@@ -18,6 +18,8 @@
 namespace gui {
 namespace {
 
+ViewTrace* traced = nullptr;  // set only by tests
+
 constexpr float GUTTER_WIDTH = 58.0f;
 constexpr float NUMBER_RIGHT = 48.0f;  // right edge of the line numbers, from the gutter's left
 constexpr float MARGIN_X = 4.0f;       // between the gutter and the text
@@ -262,7 +264,7 @@ void draw_selection(ImDrawList* dl, const Document& doc, const Layout& lay, Text
 
 // Draws one line's visible part, run by run, from the cached colours.
 void draw_line(ImDrawList* dl, const Document& doc, const Fonts& fonts, const Layout& lay, TextMetrics& metrics,
-               std::size_t line, float y, const highlight::LineRuns& runs, const ImRect& clip, ViewTrace& trace) {
+               std::size_t line, float y, const highlight::LineRuns& runs, const ImRect& clip, ViewTrace* trace) {
   const LineIndex& lines = doc.editor.model.lines();
   const std::size_t start = lines.start(line);
   const std::size_t end = lines.content_end(doc.text, line);
@@ -277,7 +279,7 @@ void draw_line(ImDrawList* dl, const Document& doc, const Fonts& fonts, const La
   for (const highlight::StyledRun& run : list) {
     const std::size_t run_from = start + run.start;
     const std::size_t run_to = std::min(start + run.end, end);
-    if (trace.record_runs && run_from < run_to) trace.runs.push_back({run_from, run_to, run.style});
+    if (trace && run_from < run_to) trace->runs.push_back({run_from, run_to, run.style});
     if (run_from >= run_to || x > clip.Max.x) continue;
     // Characters wholly left of the view are passed over, not drawn; so is
     // a byte order mark at the start (kept in the text, never shown).
@@ -311,7 +313,7 @@ void draw_line(ImDrawList* dl, const Document& doc, const Fonts& fonts, const La
 }
 
 void draw_gutter(ImDrawList* dl, const Layout& lay, const ImRect& clip, std::size_t first, std::size_t last,
-                 const Fonts& fonts, ViewTrace& trace) {
+                 const Fonts& fonts, ViewTrace* trace) {
   const float x0 = lay.origin.x;
   dl->AddRectFilled(ImVec2(x0, clip.Min.y), ImVec2(x0 + GUTTER_WIDTH, clip.Max.y), GUTTER_FILL);
   ImFontBaked* baked = fonts.mono->GetFontBaked(LINE_NUMBER_SIZE);
@@ -323,7 +325,7 @@ void draw_gutter(ImDrawList* dl, const Layout& lay, const ImRect& clip, std::siz
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, line + 1);
     const float w = digit * static_cast<float>(end - buf);
     dl->AddText(fonts.mono, LINE_NUMBER_SIZE, ImVec2(x0 + NUMBER_RIGHT - w, y), NUMBER_COLOUR, buf, end);
-    ++trace.numbers_drawn;
+    if (trace) ++trace->numbers_drawn;
   }
 }
 
@@ -418,12 +420,8 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
   const std::size_t first = std::min(lines.count(), static_cast<std::size_t>(std::max(0.0f, rel_top)));
   const std::size_t last = std::min(lines.count(), static_cast<std::size_t>(std::max(0.0f, std::ceil(rel_bottom))));
 
-  ViewTrace& trace = st.trace;
-  trace.runs.clear();
-  trace.first_line = first;
-  trace.last_line = last;
-  trace.numbers_drawn = 0;
-  trace.scroll_x = child->Scroll.x;
+  ViewTrace* const trace = traced;
+  if (trace) *trace = {{}, first, last, 0, child->Scroll.x};
 
   ImDrawList* dl = child->DrawList;
   const TextLines source(doc.text, lines);
@@ -467,6 +465,8 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
   app.cursor_line = at.line;
   app.cursor_column = at.column;
 }
+
+void trace_code_view(ViewTrace* trace) { traced = trace; }
 
 void prepare_code_view(Document& doc, std::size_t rows) {
   take_changes(doc, attach(doc));

@@ -1,11 +1,6 @@
 #pragma once
-// A scratch workspace folder for the desktop tests, removed at the end.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
+// A scratch workspace folder for the desktop tests, removed at the end, and
+// a document's text replaced as the code field would.
 #include <string_view>
 
 #include "../../support/temp_dir.hpp"
@@ -13,24 +8,7 @@
 
 namespace gui::testing {
 
-class Workspace {
- public:
-  const std::filesystem::path& root() const { return dir_.path(); }
-  // Relative paths are UTF-8 on every platform.
-  std::filesystem::path operator/(std::string_view relative) const { return dir_ / relative; }
-
-  // Writes `bytes` to the relative path, making its folders.
-  std::filesystem::path write(std::string_view relative, std::string_view bytes) const {
-    return dir_.write(relative, bytes);
-  }
-  std::string read(std::string_view relative) const {
-    std::ifstream in(dir_ / relative, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
- private:
-  test_support::TempDir dir_;
-};
+using Workspace = test_support::TempDir;
 
 // Replaces the document's text as the code field would, so that its
 // modified flag knows.

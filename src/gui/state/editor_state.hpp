@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gui/state/edit_model.hpp"
+#include "gui/state/text_units.hpp"
 #include "highlight/line_cache.hpp"
 
 namespace gui {
@@ -15,9 +16,9 @@ struct EditorState {
   EditModel model;
   highlight::LineCache colours;
   bool colours_bound = false;  // the cache has the document's grammar
-  // Widest line seen, in characters: the sideways scroll extent. It grows
-  // with edits and is not narrowed again, which would need a full rescan.
-  std::size_t widest_columns = 0;
+  // Widest line seen: the sideways scroll extent. It grows with edits and
+  // is not narrowed again, which would need a full rescan.
+  Chars widest_columns{};
   std::vector<std::size_t> drawn;  // bytes shown of each line of the last frame, kept for its storage
 };
 

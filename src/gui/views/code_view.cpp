@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "gui/state/edit_model.hpp"
+#include "gui/state/text_units.hpp"
 #include "gui/views/text_metrics.hpp"
 #include "highlight/highlighter.hpp"
 #include "highlight/line_cache.hpp"
@@ -68,15 +69,9 @@ struct ViewMemory {
   void set_clicked_away(bool v) const { storage->SetBool(away_key, v); }
 };
 
-std::size_t count_chars(std::string_view s) {
-  std::size_t n = 0;
-  for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
-std::size_t line_chars(std::string_view text, const LineIndex& lines, std::size_t line) {
+Chars line_chars(std::string_view text, const LineIndex& lines, std::size_t line) {
   const std::size_t from = lines.start(line);
-  return count_chars(text.substr(from, lines.content_end(text, line) - from));
+  return code_points(text.substr(from, lines.content_end(text, line) - from));
 }
 
 void update_widest(EditorState& st, std::string_view text, std::size_t first_changed, bool rebuilt) {
@@ -85,7 +80,7 @@ void update_widest(EditorState& st, std::string_view text, std::size_t first_cha
   std::size_t from = first_changed;
   std::size_t to = std::max(first_changed, caret_line) + 1;
   if (rebuilt || to - from > WIDTH_RESCAN_LINES) {
-    st.widest_columns = 0;
+    st.widest_columns = Chars{0};
     from = 0;
     to = lines.count();
   }
@@ -94,7 +89,8 @@ void update_widest(EditorState& st, std::string_view text, std::size_t first_cha
   // bytes than the widest so far are counted.
   for (std::size_t l = from; l < to; ++l) {
     const std::size_t bytes = (l + 1 < lines.count() ? lines.start(l + 1) : text.size()) - lines.start(l);
-    if (bytes > st.widest_columns) st.widest_columns = std::max(st.widest_columns, line_chars(text, lines, l));
+    if (most_chars_in(bytes) > st.widest_columns)
+      st.widest_columns = std::max(st.widest_columns, line_chars(text, lines, l));
   }
 }
 
@@ -380,7 +376,7 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
   // Characters wider than a space (from the fallback font) may reach past
   // the widest line's estimate; the caret's line always fits.
   float width = std::max(
-      GUTTER_WIDTH + MARGIN_X + static_cast<float>(st.widest_columns) * metrics.space(), caret_x) + CARET_ROOM;
+      GUTTER_WIDTH + MARGIN_X + metrics.columns_width(st.widest_columns), caret_x) + CARET_ROOM;
   const float rows_height = 2 * MARGIN_Y + static_cast<float>(std::max(lines.count(), MIN_ROWS)) * row;
 
   // Follow the caret before the area begins, so this frame already shows it.

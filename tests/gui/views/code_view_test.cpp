@@ -197,7 +197,7 @@ TEST_F(CodeViewTest, OnlyVisibleLineNumbersAreDrawn) {
 TEST_F(CodeViewTest, LongLineScrollsSideways) {
   open("short\n" + std::string(500, 'x') + "\xC3\xA9\n");
   show();
-  EXPECT_EQ(doc().editor.widest_columns, 501u);
+  EXPECT_EQ(doc().editor.widest_columns, Chars{501});
   EXPECT_EQ(trace.scroll_x, 0.0f);
   key_press(ImGuiKey_DownArrow);
   key_press(ImGuiKey_End);

@@ -21,10 +21,10 @@
 #include <optional>
 #include <string>
 
-#include "gui/views/code_view.hpp"
 #include "gui/redraw/damage.hpp"
 #include "gui/redraw/draw_cut.hpp"
 #include "gui/state/desktop_app.hpp"
+#include "gui/views/code_view.hpp"
 #include "gui/views/fonts/fonts.hpp"
 #include "highlight/highlighter.hpp"
 #include "imgui.h"

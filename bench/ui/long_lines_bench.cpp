@@ -17,9 +17,9 @@
 
 #include "app/app.hpp"
 #include "app/handle_key.hpp"
-#include "term/terminal.hpp"
 #include "support/inputs.hpp"
 #include "support/terminal.hpp"
+#include "term/terminal.hpp"
 #include "ui/draw.hpp"
 
 namespace {

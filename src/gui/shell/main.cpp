@@ -10,18 +10,18 @@
 #include <utility>
 #include <vector>
 
-#include "gui/views/code_view.hpp"
-#include "gui/state/command_line.hpp"
 #include "gui/redraw/damage.hpp"
-#include "gui/state/desktop_app.hpp"
 #include "gui/redraw/draw_cut.hpp"
 #include "gui/redraw/frame_plan.hpp"
+#include "gui/shell/std_output.hpp"
+#include "gui/shell/window_copy.hpp"
+#include "gui/state/command_line.hpp"
+#include "gui/state/desktop_app.hpp"
+#include "gui/views/code_view.hpp"
 #include "gui/views/fonts/fonts.hpp"
 #include "gui/views/frame.hpp"
-#include "gui/shell/std_output.hpp"
 #include "gui/views/style.hpp"
 #include "gui/views/wake.hpp"
-#include "gui/shell/window_copy.hpp"
 #include "imgui.h"
 #include "imgui_impl_glfw.h"
 #include "imgui_impl_opengl3.h"

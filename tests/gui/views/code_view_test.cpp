@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "../../support/temp_dir.hpp"
+#include "../imgui_fixture.hpp"
 #include "gui/views/code_view.hpp"
 #include "highlight/highlighter.hpp"
-#include "../imgui_fixture.hpp"
 #include "imgui_internal.h"
 
 namespace gui::testing {

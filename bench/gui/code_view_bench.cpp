@@ -21,11 +21,11 @@
 #include <optional>
 #include <string>
 
-#include "gui/code_view.hpp"
-#include "gui/damage.hpp"
-#include "gui/draw_cut.hpp"
-#include "gui/desktop_app.hpp"
-#include "gui/fonts/fonts.hpp"
+#include "gui/views/code_view.hpp"
+#include "gui/redraw/damage.hpp"
+#include "gui/redraw/draw_cut.hpp"
+#include "gui/state/desktop_app.hpp"
+#include "gui/views/fonts/fonts.hpp"
 #include "highlight/highlighter.hpp"
 #include "imgui.h"
 #include "imgui_impl_null.h"

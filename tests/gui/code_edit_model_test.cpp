@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "gui/document.hpp"
-#include "gui/edit_model.hpp"
-#include "gui/line_index.hpp"
+#include "gui/state/document.hpp"
+#include "gui/state/edit_model.hpp"
+#include "gui/state/line_index.hpp"
 
 namespace gui {
 namespace {

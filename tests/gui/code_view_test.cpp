@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "../support/temp_dir.hpp"
-#include "gui/code_view.hpp"
+#include "gui/views/code_view.hpp"
 #include "highlight/highlighter.hpp"
 #include "imgui_fixture.hpp"
 #include "imgui_internal.h"

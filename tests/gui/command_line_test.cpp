@@ -1,4 +1,4 @@
-#include "gui/command_line.hpp"
+#include "gui/state/command_line.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "gui/damage.hpp"
+#include "gui/redraw/damage.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "desktop_fixture.hpp"
-#include "gui/draw_cut.hpp"
+#include "gui/redraw/draw_cut.hpp"
 
 namespace gui::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "gui/desktop_app.hpp"
+#include "gui/state/desktop_app.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "gui/desktop_app.hpp"
-#include "gui/frame.hpp"
-#include "gui/style.hpp"
+#include "gui/state/desktop_app.hpp"
+#include "gui/views/frame.hpp"
+#include "gui/views/style.hpp"
 #include "imgui_fixture.hpp"
 #include "imgui_internal.h"
 #include "workspace.hpp"

@@ -1,4 +1,4 @@
-#include "gui/draw_cut.hpp"
+#include "gui/redraw/draw_cut.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // the window shell does.
 #include <gtest/gtest.h>
 
-#include "gui/fonts/fonts.hpp"
+#include "gui/views/fonts/fonts.hpp"
 #include "imgui.h"
 #include "imgui_impl_null.h"
 

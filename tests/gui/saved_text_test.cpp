@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "gui/document.hpp"
-#include "gui/saved_text.hpp"
+#include "gui/state/document.hpp"
+#include "gui/state/saved_text.hpp"
 
 namespace gui {
 namespace {

@@ -1,9 +1,9 @@
-#include "gui/wake.hpp"
+#include "gui/views/wake.hpp"
 
 #include <string>
 
 #include "desktop_fixture.hpp"
-#include "gui/damage.hpp"
+#include "gui/redraw/damage.hpp"
 
 namespace gui::testing {
 namespace {

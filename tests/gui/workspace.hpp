@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "../support/temp_dir.hpp"
-#include "gui/document.hpp"
+#include "gui/state/document.hpp"
 
 namespace gui::testing {
 

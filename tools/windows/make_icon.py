@@ -138,7 +138,7 @@ def ico(images):
 
 def window_icon_source(drawn):
     """The sizes in WINDOW_SIZES as straight RGBA arrays (gui/window_icon.hpp)."""
-    out = ["// Drawn by tools/windows/make_icon.py; do not edit.", '#include "gui/window_icon.hpp"', "",
+    out = ["// Drawn by tools/windows/make_icon.py; do not edit.", '#include "gui/shell/window_icon.hpp"', "",
            "namespace gui {", "namespace {"]
     for size in WINDOW_SIZES:
         data = b"".join(drawn[size])

@@ -1,0 +1,272 @@
+// tessary-gui: the command line, then one GLFW window with an OpenGL 3
+// context, drawn by ImGui only when something happened.
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <future>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "gui/views/code_view.hpp"
+#include "gui/state/command_line.hpp"
+#include "gui/redraw/damage.hpp"
+#include "gui/state/desktop_app.hpp"
+#include "gui/redraw/draw_cut.hpp"
+#include "gui/views/fonts/fonts.hpp"
+#include "gui/views/frame.hpp"
+#include "gui/shell/std_output.hpp"
+#include "gui/views/style.hpp"
+#include "gui/views/wake.hpp"
+#include "gui/shell/window_copy.hpp"
+#include "imgui.h"
+#include "imgui_impl_glfw.h"
+#include "imgui_impl_opengl3.h"
+#include "imgui_internal.h"
+
+#ifdef _WIN32
+#include "gui/shell/window_icon.hpp"
+#include "text/wide.hpp"
+#endif
+
+namespace {
+
+std::string glfw_error = "erro desconhecido";
+
+void remember_glfw_error(int, const char* description) { glfw_error = description ? description : "erro desconhecido"; }
+
+int fail(std::string_view what) {
+  gui::write_stderr("Error: " + std::string(what) + ": " + glfw_error + "\n");
+  return 1;
+}
+
+// Whether ImGui needs a frame without new input: queued events it spread over
+// frames, or a hover whose tooltip is still on its delay.
+bool wants_another_frame() {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  return g.InputEventsQueue.Size > 0;
+}
+bool hover_pending() {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  return g.HoveredId != 0 && g.HoveredIdTimer < 1.0f;
+}
+
+// Set when the window system lost the window's pixels (first map, uncover).
+bool window_exposed = true;
+
+// What the window shows, so a frame that repeats it costs no drawing and,
+// where the window system can show part of the back buffer, one that changes
+// a little redraws and sends only that. Elsewhere every drawn frame is whole.
+struct Screen {
+  gui::WindowCopy copy;
+  bool copying = false;
+  gui::ShownFrame shown, next;  // next: buffers reused for the frame being drawn
+  gui::DrawCut cut;
+  bool shown_valid = false;
+  int width = 0, height = 0;
+  bool swapped = false;  // the back buffer holds nothing known
+};
+
+void clear(int width, int height) {
+  glViewport(0, 0, width, height);
+  glClearColor(gui::PANEL_BACKGROUND.x, gui::PANEL_BACKGROUND.y, gui::PANEL_BACKGROUND.z, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// Fills a rectangle the draw data had as two triangles (see DrawCut).
+int clear_height = 0;  // of the framebuffer being drawn
+void clear_solid(const ImDrawList*, const ImDrawCmd* cmd) {
+  const auto& solid = *static_cast<const gui::SolidClear*>(cmd->UserCallbackData);
+  const gui::PixelRect& r = solid.pixels;
+  const ImVec4 c = ImGui::ColorConvertU32ToFloat4(solid.colour);
+  glScissor(r.x0, clear_height - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+  glClearColor(c.x, c.y, c.z, c.w);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// Puts the frame on screen; false when it repeats the one shown.
+bool present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
+  // The size the frame was made for, which the platform layer keeps from the
+  // window's resize events: asking the window system is a round trip per frame.
+  const int width = static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x);
+  const int height = static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y);
+  if (width <= 0 || height <= 0) return false;  // minimised
+  const bool resized = width != screen.width || height != screen.height;
+  screen.width = width;
+  screen.height = height;
+  const bool full =
+      resized || screen.swapped || !screen.shown_valid || window_exposed || gui::textures_changing(data);
+  if (!full && gui::same_frame(screen.shown, data)) return false;
+  gui::copy_frame(data, screen.next);
+  const gui::Damage damage = full || !screen.copying ? gui::Damage{} : gui::damage_between(screen.shown, screen.next);
+  std::swap(screen.shown, screen.next);
+  screen.shown_valid = true;
+  window_exposed = false;
+  if (!damage.full && damage.rects.empty()) return false;
+
+  clear_height = height;
+  // What clear() leaves: rectangles of this colour on nothing drawn yet are left out.
+  const ImU32 base = ImGui::ColorConvertFloat4ToU32(gui::PANEL_BACKGROUND);
+  if (damage.full) {
+    clear(width, height);
+    ImGui_ImplOpenGL3_RenderDrawData(&screen.cut.cut(data, {0, 0, width, height}, height, clear_solid, base));
+  } else {
+    glEnable(GL_SCISSOR_TEST);
+    for (const gui::PixelRect& r : damage.rects) {
+      glScissor(r.x0, height - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+      clear(width, height);
+      ImGui_ImplOpenGL3_RenderDrawData(&screen.cut.cut(data, r, height, clear_solid, base));
+    }
+    glDisable(GL_SCISSOR_TEST);
+  }
+  // The driver learns a new window size only at a swap: until then the back
+  // buffer keeps the old one and a copy of the new size fails. So a resized
+  // frame is swapped, and the next one drawn whole into the new back buffer.
+  screen.swapped = resized;
+  if (screen.copying && !resized) {
+    glFlush();  // the copy reads the back buffer as the renderer left it
+    if (damage.full) {
+      screen.copy.show({0, 0, width, height}, height);
+    } else {
+      for (const gui::PixelRect& r : damage.rects) screen.copy.show(r, height);
+    }
+    return true;
+  }
+  glfwSwapBuffers(window);
+  return true;
+}
+
+// Rows the first frame shows, about: the window's first height over a code row.
+constexpr std::size_t FIRST_ROWS = 50;
+
+int run(std::optional<std::filesystem::path> start) {
+  // The start path is read, and its first screen coloured, while the window
+  // system and OpenGL start: they take longer, and neither needs the other.
+  std::future<std::unique_ptr<gui::DesktopApp>> preparing =
+      std::async(std::launch::async, [start = std::move(start)]() mutable {
+        auto app = std::make_unique<gui::DesktopApp>(std::move(start));
+        if (app->active < app->documents.size()) gui::prepare_code_view(app->documents[app->active], FIRST_ROWS);
+        return app;
+      });
+  glfwSetErrorCallback(remember_glfw_error);
+  if (!glfwInit()) return fail("não foi possível iniciar o sistema de janelas");
+
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+  glfwWindowHint(GLFW_SAMPLES, 0);
+  glfwWindowHint(GLFW_DEPTH_BITS, 0);
+  glfwWindowHint(GLFW_STENCIL_BITS, 0);
+  glfwWindowHintString(GLFW_X11_CLASS_NAME, "tessary");
+  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "tessary");
+  GLFWwindow* window = glfwCreateWindow(1100, 720, "tessary", nullptr, nullptr);
+  if (!window) {
+    const int status = fail("não foi possível criar a janela");
+    glfwTerminate();
+    return status;
+  }
+  glfwSetWindowSizeLimits(window, 640, 400, GLFW_DONT_CARE, GLFW_DONT_CARE);
+#ifdef _WIN32
+  gui::set_window_icon(window);
+#endif
+  glfwMakeContextCurrent(window);
+  glfwSwapInterval(1);
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // nothing is kept between runs
+  io.LogFilename = nullptr;
+  // Frames are drawn only on input: a blinking caret would stop half-way.
+  io.ConfigInputTextCursorBlink = false;
+  gui::apply_style(ImGui::GetStyle());
+  const gui::Fonts fonts = gui::load_fonts(*io.Fonts);
+  ImGui_ImplGlfw_InitForOpenGL(window, true);
+  if (!ImGui_ImplOpenGL3_Init("#version 130")) {
+    ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext();
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    glfw_error = "OpenGL 3 indisponível";
+    return fail("não foi possível iniciar o desenho");
+  }
+
+  glfwSetWindowRefreshCallback(window, [](GLFWwindow*) { window_exposed = true; });
+
+  {
+    Screen screen;
+    screen.copying = screen.copy.load(window);
+    const std::unique_ptr<gui::DesktopApp> app = preparing.get();
+    int frames_left = 2;
+    bool woken = false;
+    for (;;) {
+      if (frames_left > 0) {
+        glfwPollEvents();
+      } else {
+        if (hover_pending()) {
+          glfwWaitEventsTimeout(0.1);
+        } else {
+          glfwWaitEvents();
+        }
+        woken = true;
+      }
+
+      const bool close_requested = glfwWindowShouldClose(window);
+      ImGui_ImplOpenGL3_NewFrame();
+      ImGui_ImplGlfw_NewFrame();
+      const bool first_of_wake = woken;
+      if (woken) frames_left = gui::frames_for_wake(*ImGui::GetCurrentContext());
+      woken = false;
+      ImGui::NewFrame();
+      const gui::FrameResult result = gui::update(*app, fonts, close_requested);
+      ImGui::Render();
+      const bool changed = present(screen, window, *ImGui::GetDrawData());
+      if (first_of_wake && changed) frames_left = std::max(frames_left, 2);
+
+      if (result.cancel_close) {
+        glfwSetWindowShouldClose(window, GLFW_FALSE);
+      } else if (close_requested) {
+        break;
+      }
+      if (result.close_window) glfwSetWindowShouldClose(window, GLFW_TRUE);
+      --frames_left;
+      if (result.close_window || wants_another_frame()) frames_left = std::max(frames_left, 1);
+    }
+  }
+
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplGlfw_Shutdown();
+  ImGui::DestroyContext();
+  glfwDestroyWindow(window);
+  glfwTerminate();
+  return 0;
+}
+
+int start(const std::vector<std::string_view>& args) {
+  gui::CommandLine command = gui::parse_command_line(args);
+  switch (command.action) {
+    case gui::CommandLine::Action::help:
+      gui::write_stdout(gui::HELP_TEXT);
+      return 0;
+    case gui::CommandLine::Action::version:
+      gui::write_stdout(gui::VERSION_TEXT);
+      return 0;
+    case gui::CommandLine::Action::run:
+      break;
+  }
+  return run(std::move(command.start));
+}
+
+}  // namespace
+
+#ifdef _WIN32
+int main() {
+  const std::vector<std::string> owned = text::command_line_arguments();
+  return start(std::vector<std::string_view>(owned.begin(), owned.end()));
+}
+#else
+int main(int argc, char** argv) {
+  return start(std::vector<std::string_view>(argv + std::min(argc, 1), argv + argc));
+}
+#endif

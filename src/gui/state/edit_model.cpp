@@ -1,0 +1,295 @@
+#include "gui/state/edit_model.hpp"
+
+#include <algorithm>
+
+namespace gui {
+namespace {
+
+bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// The length of a valid UTF-8 sequence starting at `byte`, or 1.
+std::size_t sequence_length(std::string_view text, std::size_t byte) {
+  const auto lead = static_cast<unsigned char>(text[byte]);
+  std::size_t n = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                  : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
+  if (byte + n > text.size()) return 1;
+  for (std::size_t i = 1; i < n; ++i)
+    if (!is_continuation(static_cast<unsigned char>(text[byte + i]))) return 1;
+  return n;
+}
+
+enum class CharClass { Space, Word, Punct };
+
+CharClass class_at(std::string_view text, std::size_t byte) {
+  const auto c = static_cast<unsigned char>(text[byte]);
+  if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') return CharClass::Space;
+  // Letters of other scripts are words too; only ASCII punctuation separates.
+  if (c >= 0x80 || c == '_' || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) return CharClass::Word;
+  return CharClass::Punct;
+}
+
+}  // namespace
+
+std::size_t next_char(std::string_view text, std::size_t byte) {
+  if (byte >= text.size()) return text.size();
+  if (text[byte] == '\r' && byte + 1 < text.size() && text[byte + 1] == '\n') return byte + 2;
+  return byte + sequence_length(text, byte);
+}
+
+std::size_t prev_char(std::string_view text, std::size_t byte) {
+  if (byte == 0) return 0;
+  if (text[byte - 1] == '\n' && byte >= 2 && text[byte - 2] == '\r') return byte - 2;
+  // Step back over at most three continuation bytes and keep the lead only
+  // if its sequence really ends here.
+  std::size_t start = byte - 1;
+  while (start > 0 && byte - start < 4 && is_continuation(static_cast<unsigned char>(text[start]))) --start;
+  if (start + sequence_length(text, start) == byte) return start;
+  return byte - 1;
+}
+
+void EditModel::reset(std::string_view text) {
+  lines_.rebuild(text);
+  size_ = text.size();
+  caret_ = anchor_ = 0;
+  undo_.clear();
+  redo_.clear();
+  group_open_ = false;
+  goal_column_ = NO_LINE;
+  first_changed_ = 0;
+  ++revision_;
+}
+
+bool EditModel::attach(std::string_view text) {
+  if (attached_ && text.size() == size_) return false;
+  attached_ = true;
+  saved_.seen(text);
+  reset(text);
+  return true;
+}
+
+std::pair<std::size_t, std::size_t> EditModel::selection() const { return std::minmax(caret_, anchor_); }
+
+std::string_view EditModel::selected(std::string_view text) const {
+  const auto [from, to] = selection();
+  return text.substr(from, to - from);
+}
+
+LineColumn EditModel::line_column(std::string_view text) const {
+  const std::size_t line = lines_.line_of(caret_);
+  std::size_t column = 1;
+  for (std::size_t b = lines_.start(line); b < caret_; b = next_char(text, b)) ++column;
+  return {line + 1, column};
+}
+
+void EditModel::replace(std::string& text, std::size_t byte, std::size_t removed, std::string_view inserted) {
+  first_changed_ = std::min(first_changed_, lines_.line_of(byte));
+  saved_.replace(text, byte, removed, inserted);
+  lines_.replaced(byte, removed, inserted);
+  size_ = text.size();
+  ++revision_;
+}
+
+bool EditModel::merge(const Edit& e) {
+  if (!group_open_ || undo_.empty() || e.kind == Kind::Other) return false;
+  Edit& last = undo_.back();
+  if (last.kind != e.kind) return false;
+  if (e.kind == Kind::Typed && e.removed.empty() && e.byte == last.byte + last.inserted.size()) {
+    last.inserted += e.inserted;
+  } else if (e.kind == Kind::Erased && e.byte + e.removed.size() == last.byte) {
+    last.removed.insert(0, e.removed);
+    last.byte = e.byte;
+  } else if (e.kind == Kind::Erased && e.byte == last.byte) {
+    last.removed += e.removed;
+  } else {
+    return false;
+  }
+  last.caret_after = e.caret_after;
+  return true;
+}
+
+void EditModel::edit(std::string& text, std::size_t byte, std::size_t removed, std::string_view inserted, Kind kind) {
+  Edit e{byte, text.substr(byte, removed), std::string(inserted), caret_, anchor_, byte + inserted.size(), kind};
+  replace(text, byte, removed, inserted);
+  caret_ = anchor_ = e.caret_after;
+  goal_column_ = NO_LINE;
+  redo_.clear();
+  if (!merge(e)) undo_.push_back(std::move(e));
+  group_open_ = kind != Kind::Other;
+}
+
+void EditModel::type(std::string& text, std::string_view s) {
+  if (s.empty()) return;
+  const auto [from, to] = selection();
+  // Replacing a selection starts a new step, so undo brings the selection back whole.
+  if (from != to) group_open_ = false;
+  edit(text, from, to - from, s, Kind::Typed);
+}
+
+void EditModel::line_break(std::string& text) {
+  const std::size_t lf = text.find('\n');
+  const bool crlf = lf != std::string::npos && lf > 0 && text[lf - 1] == '\r';
+  group_open_ = false;
+  const auto [from, to] = selection();
+  edit(text, from, to - from, crlf ? "\r\n" : "\n", Kind::Other);
+}
+
+void EditModel::insert(std::string& text, std::string_view s) {
+  const auto [from, to] = selection();
+  if (from == to && s.empty()) return;
+  group_open_ = false;
+  edit(text, from, to - from, s, Kind::Other);
+}
+
+void EditModel::erase_selection(std::string& text) {
+  if (!has_selection()) return;
+  insert(text, {});
+}
+
+void EditModel::erase_back(std::string& text) {
+  if (has_selection()) return erase_selection(text);
+  if (caret_ == 0) return;
+  const std::size_t from = prev_char(text, caret_);
+  edit(text, from, caret_ - from, {}, Kind::Erased);
+}
+
+void EditModel::erase_forward(std::string& text) {
+  if (has_selection()) return erase_selection(text);
+  if (caret_ >= text.size()) return;
+  const std::size_t to = next_char(text, caret_);
+  edit(text, caret_, to - caret_, {}, Kind::Erased);
+}
+
+void EditModel::set_caret(std::string_view text, std::size_t byte, bool extend) {
+  caret_ = std::min(byte, text.size());
+  if (!extend) anchor_ = caret_;
+  group_open_ = false;
+  goal_column_ = NO_LINE;
+}
+
+void EditModel::move(std::string_view text, Motion m, bool extend, std::size_t count) {
+  // Without Shift, Left and Right first collapse a selection to its side.
+  if (!extend && has_selection() && (m == Motion::Left || m == Motion::Right)) {
+    const auto [from, to] = selection();
+    set_caret(text, m == Motion::Left ? from : to, false);
+    return;
+  }
+  const std::size_t line = lines_.line_of(caret_);
+  std::size_t to = caret_;
+  std::size_t goal = NO_LINE;
+  switch (m) {
+    case Motion::Left:
+      to = prev_char(text, caret_);
+      break;
+    case Motion::Right:
+      to = next_char(text, caret_);
+      break;
+    case Motion::WordLeft:
+      while (to > 0 && class_at(text, prev_char(text, to)) == CharClass::Space) to = prev_char(text, to);
+      if (to > 0) {
+        const CharClass c = class_at(text, prev_char(text, to));
+        while (to > 0 && class_at(text, prev_char(text, to)) == c) to = prev_char(text, to);
+      }
+      break;
+    case Motion::WordRight:
+      if (to < text.size()) {
+        const CharClass c = class_at(text, to);
+        if (c != CharClass::Space)
+          while (to < text.size() && class_at(text, to) == c) to = next_char(text, to);
+      }
+      while (to < text.size() && class_at(text, to) == CharClass::Space) to = next_char(text, to);
+      break;
+    case Motion::LineStart:
+      to = lines_.start(line);
+      break;
+    case Motion::LineEnd:
+      to = lines_.content_end(text, line);
+      break;
+    case Motion::DocStart:
+      to = 0;
+      break;
+    case Motion::DocEnd:
+      to = text.size();
+      break;
+    case Motion::Up:
+    case Motion::Down: {
+      goal = goal_column_ != NO_LINE ? goal_column_ : line_column(text).column - 1;
+      std::size_t target = line;
+      if (m == Motion::Up) {
+        if (line == 0) {
+          to = 0;
+          break;
+        }
+        target = line >= count ? line - count : 0;
+      } else {
+        if (line + 1 >= lines_.count()) {
+          to = text.size();
+          break;
+        }
+        target = std::min(line + count, lines_.count() - 1);
+      }
+      to = lines_.start(target);
+      const std::size_t end = lines_.content_end(text, target);
+      for (std::size_t c = 0; c < goal && to < end; ++c) to = next_char(text, to);
+      break;
+    }
+  }
+  set_caret(text, to, extend);
+  goal_column_ = goal;
+}
+
+void EditModel::select_all(std::string_view text) {
+  anchor_ = 0;
+  caret_ = text.size();
+  group_open_ = false;
+  goal_column_ = NO_LINE;
+}
+
+void EditModel::select_word(std::string_view text, std::size_t byte) {
+  byte = std::min(byte, text.size());
+  std::size_t from = byte;
+  std::size_t to = byte;
+  // At a line's end, the word before the caret.
+  const bool at_end = byte == text.size() || text[byte] == '\n' || text[byte] == '\r';
+  const std::size_t probe = at_end ? (byte > 0 ? prev_char(text, byte) : byte) : byte;
+  if (probe < text.size() && text[probe] != '\n' && text[probe] != '\r') {
+    const CharClass c = class_at(text, probe);
+    from = probe;
+    while (from > 0 && text[prev_char(text, from)] != '\n' && class_at(text, prev_char(text, from)) == c)
+      from = prev_char(text, from);
+    to = probe;
+    while (to < text.size() && text[to] != '\n' && text[to] != '\r' && class_at(text, to) == c) to = next_char(text, to);
+  }
+  anchor_ = from;
+  caret_ = to;
+  group_open_ = false;
+  goal_column_ = NO_LINE;
+}
+
+bool EditModel::undo(std::string& text) {
+  if (undo_.empty()) return false;
+  Edit e = std::move(undo_.back());
+  undo_.pop_back();
+  replace(text, e.byte, e.inserted.size(), e.removed);
+  caret_ = e.caret_before;
+  anchor_ = e.anchor_before;
+  redo_.push_back(std::move(e));
+  group_open_ = false;
+  goal_column_ = NO_LINE;
+  return true;
+}
+
+bool EditModel::redo(std::string& text) {
+  if (redo_.empty()) return false;
+  Edit e = std::move(redo_.back());
+  redo_.pop_back();
+  replace(text, e.byte, e.removed.size(), e.inserted);
+  caret_ = anchor_ = e.caret_after;
+  undo_.push_back(std::move(e));
+  group_open_ = false;
+  goal_column_ = NO_LINE;
+  return true;
+}
+
+std::size_t EditModel::take_first_changed_line() { return std::exchange(first_changed_, NO_LINE); }
+
+}  // namespace gui

@@ -1,0 +1,110 @@
+#include "gui/state/saved_text.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace gui {
+
+void SavedText::mark(std::string_view text) {
+  known_ = true;
+  size_ = saved_size_ = text.size();
+  windows_.clear();
+  windows_.shrink_to_fit();
+  span_differs_.reset();
+}
+
+void SavedText::forget() {
+  known_ = false;
+  windows_.clear();
+  windows_.shrink_to_fit();
+  span_differs_.reset();
+}
+
+void SavedText::seen(std::string_view text) {
+  if (text.size() != size_) forget();
+}
+
+void SavedText::replace(std::string& text, std::size_t byte, std::size_t removed, std::string_view inserted) {
+  if (known_ && text.size() != size_) forget();
+  if (!known_) {
+    text.replace(byte, removed, inserted);
+    size_ = text.size();
+    return;
+  }
+  span_differs_.reset();
+  const std::size_t end = byte + removed;
+  // The windows the edit overlaps or touches become one with it.
+  const auto first = std::partition_point(windows_.begin(), windows_.end(),
+                                          [&](const Window& w) { return w.end() < byte; });
+  const auto last = std::partition_point(first, windows_.end(), [&](const Window& w) { return w.start <= end; });
+  Window joined;
+  joined.start = first != last ? std::min(byte, first->start) : byte;
+  const std::size_t joined_end = first != last ? std::max(end, std::prev(last)->end()) : end;
+  // Between and around the windows the text still is the saved content.
+  std::size_t at = joined.start;
+  for (auto w = first; w != last; ++w) {
+    joined.saved.append(text, at, w->start - at);
+    joined.saved += w->saved;
+    at = w->end();
+  }
+  joined.saved.append(text, at, joined_end - at);
+  joined.length = joined_end - joined.start - removed + inserted.size();
+
+  text.replace(byte, removed, inserted);
+  size_ = text.size();
+  const auto after = windows_.erase(first, last);
+  for (auto w = after; w != windows_.end(); ++w) w->start = w->start - removed + inserted.size();
+  // Typing a character and erasing it again leaves nothing to remember.
+  if (joined.length != joined.saved.size() ||
+      std::memcmp(text.data() + joined.start, joined.saved.data(), joined.length) != 0)
+    windows_.insert(after, std::move(joined));
+}
+
+bool SavedText::differs(std::string_view text) const {
+  if (!known_ || text.size() != size_ || size_ != saved_size_) return true;
+  if (windows_.empty()) return false;
+  // One window of equal length holds bytes other than the saved ones.
+  if (windows_.size() == 1) return true;
+  if (!span_differs_) span_differs_ = span_differs(text);
+  return *span_differs_;
+}
+
+// Windows of unequal lengths may still line up into the saved bytes (a
+// character erased at one end and typed at the other), so the whole span
+// from the first window to the last is compared, piece by piece.
+bool SavedText::span_differs(std::string_view text) const {
+  std::size_t cur = windows_.front().start;
+  auto same = [&](const char* saved, std::size_t n) {
+    const bool equal = std::memcmp(text.data() + cur, saved, n) == 0;
+    cur += n;
+    return equal;
+  };
+  std::size_t at = cur;
+  for (const Window& w : windows_) {
+    if (!same(text.data() + at, w.start - at) || !same(w.saved.data(), w.saved.size())) return true;
+    at = w.end();
+  }
+  return false;
+}
+
+std::optional<std::string> SavedText::content(std::string_view text) const {
+  if (!known_ || text.size() != size_) return std::nullopt;
+  std::string saved;
+  saved.reserve(saved_size_);
+  std::size_t at = 0;
+  for (const Window& w : windows_) {
+    saved.append(text, at, w.start - at);
+    saved += w.saved;
+    at = w.end();
+  }
+  saved.append(text, at);
+  return saved;
+}
+
+std::size_t SavedText::held_bytes() const {
+  std::size_t n = 0;
+  for (const Window& w : windows_) n += w.saved.capacity();
+  return n;
+}
+
+}  // namespace gui

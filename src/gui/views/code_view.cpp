@@ -1,0 +1,477 @@
+#include "gui/views/code_view.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <span>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "gui/state/edit_model.hpp"
+#include "gui/views/text_metrics.hpp"
+#include "highlight/highlighter.hpp"
+#include "highlight/line_cache.hpp"
+#include "imgui.h"
+#include "imgui_internal.h"
+
+namespace gui {
+namespace {
+
+constexpr float GUTTER_WIDTH = 58.0f;
+constexpr float NUMBER_RIGHT = 48.0f;  // right edge of the line numbers, from the gutter's left
+constexpr float MARGIN_X = 4.0f;       // between the gutter and the text
+constexpr float MARGIN_Y = 2.0f;
+constexpr float CARET_ROOM = 8.0f;  // past the widest line, so a caret at its end shows
+constexpr std::size_t MIN_ROWS = 30;
+constexpr ImU32 GUTTER_FILL = IM_COL32(30, 34, 43, 255);
+constexpr ImU32 NUMBER_COLOUR = IM_COL32(110, 120, 140, 255);
+constexpr ImU32 SELECTION_COLOUR = IM_COL32(64, 84, 122, 255);
+// Edits reaching further than this from the caret rescan every line for the width.
+constexpr std::size_t WIDTH_RESCAN_LINES = 10'000;
+
+ImU32 colour(highlight::Rgba c) { return IM_COL32(c.r, c.g, c.b, 255); }
+
+// The document's lines as the highlight cache reads them: without "\n",
+// a "\r" before it kept.
+class TextLines final : public highlight::LineSource {
+ public:
+  TextLines(std::string_view text, const LineIndex& lines) : text_(text), lines_(lines) {}
+  std::size_t line_count() const override { return lines_.count(); }
+  std::string_view line(std::size_t i) const override {
+    const std::size_t from = lines_.start(i);
+    const std::size_t to = i + 1 < lines_.count() ? lines_.start(i + 1) - 1 : text_.size();
+    return text_.substr(from, to - from);
+  }
+
+ private:
+  std::string_view text_;
+  const LineIndex& lines_;
+};
+
+// What the view keeps between frames, for the central area as a whole (one
+// scroll position for every document), in the central window's storage.
+struct ViewMemory {
+  ImGuiStorage* storage;
+  ImGuiID child_key, shown_key, away_key;
+
+  ImGuiWindow* child() const { return static_cast<ImGuiWindow*>(storage->GetVoidPtr(child_key)); }
+  void set_child(ImGuiWindow* w) const { storage->SetVoidPtr(child_key, w); }
+  // Document ids are unique for the run; the low bits tell a switch.
+  bool shown_changed(std::uint64_t id) const {
+    return storage->GetInt(shown_key, -1) != static_cast<int>(id & 0x7fffffff);
+  }
+  void set_shown(std::uint64_t id) const { storage->SetInt(shown_key, static_cast<int>(id & 0x7fffffff)); }
+  bool clicked_away() const { return storage->GetBool(away_key, false); }
+  void set_clicked_away(bool v) const { storage->SetBool(away_key, v); }
+};
+
+std::size_t count_chars(std::string_view s) {
+  std::size_t n = 0;
+  for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+std::size_t line_chars(std::string_view text, const LineIndex& lines, std::size_t line) {
+  const std::size_t from = lines.start(line);
+  return count_chars(text.substr(from, lines.content_end(text, line) - from));
+}
+
+void update_widest(EditorState& st, std::string_view text, std::size_t first_changed, bool rebuilt) {
+  const LineIndex& lines = st.model.lines();
+  const std::size_t caret_line = lines.line_of(st.model.caret());
+  std::size_t from = first_changed;
+  std::size_t to = std::max(first_changed, caret_line) + 1;
+  if (rebuilt || to - from > WIDTH_RESCAN_LINES) {
+    st.widest_columns = 0;
+    from = 0;
+    to = lines.count();
+  }
+  to = std::min(to, lines.count());
+  // A line has at most as many characters as bytes: only lines longer in
+  // bytes than the widest so far are counted.
+  for (std::size_t l = from; l < to; ++l) {
+    const std::size_t bytes = (l + 1 < lines.count() ? lines.start(l + 1) : text.size()) - lines.start(l);
+    if (bytes > st.widest_columns) st.widest_columns = std::max(st.widest_columns, line_chars(text, lines, l));
+  }
+}
+
+// Binds the field's state to the document's text; true when it rebuilt it.
+bool attach(Document& doc) {
+  EditorState& st = doc.editor;
+  const bool rebuilt = st.model.attach(doc.text);
+  if (!st.colours_bound) {
+    st.colours.set_extension(doc.extension_lower);
+    st.colours_bound = true;
+  }
+  if (rebuilt) st.colours.clear();
+  return rebuilt;
+}
+
+// Tells the colours and the width what the edits since the last frame changed.
+void take_changes(Document& doc, bool rebuilt) {
+  EditorState& st = doc.editor;
+  const std::size_t changed = st.model.take_first_changed_line();
+  if (changed == EditModel::NO_LINE) return;
+  st.colours.edited(changed);
+  update_widest(st, doc.text, changed, rebuilt);
+}
+
+struct Keys {
+  ImGuiID owner;
+  bool pressed(ImGuiKey k) const { return ImGui::IsKeyPressed(k, ImGuiInputFlags_Repeat, owner); }
+};
+
+struct Follow {
+  bool caret_moved = false;
+  float page_scroll = 0.0f;  // rows scrolled by PageUp/PageDown
+};
+
+// Keys and typed characters for the field, read with its owner id so
+// shortcuts the shell took this frame are never seen.
+Follow handle_keys(Document& doc, ImGuiID owner, std::size_t page_rows) {
+  ImGuiIO& io = ImGui::GetIO();
+  EditModel& m = doc.editor.model;
+  std::string& text = doc.text;
+  const Keys keys{owner};
+  const bool ctrl = io.KeyCtrl && !io.KeyAlt;
+  const bool shift = io.KeyShift;
+  const std::size_t caret_before = m.caret();
+  const std::size_t anchor_before = m.anchor();
+  const std::uint64_t revision_before = m.revision();
+  Follow follow;
+
+  if (ctrl) {
+    if (keys.pressed(ImGuiKey_A)) m.select_all(text);
+    if (keys.pressed(ImGuiKey_C) && m.has_selection()) ImGui::SetClipboardText(std::string(m.selected(text)).c_str());
+    if (keys.pressed(ImGuiKey_X) && m.has_selection()) {
+      ImGui::SetClipboardText(std::string(m.selected(text)).c_str());
+      m.erase_selection(text);
+    }
+    if (keys.pressed(ImGuiKey_V)) {
+      if (const char* clip = ImGui::GetClipboardText()) m.insert(text, clip);
+    }
+    if (keys.pressed(ImGuiKey_Z)) shift ? m.redo(text) : m.undo(text);
+    if (keys.pressed(ImGuiKey_Y)) m.redo(text);
+  }
+  auto motion = [&](ImGuiKey k, Motion plain, Motion with_ctrl) {
+    if (keys.pressed(k)) m.move(text, io.KeyCtrl ? with_ctrl : plain, shift);
+  };
+  motion(ImGuiKey_LeftArrow, Motion::Left, Motion::WordLeft);
+  motion(ImGuiKey_RightArrow, Motion::Right, Motion::WordRight);
+  motion(ImGuiKey_Home, Motion::LineStart, Motion::DocStart);
+  motion(ImGuiKey_End, Motion::LineEnd, Motion::DocEnd);
+  if (keys.pressed(ImGuiKey_UpArrow)) m.move(text, Motion::Up, shift);
+  if (keys.pressed(ImGuiKey_DownArrow)) m.move(text, Motion::Down, shift);
+  if (keys.pressed(ImGuiKey_PageUp)) {
+    m.move(text, Motion::Up, shift, page_rows);
+    follow.page_scroll -= static_cast<float>(page_rows);
+  }
+  if (keys.pressed(ImGuiKey_PageDown)) {
+    m.move(text, Motion::Down, shift, page_rows);
+    follow.page_scroll += static_cast<float>(page_rows);
+  }
+  if (keys.pressed(ImGuiKey_Backspace)) {
+    if (io.KeyCtrl && !m.has_selection()) m.move(text, Motion::WordLeft, true);
+    m.erase_back(text);
+  }
+  if (keys.pressed(ImGuiKey_Delete)) {
+    if (io.KeyCtrl && !m.has_selection()) m.move(text, Motion::WordRight, true);
+    m.erase_forward(text);
+  }
+  if (keys.pressed(ImGuiKey_Enter) || keys.pressed(ImGuiKey_KeypadEnter)) m.line_break(text);
+
+  // Ctrl held without Alt (AltGr) makes shortcuts, never text.
+  if (!ctrl && !io.InputQueueCharacters.empty()) {
+    std::string typed;
+    for (const ImWchar c : io.InputQueueCharacters) {
+      if (c < 0x20 || c == 0x7f) continue;  // Tab and other controls are not text here
+      char utf8[5];
+      const int n = ImTextCharToUtf8(utf8, static_cast<unsigned int>(c));
+      typed.append(utf8, static_cast<std::size_t>(n));
+    }
+    m.type(text, typed);
+    io.InputQueueCharacters.resize(0);
+  }
+  follow.caret_moved =
+      m.caret() != caret_before || m.anchor() != anchor_before || m.revision() != revision_before;
+  return follow;
+}
+
+struct Layout {
+  ImVec2 origin;  // top-left of the scrolled content on screen
+  float row = 0.0f;
+  float text_left() const { return origin.x + GUTTER_WIDTH + MARGIN_X; }
+  float line_top(std::size_t line) const { return origin.y + MARGIN_Y + static_cast<float>(line) * row; }
+};
+
+std::size_t hit(const Document& doc, const Layout& lay, TextMetrics& metrics, ImVec2 mouse) {
+  const LineIndex& lines = doc.editor.model.lines();
+  const float rel = (mouse.y - lay.origin.y - MARGIN_Y) / lay.row;
+  const std::size_t line =
+      rel <= 0.0f ? 0 : std::min(static_cast<std::size_t>(rel), lines.count() - 1);
+  return metrics.byte_at_x(doc.text, lines.start(line), lines.content_end(doc.text, line), mouse.x - lay.text_left());
+}
+
+void handle_mouse(Document& doc, ImGuiID id, ImGuiWindow* child, const Layout& lay, TextMetrics& metrics, ViewMemory mem) {
+  ImGuiContext& g = *GImGui;
+  ImGuiIO& io = g.IO;
+  EditModel& m = doc.editor.model;
+  const bool hovered = ImGui::IsWindowHovered() && child->InnerClipRect.Contains(io.MousePos);
+  if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
+  if (hovered && io.MouseClicked[0]) {
+    mem.set_clicked_away(false);
+    const std::size_t at = hit(doc, lay, metrics, io.MousePos);
+    if (io.MouseClickedCount[0] == 2) {
+      m.select_word(doc.text, at);
+    } else {
+      m.set_caret(doc.text, at, io.KeyShift);
+    }
+    ImGui::SetActiveID(id, child);
+    ImGui::SetFocusID(id, child);
+  } else if (g.ActiveId == id) {
+    // A move and the release may arrive in one frame: follow the move first.
+    if ((io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f) && io.MouseClickedLastCount[0] < 2) {
+      m.set_caret(doc.text, hit(doc, lay, metrics, io.MousePos), true);
+      // Dragging past an edge pulls the text along.
+      const ImRect& clip = child->InnerClipRect;
+      if (io.MousePos.y < clip.Min.y) ImGui::SetScrollY(child->Scroll.y - lay.row);
+      if (io.MousePos.y > clip.Max.y) ImGui::SetScrollY(child->Scroll.y + lay.row);
+    }
+    if (!io.MouseDown[0]) ImGui::ClearActiveID();
+  }
+}
+
+void draw_selection(ImDrawList* dl, const Document& doc, const Layout& lay, TextMetrics& metrics, std::size_t line,
+                    float y) {
+  const EditModel& m = doc.editor.model;
+  const auto [from, to] = m.selection();
+  const LineIndex& lines = m.lines();
+  const std::size_t start = lines.start(line);
+  const std::size_t end = lines.content_end(doc.text, line);
+  const std::size_t next = line + 1 < lines.count() ? lines.start(line + 1) : doc.text.size() + 1;
+  if (to <= start || from >= next || (from >= end && to <= end && from == to)) return;
+  const std::size_t a = std::max(from, start);
+  const std::size_t b = std::min(to, end);
+  float x0 = lay.text_left() + metrics.width(doc.text, start, std::min(a, end));
+  float x1 = lay.text_left() + metrics.width(doc.text, start, b);
+  // A selected line break shows as a little room after the line.
+  if (to > end && from < next) x1 += metrics.space();
+  if (x1 > x0) dl->AddRectFilled(ImVec2(x0, y), ImVec2(x1, y + lay.row), SELECTION_COLOUR);
+}
+
+// Draws one line's visible part, run by run, from the cached colours.
+void draw_line(ImDrawList* dl, const Document& doc, const Fonts& fonts, const Layout& lay, TextMetrics& metrics,
+               std::size_t line, float y, const highlight::LineRuns& runs, const ImRect& clip, ViewTrace& trace) {
+  const LineIndex& lines = doc.editor.model.lines();
+  const std::size_t start = lines.start(line);
+  const std::size_t end = lines.content_end(doc.text, line);
+  const char* base = doc.text.data();
+  const highlight::SpanStyle plain{highlight::highlighter().default_foreground, {}, 0};
+  const highlight::StyledRun whole{0, end - start, plain};
+  const std::span<const highlight::StyledRun> list =
+      runs ? std::span<const highlight::StyledRun>(*runs) : std::span<const highlight::StyledRun>(&whole, 1);
+
+  float x = lay.text_left();
+  std::size_t b = start;
+  for (const highlight::StyledRun& run : list) {
+    const std::size_t run_from = start + run.start;
+    const std::size_t run_to = std::min(start + run.end, end);
+    if (trace.record_runs && run_from < run_to) trace.runs.push_back({run_from, run_to, run.style});
+    if (run_from >= run_to || x > clip.Max.x) continue;
+    // Characters wholly left of the view are passed over, not drawn; so is
+    // a byte order mark at the start (kept in the text, never shown).
+    b = run_from == 0 && doc.text.starts_with("\xEF\xBB\xBF") ? 3 : run_from;
+    while (b < run_to) {
+      const std::size_t next = next_char(doc.text, b);
+      const float adv = metrics.advance(doc.text, b, next);
+      if (x + adv >= clip.Min.x) break;
+      x += adv;
+      b = next;
+    }
+    const std::size_t vis_from = b;
+    const float x_from = x;
+    while (b < run_to && x <= clip.Max.x) {
+      const std::size_t next = next_char(doc.text, b);
+      x += metrics.advance(doc.text, b, next);
+      b = next;
+    }
+    if (vis_from < b) {
+      ImFont* font = (run.style.font & highlight::FONT_ITALIC) ? fonts.mono_italic : fonts.mono;
+      const ImU32 col = colour(run.style.foreground);
+      dl->AddText(font, CODE_TEXT_SIZE, ImVec2(x_from, y), col, base + vis_from, base + b);
+      if (run.style.font & highlight::FONT_UNDERLINE) {
+        const float uy = std::floor(y + lay.row) - 0.5f;
+        dl->AddLine(ImVec2(x_from, uy), ImVec2(x, uy), col, 1.0f);
+      }
+    }
+    // The rest of the run lies right of the view; only its width matters no more.
+    b = run_to;
+  }
+}
+
+void draw_gutter(ImDrawList* dl, const Layout& lay, const ImRect& clip, std::size_t first, std::size_t last,
+                 const Fonts& fonts, ViewTrace& trace) {
+  const float x0 = lay.origin.x;
+  dl->AddRectFilled(ImVec2(x0, clip.Min.y), ImVec2(x0 + GUTTER_WIDTH, clip.Max.y), GUTTER_FILL);
+  ImFontBaked* baked = fonts.mono->GetFontBaked(LINE_NUMBER_SIZE);
+  const float digit = baked->GetCharAdvance('0');
+  char buf[24];
+  for (std::size_t line = first; line < last; ++line) {
+    const float y = lay.line_top(line);
+    if (y > clip.Max.y || y + lay.row < clip.Min.y) continue;
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, line + 1);
+    const float w = digit * static_cast<float>(end - buf);
+    dl->AddText(fonts.mono, LINE_NUMBER_SIZE, ImVec2(x0 + NUMBER_RIGHT - w, y), NUMBER_COLOUR, buf, end);
+    ++trace.numbers_drawn;
+  }
+}
+
+}  // namespace
+
+void code_view(DesktopApp& app, const Fonts& fonts) {
+  if (app.documents.empty()) return;
+  if (app.active >= app.documents.size()) app.active = app.documents.size() - 1;
+  Document& doc = app.documents[app.active];
+  EditorState& st = doc.editor;
+  EditModel& m = st.model;
+  ImGuiContext& g = *GImGui;
+
+  const bool rebuilt = attach(doc);
+
+  ImGuiWindow* parent = ImGui::GetCurrentWindow();
+  const ImGuiID id = parent->GetID("##code_field");
+  const ViewMemory mem{ImGui::GetStateStorage(), parent->GetID("##code_child"), parent->GetID("##code_shown"),
+                       parent->GetID("##code_away")};
+  ImGuiWindow* last_child = mem.child();
+
+  ImGui::PushFont(fonts.mono, CODE_TEXT_SIZE);
+  TextMetrics metrics(g.FontBaked);
+  const float row = ImGui::GetTextLineHeight();
+
+  // Focus: the field has the keyboard unless another text field is active
+  // or the user clicked somewhere else; showing another document gives it back.
+  if (g.IO.MouseClicked[0] && (last_child == nullptr || g.HoveredWindow != last_child)) mem.set_clicked_away(true);
+  // After the click test: a click on a tab or in the explorer that shows
+  // another document leaves the keyboard with it.
+  if (mem.shown_changed(doc.id)) {
+    mem.set_shown(doc.id);
+    mem.set_clicked_away(false);
+  }
+  auto has_keyboard = [&] {
+    const bool other_field = g.ActiveId != 0 && g.ActiveId != id && g.InputTextState.ID == g.ActiveId;
+    return !mem.clicked_away() && !other_field;
+  };
+  const bool keyboard = has_keyboard();
+
+  const ImVec2 avail = ImGui::GetContentRegionAvail();
+  const ImVec2 view = last_child ? last_child->InnerRect.GetSize() : avail;
+  const std::size_t page_rows = std::max<std::size_t>(1, static_cast<std::size_t>(view.y / row));
+  Follow follow;
+  if (keyboard) follow = handle_keys(doc, id, page_rows);
+
+  take_changes(doc, rebuilt);
+
+  const LineIndex& lines = m.lines();
+  const std::size_t caret_line = lines.line_of(m.caret());
+  const float caret_x = GUTTER_WIDTH + MARGIN_X + metrics.width(doc.text, lines.start(caret_line), m.caret());
+  // Characters wider than a space (from the fallback font) may reach past
+  // the widest line's estimate; the caret's line always fits.
+  float width = std::max(
+      GUTTER_WIDTH + MARGIN_X + static_cast<float>(st.widest_columns) * metrics.space(), caret_x) + CARET_ROOM;
+  const float rows_height = 2 * MARGIN_Y + static_cast<float>(std::max(lines.count(), MIN_ROWS)) * row;
+
+  // Follow the caret before the area begins, so this frame already shows it.
+  ImVec2 scroll = last_child ? last_child->Scroll : ImVec2(0, 0);
+  if (follow.caret_moved) {
+    scroll.y += follow.page_scroll * row;
+    const float top = MARGIN_Y + static_cast<float>(caret_line) * row;
+    if (top < scroll.y) scroll.y = top - MARGIN_Y;
+    if (top + row > scroll.y + view.y) scroll.y = top + row + MARGIN_Y - view.y;
+    scroll.y = std::clamp(scroll.y, 0.0f, std::max(0.0f, rows_height - view.y));
+    // Sideways the view jumps a quarter of its width past the caret, as the
+    // toolkit's own fields do: typing on at the right edge then moves it once
+    // every few dozen characters, not at every one (each move redraws all).
+    const float x = caret_x;
+    const float jump = std::floor(view.x / 4);
+    if (x - MARGIN_X < scroll.x + GUTTER_WIDTH) scroll.x = std::max(0.0f, x - GUTTER_WIDTH - MARGIN_X - jump);
+    if (x + CARET_ROOM > scroll.x + view.x) scroll.x = x + CARET_ROOM - view.x + jump;
+    ImGui::SetNextWindowScroll(scroll);
+  }
+  // The room the view scrolled into stays while it is scrolled there.
+  width = std::max(width, scroll.x + view.x);
+  const ImVec2 content(width, rows_height);
+
+  ImGui::SetNextWindowContentSize(content);
+  ImGui::BeginChild("##code", avail, ImGuiChildFlags_None,
+                    ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoNavInputs);
+  ImGuiWindow* child = ImGui::GetCurrentWindow();
+  mem.set_child(child);
+  const Layout lay{child->DC.CursorPos, row};
+  ImGui::ItemAdd(ImRect(lay.origin, ImVec2(lay.origin.x + content.x, lay.origin.y + content.y)), id);
+
+  handle_mouse(doc, id, child, lay, metrics, mem);
+
+  const ImRect clip = child->InnerClipRect;
+  const float rel_top = (clip.Min.y - lay.origin.y - MARGIN_Y) / row;
+  const float rel_bottom = (clip.Max.y - lay.origin.y - MARGIN_Y) / row;
+  const std::size_t first = std::min(lines.count(), static_cast<std::size_t>(std::max(0.0f, rel_top)));
+  const std::size_t last = std::min(lines.count(), static_cast<std::size_t>(std::max(0.0f, std::ceil(rel_bottom))));
+
+  ViewTrace& trace = st.trace;
+  trace.runs.clear();
+  trace.first_line = first;
+  trace.last_line = last;
+  trace.numbers_drawn = 0;
+  trace.scroll_x = child->Scroll.x;
+
+  ImDrawList* dl = child->DrawList;
+  const TextLines source(doc.text, lines);
+  // Colours are needed only as far as each line shows: a long line is then
+  // tokenized no further than the view's right edge (and a character more).
+  std::vector<std::size_t>& drawn = st.drawn;
+  drawn.resize(last - first);
+  for (std::size_t line = first; line < last; ++line) {
+    const std::size_t start = lines.start(line), end = lines.content_end(doc.text, line);
+    const std::size_t edge = metrics.byte_at_x(doc.text, start, end, clip.Max.x - lay.text_left());
+    drawn[line - first] = std::min(end, next_char(doc.text, next_char(doc.text, edge))) - start;
+  }
+  const std::vector<highlight::LineRuns>& runs = st.colours.runs(source, first, last, drawn);
+  if (m.has_selection())
+    for (std::size_t line = first; line < last; ++line) draw_selection(dl, doc, lay, metrics, line, lay.line_top(line));
+  for (std::size_t line = first; line < last; ++line)
+    draw_line(dl, doc, fonts, lay, metrics, line, lay.line_top(line), runs[line - first], clip, trace);
+  // Asked again: a click in the field this frame gave it the keyboard.
+  if (has_keyboard()) {
+    // Measured again: a click may have moved the caret since.
+    const std::size_t line_now = lines.line_of(m.caret());
+    const float x = lay.text_left() + metrics.width(doc.text, lines.start(line_now), m.caret());
+    const float y = lay.line_top(line_now);
+    dl->AddLine(ImVec2(x + 0.5f, y), ImVec2(x + 0.5f, y + row), ImGui::GetColorU32(ImGuiCol_InputTextCursor), 1.0f);
+    // Text input wanted: ImGui then hands typed characters and other keys
+    // over in separate frames, in the order they came, and an input method
+    // places its window at the caret.
+    ImGuiPlatformImeData& ime = g.PlatformImeData;
+    ime.WantVisible = ime.WantTextInput = true;
+    ime.InputPos = ImVec2(x - 1.0f, y);
+    ime.InputLineHeight = row;
+    ime.ViewportId = child->Viewport->ID;
+  }
+  // After the text, beside it: the gutter never covers a character.
+  draw_gutter(dl, lay, clip, first, last, fonts, trace);
+
+  ImGui::EndChild();
+  ImGui::PopFont();
+
+  const LineColumn at = m.line_column(doc.text);
+  app.cursor_line = at.line;
+  app.cursor_column = at.column;
+}
+
+void prepare_code_view(Document& doc, std::size_t rows) {
+  take_changes(doc, attach(doc));
+  const LineIndex& lines = doc.editor.model.lines();
+  doc.editor.colours.runs(TextLines(doc.text, lines), 0, std::min(rows, lines.count()));
+}
+
+}  // namespace gui

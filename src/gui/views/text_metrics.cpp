@@ -1,0 +1,47 @@
+#include "gui/views/text_metrics.hpp"
+
+#include "gui/state/edit_model.hpp"
+#include "imgui.h"
+#include "imgui_internal.h"
+
+namespace gui {
+
+TextMetrics::TextMetrics(ImFontBaked* baked) : baked_(baked) {
+  for (int c = 0; c < 128; ++c) ascii_[c] = baked->GetCharAdvance(static_cast<ImWchar>(c));
+  // Drawn text skips a carriage return.
+  ascii_['\r'] = 0.0f;
+}
+
+float TextMetrics::advance(std::string_view text, std::size_t byte, std::size_t next) const {
+  const auto lead = static_cast<unsigned char>(text[byte]);
+  if (lead < 0x80) return ascii_[lead];
+  unsigned int c = IM_UNICODE_CODEPOINT_INVALID;
+  if (next - byte > 1) ImTextCharFromUtf8(&c, text.data() + byte, text.data() + next);
+  // A byte order mark at the start takes no room: the view does not draw it.
+  if (byte == 0 && c == BYTE_ORDER_MARK) return 0.0f;
+  return baked_->GetCharAdvance(static_cast<ImWchar>(c));
+}
+
+float TextMetrics::width(std::string_view text, std::size_t from, std::size_t to) const {
+  float w = 0.0f;
+  for (std::size_t b = from; b < to;) {
+    const std::size_t next = next_char(text, b);
+    w += advance(text, b, next);
+    b = next;
+  }
+  return w;
+}
+
+std::size_t TextMetrics::byte_at_x(std::string_view text, std::size_t from, std::size_t to, float x) const {
+  float at = 0.0f;
+  for (std::size_t b = from; b < to;) {
+    const std::size_t next = next_char(text, b);
+    const float adv = advance(text, b, next);
+    if (x < at + adv / 2) return b;
+    at += adv;
+    b = next;
+  }
+  return to;
+}
+
+}  // namespace gui

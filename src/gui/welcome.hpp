@@ -1,9 +1,0 @@
-#pragma once
-// The central area when no document is open.
-#include "gui/desktop_app.hpp"
-
-namespace gui {
-
-void welcome_screen(const DesktopApp& app);
-
-}  // namespace gui

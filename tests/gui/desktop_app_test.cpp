@@ -157,6 +157,7 @@ TEST(DesktopAppTest, SavingWritesTheBytesOrReportsTheFailureAndStaysModified) {
   EXPECT_TRUE(app.documents[0].is_modified());
 }
 
+#ifndef _WIN32
 // Saving writes only regular files: a file replaced by a link to a device
 // is refused (it would swallow the text), and the tab stays modified.
 TEST(DesktopAppTest, SavingIntoADeviceIsRefused) {
@@ -173,6 +174,7 @@ TEST(DesktopAppTest, SavingIntoADeviceIsRefused) {
   EXPECT_TRUE(app.documents[0].is_modified());
   EXPECT_TRUE(fs::is_symlink(file));
 }
+#endif
 
 TEST(DesktopAppTest, ClosingTabsMovesTheActiveIndexOnlyPastTheEnd) {
   Workspace ws;

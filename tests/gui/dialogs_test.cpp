@@ -107,14 +107,14 @@ TEST_F(ChangedFileDialogTest, CtrlSAsksBeforeOverwritingAndEachButtonDoesWhatItS
   };
   const Case cases[] = {
       {"Sobrescrever", "novo", "Salvo: b.txt"},
-      {"Cancelar", "deles", ""},  // the status of opening b.txt stays
+      {"Cancelar", "de outro programa", ""},  // the status of opening b.txt stays
   };
   for (const Case& c : cases) {
     open_two();
-    ws.write("b.txt", "deles");
+    ws.write("b.txt", "de outro programa");
     chord(ImGuiKey_S);
     ASSERT_NE(shown("Arquivo alterado"), nullptr) << c.button;
-    EXPECT_EQ(ws.read("b.txt"), "deles") << c.button;
+    EXPECT_EQ(ws.read("b.txt"), "de outro programa") << c.button;
     const std::string opened = app->status;
     EXPECT_EQ(opened, (ws / "b.txt").string()) << "asking says nothing yet";
     press_button(c.button);
@@ -159,15 +159,15 @@ TEST_F(ChangedFileDialogTest, UnchangedOrVanishedFilesAreWrittenAtOnce) {
 TEST_F(ChangedFileDialogTest, SaveAndCloseAsksFirst) {
   for (std::string_view button : {"Sobrescrever", "Cancelar"}) {
     open_two();
-    ws.write("b.txt", "deles");
+    ws.write("b.txt", "de outro programa");
     chord(ImGuiKey_W);
     click(dialog_button("Fechar aba", {"Salvar e fechar", "Descartar", "Cancelar"}, "Salvar e fechar"));
     EXPECT_EQ(shown("Fechar aba"), nullptr) << button;
     ASSERT_NE(shown("Arquivo alterado"), nullptr) << button;
-    EXPECT_EQ(ws.read("b.txt"), "deles") << button;
+    EXPECT_EQ(ws.read("b.txt"), "de outro programa") << button;
     press_button(button);
     const bool overwrite = button == "Sobrescrever";
-    EXPECT_EQ(ws.read("b.txt"), overwrite ? "novo" : "deles") << button;
+    EXPECT_EQ(ws.read("b.txt"), overwrite ? "novo" : "de outro programa") << button;
     EXPECT_EQ(app->documents.size(), overwrite ? 1u : 2u) << button;
     if (overwrite) {
       EXPECT_EQ(app->status, "Fechado: b.txt");

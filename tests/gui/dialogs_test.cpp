@@ -176,5 +176,24 @@ TEST_F(ChangedFileDialogTest, SaveAndCloseAsksFirst) {
   }
 }
 
+// Overwriting for "Salvar e fechar" that then cannot write brings the
+// close-tab dialog back, as a failed "Salvar e fechar" keeps it.
+TEST_F(ChangedFileDialogTest, SaveAndCloseThatCannotOverwriteKeepsTheTab) {
+  start();
+  app->open_file(ws.write("sub/b.txt", "disco"));
+  retype(app->documents[0], "novo");
+  ws.write("sub/b.txt", "de outro programa");
+  chord(ImGuiKey_W);
+  click(dialog_button("Fechar aba", {"Salvar e fechar", "Descartar", "Cancelar"}, "Salvar e fechar"));
+  ASSERT_NE(shown("Arquivo alterado"), nullptr);
+  std::filesystem::remove_all(ws / "sub");
+  press_button("Sobrescrever");
+  EXPECT_TRUE(app->status.starts_with("Erro ao salvar b.txt: ")) << app->status;
+  EXPECT_EQ(shown("Arquivo alterado"), nullptr);
+  EXPECT_NE(shown("Fechar aba"), nullptr);
+  EXPECT_EQ(app->documents.size(), 1u);
+  EXPECT_TRUE(app->documents[0].is_modified());
+}
+
 }  // namespace
 }  // namespace gui::testing

@@ -77,6 +77,8 @@ class Session(unittest.TestCase):
     def tearDown(self):
         if self.tmux:
             self.tmux.kill()
+        for mount in getattr(self, "mounts", []):
+            subprocess.run(["umount", "-l", mount], capture_output=True)
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def write(self, rel, text):
@@ -309,7 +311,7 @@ class Session(unittest.TestCase):
         if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", disk],
                           capture_output=True).returncode != 0:
             self.skipTest("mounting a tmpfs is not permitted here")
-        self.addCleanup(subprocess.run, ["umount", "-l", disk], capture_output=True)
+        self.mounts = [disk]
         old = "".join(f"linha antiga {i}\n" for i in range(1100))[:16000]
         big, link = os.path.join(disk, "big.txt"), os.path.join(disk, "big-link.txt")
         with open(big, "w") as f:

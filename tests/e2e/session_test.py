@@ -91,10 +91,10 @@ class Session(unittest.TestCase):
         with open(os.path.join(self.proj, rel), encoding="utf-8") as f:
             return f.read()
 
-    def start(self, arg):
+    def start(self, arg, env=""):
         # A shell prints a marker first, so the test can tell the program's
         # screen from the one it gives back, and keeps the exit status.
-        command = (f"printf 'shell-before\\n'; {TESSARY} {arg}; echo $? > {self.status_file}; "
+        command = (f"printf 'shell-before\\n'; {env} {TESSARY} {arg}; echo $? > {self.status_file}; "
                    f"printf 'shell-after\\n'; sleep 60")
         self.tmux = Tmux(command, self.dir)
 
@@ -348,6 +348,33 @@ class Session(unittest.TestCase):
             self.assertTrue(text.startswith("texto novo texto novo") and text.endswith(old + "\n"))
             self.assertEqual(g.read(), text)
         self.assertEqual(sorted(os.listdir(disk)), ["big-link.txt", "big.txt"])
+        t.keys("C-q")
+        self.assertEqual(self.wait_exit(), 0)
+
+    def test_a_torn_write_in_place_keeps_the_old_text(self):
+        # The first write into the workspace stores half its bytes and fails,
+        # as on a filling disk; the file has a second hard link, so it is
+        # rewritten in place. Both names keep the old text; the next save works.
+        shim = os.environ.get("FAULT_SHIM")
+        if not shim:
+            self.skipTest("FAULT_SHIM names no fault injector")
+        zeta, link = os.path.join(self.proj, "zeta.txt"), os.path.join(self.proj, "zeta-link.txt")
+        os.link(zeta, link)
+        env = (f"LD_PRELOAD={shim} ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 FAULT_DIR={self.proj} "
+               "FAULT_CALL=write FAULT_AT=1 FAULT_HOW=half")
+        self.start("proj/zeta.txt", env)
+        t = self.tmux
+        self.wait_for(" zeta.txt ", row=0)
+        t.type("abc" * 40)
+        self.wait_for(" ● zeta.txt ", row=0)
+        t.keys("C-s")
+        self.wait_for("Erro ao salvar: No space l", row=23)
+        self.assertEqual(self.read("zeta.txt"), "z\n")
+        self.assertEqual(self.read("zeta-link.txt"), "z\n")
+        t.keys("C-s")
+        self.wait_for("Salvo: zeta.txt", row=23)
+        self.assertEqual(self.read("zeta.txt"), "abc" * 40 + "z\n")
+        self.assertEqual(self.read("zeta-link.txt"), "abc" * 40 + "z\n")
         t.keys("C-q")
         self.assertEqual(self.wait_exit(), 0)
 

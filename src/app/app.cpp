@@ -106,10 +106,15 @@ void App::open_file(const fs::path& path) {
   if (tree) status = tree->display_path(path);
 }
 
-void App::save_active() {
+void App::save_active(bool armed) {
   buffer::Buffer* b = active_buffer();
   if (!b) {
     status = MSG_NO_FILE;
+    return;
+  }
+  if (!armed && b->path && buffer::changed_on_disk(b->disk_stamp, *b->path)) {
+    save_armed = true;
+    status = MSG_CHANGED_OUTSIDE;
     return;
   }
   const std::string name = b->display_name();

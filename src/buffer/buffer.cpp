@@ -46,9 +46,13 @@ std::size_t step_clamped(std::size_t v, std::ptrdiff_t d, std::size_t max) {
 Buffer::Buffer() = default;
 
 std::expected<Buffer, ReadError> Buffer::open(const std::filesystem::path& path) {
+  // Taken before the read: a change while it runs then counts as a change.
+  auto stamp = file_stamp(path);
   auto data = read_text_file(path);
   if (!data) return std::unexpected(std::move(data.error()));
-  return from_text(*data, path);
+  Buffer b = from_text(*data, path);
+  b.disk_stamp = stamp;
+  return b;
 }
 
 Buffer Buffer::from_text(std::string_view text, std::optional<std::filesystem::path> path) {
@@ -63,6 +67,7 @@ std::expected<void, std::string> Buffer::save() {
   auto written = write_file_atomically(*path, lines_.joined());
   if (!written) return written;
   saved_state_ = state_;
+  disk_stamp = file_stamp(*path);
   return {};
 }
 

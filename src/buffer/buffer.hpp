@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "buffer/file_read.hpp"
+#include "buffer/file_stamp.hpp"
 #include "buffer/lines.hpp"
 
 namespace buffer {
@@ -150,6 +151,10 @@ class Buffer {
   std::size_t scroll_row = 0;
   std::size_t scroll_col = 0;
   bool typing_run = false;
+  // The file as it was when last read or written; none for a text that
+  // never came from the disk. Saving over a file that no longer matches it
+  // asks first (see `changed_on_disk`).
+  std::optional<FileStamp> disk_stamp;
 
  private:
   Snapshot capture() const;

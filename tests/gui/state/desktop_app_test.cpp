@@ -163,7 +163,7 @@ TEST(DesktopAppTest, SavingWritesTheBytesOrReportsTheFailureAndStaysModified) {
 TEST(DesktopAppTest, SavingIntoADeviceIsRefused) {
   Workspace ws;
   const fs::path file = ws.write("f.txt", "um\n");
-  DesktopApp app(ws.root());
+  DesktopApp app(ws.path());
   app.open_file(file);
   retype(app.documents[0], "dois\n");
   fs::remove(file);

@@ -437,8 +437,7 @@ class Session(unittest.TestCase):
         os.remove(zeta)
         os.symlink("/dev/null", zeta)
         t.keys("C-s")
-        # (The status bar may cut the message at 80 columns.)
-        self.wait_for("Erro ao salvar: não é um arqu", row=23)
+        self.wait_for("Erro ao salvar: não é um arquivo comum", row=23)
         self.assertIn("●", self.tmux.screen()[0])
         self.assertTrue(os.path.islink(zeta))
         # Another program puts a file there: the first Ctrl+S only warns,
@@ -446,7 +445,8 @@ class Session(unittest.TestCase):
         os.remove(zeta)
         self.write("zeta.txt", "deles\n")
         t.keys("C-s")
-        self.wait_for("O arquivo foi alterado fora", row=23)
+        # At 80 columns the path gives way first; the message reads through the key.
+        self.wait_for("O arquivo foi alterado fora do editor — Ctrl+S de novo", row=23)
         self.assertEqual(self.read("zeta.txt"), "deles\n")
         t.keys("C-s")
         self.wait_for("Salvo: zeta.txt", row=23)

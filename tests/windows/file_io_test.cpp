@@ -12,6 +12,7 @@
 #include "../support/temp_dir.hpp"
 #include "buffer/file_read.hpp"
 #include "buffer/file_write.hpp"
+#include "text/wide.hpp"
 
 namespace {
 
@@ -43,23 +44,79 @@ TEST(WindowsFiles, SaveReplacesCreatesAndLeavesNothingBehind) {
 
 TEST(WindowsFiles, AFailedSaveKeepsTheOldFileWhole) {
   TempDir dir;
-  // Another program holds the file open and lets others only read it.
-  const fs::path locked = dir.write("em-uso.txt", "original\n");
-  const HANDLE holder =
-      CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  const auto saved = buffer::write_file_atomically(locked, "perdido\n");
-  CloseHandle(holder);
-  ASSERT_FALSE(saved);
-  EXPECT_FALSE(saved.error().empty());
-  EXPECT_EQ(content(locked), "original\n");
-  EXPECT_EQ(files_in(dir.path()), 1);
-
   EXPECT_FALSE(buffer::write_file_atomically(dir / "sem-pasta" / "a.txt", "x"));
   const auto missing = buffer::read_text_file(dir / "nada.txt");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().kind, buffer::ReadError::Kind::System);
   EXPECT_FALSE(missing.error().message.empty());
+}
+
+constexpr DWORD KEPT_ATTRIBUTES = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// A save keeps what the file is; a read-only file is refused with the
+// system's message and left as it was, with nothing beside it.
+TEST(WindowsFiles, SavingKeepsTheFilesAttributesAndRefusesReadOnly) {
+  struct Case {
+    const char* name;
+    DWORD attributes;
+    bool saved;
+  };
+  for (const Case c : {Case{"hidden", FILE_ATTRIBUTE_HIDDEN, true}, Case{"system", FILE_ATTRIBUTE_SYSTEM, true},
+                       Case{"hidden system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, true},
+                       Case{"read-only", FILE_ATTRIBUTE_READONLY, false},
+                       Case{"read-only hidden", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, false}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path file = dir.write("anotação.txt", "original\n");
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), c.attributes));
+    const auto r = buffer::write_file_atomically(file, "novo\n");
+    if (c.saved) {
+      ASSERT_TRUE(r) << r.error();
+      EXPECT_EQ(content(file), "novo\n");
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error(), text::system_error_text(ERROR_ACCESS_DENIED));
+      EXPECT_EQ(content(file), "original\n");
+    }
+    EXPECT_EQ(GetFileAttributesW(file.c_str()) & KEPT_ATTRIBUTES, c.attributes);
+    EXPECT_EQ(files_in(dir.path()), 1);
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+// Another program holds the file open. Letting others write, it sees the new
+// bytes in the same file; not letting them write, the save is refused and
+// the old bytes survive.
+TEST(WindowsFiles, AFileHeldOpenElsewhereIsWrittenInPlaceOrRefused) {
+  struct Case {
+    const char* name;
+    DWORD sharing;
+    bool saved;
+  };
+  for (const Case c : {Case{"read only", FILE_SHARE_READ, false}, Case{"none", 0, false},
+                       // It may be renamed away but not written: not replaced either.
+                       Case{"read and delete", FILE_SHARE_READ | FILE_SHARE_DELETE, false},
+                       Case{"read and write", FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+                       Case{"everything", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path file = dir.write("em-uso.txt", "um conteúdo original mais longo\n");
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    const HANDLE holder =
+        CreateFileW(file.c_str(), GENERIC_READ, c.sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const auto r = buffer::write_file_atomically(file, "novo\n");
+    if (c.saved) {
+      ASSERT_TRUE(r) << r.error();
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_FALSE(r.error().empty());
+    }
+    CloseHandle(holder);
+    EXPECT_EQ(content(file), c.saved ? "novo\n" : "um conteúdo original mais longo\n");
+    EXPECT_EQ(GetFileAttributesW(file.c_str()) & KEPT_ATTRIBUTES, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(files_in(dir.path()), 1);
+  }
 }
 
 // Only files on disk are read, and opening never waits: a folder, a device

@@ -84,6 +84,82 @@ TEST(WindowsFiles, SavingKeepsTheFilesAttributesAndRefusesReadOnly) {
   }
 }
 
+// The other program of the test below: this test program started again to
+// run only this, told what to hold and how through its environment. It holds
+// the file open until told to let go.
+TEST(WindowsFiles, DISABLED_HoldsAFileOpen) {
+  const auto env = [](const wchar_t* name) {
+    std::wstring value(32768, L'\0');
+    value.resize(GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size())));
+    return value;
+  };
+  const HANDLE file = CreateFileW(env(L"TESSARY_HOLD_PATH").c_str(), GENERIC_READ,
+                                  std::stoul(env(L"TESSARY_HOLD_SHARING")), nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const HANDLE held = OpenEventW(EVENT_MODIFY_STATE, FALSE, env(L"TESSARY_HOLD_HELD").c_str());
+  const HANDLE release = OpenEventW(SYNCHRONIZE, FALSE, env(L"TESSARY_HOLD_RELEASE").c_str());
+  ASSERT_TRUE(held && release);
+  SetEvent(held);
+  WaitForSingleObject(release, 60000);
+  CloseHandle(file);
+}
+
+// Another program holding `path` open with `sharing`, until the holder goes.
+class Holder {
+ public:
+  Holder(const fs::path& path, DWORD sharing) {
+    const std::wstring id = std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++count_);
+    const std::wstring held_name = L"tessary-held-" + id, release_name = L"tessary-release-" + id;
+    held_ = CreateEventW(nullptr, TRUE, FALSE, held_name.c_str());
+    release_ = CreateEventW(nullptr, TRUE, FALSE, release_name.c_str());
+    SetEnvironmentVariableW(L"TESSARY_HOLD_PATH", path.c_str());
+    SetEnvironmentVariableW(L"TESSARY_HOLD_SHARING", std::to_wstring(sharing).c_str());
+    SetEnvironmentVariableW(L"TESSARY_HOLD_HELD", held_name.c_str());
+    SetEnvironmentVariableW(L"TESSARY_HOLD_RELEASE", release_name.c_str());
+    std::wstring self(MAX_PATH, L'\0');
+    self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+    std::wstring command = L"\"" + self +
+                           L"\" --gtest_filter=WindowsFiles.DISABLED_HoldsAFileOpen --gtest_also_run_disabled_tests";
+    // Its report would only clutter this one's.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    quiet_ = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = startup.hStdError = quiet_;
+    if (CreateProcessW(self.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &process_)) {
+      const HANDLE either[] = {held_, process_.hProcess};
+      holding_ = WaitForMultipleObjects(2, either, FALSE, 30000) == WAIT_OBJECT_0;
+    }
+  }
+  ~Holder() {
+    SetEvent(release_);
+    if (process_.hProcess) {
+      WaitForSingleObject(process_.hProcess, 30000);
+      CloseHandle(process_.hProcess);
+      CloseHandle(process_.hThread);
+    }
+    CloseHandle(held_);
+    CloseHandle(release_);
+    CloseHandle(quiet_);
+  }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+
+  bool holding() const { return holding_; }
+
+ private:
+  static inline int count_ = 0;
+  HANDLE held_ = nullptr;
+  HANDLE release_ = nullptr;
+  HANDLE quiet_ = INVALID_HANDLE_VALUE;
+  PROCESS_INFORMATION process_{};
+  bool holding_ = false;
+};
+
 // Another program holds the file open. Letting others write, it sees the new
 // bytes in the same file; not letting them write, the save is refused and
 // the old bytes survive.
@@ -102,17 +178,18 @@ TEST(WindowsFiles, AFileHeldOpenElsewhereIsWrittenInPlaceOrRefused) {
     TempDir dir;
     const fs::path file = dir.write("em-uso.txt", "um conteúdo original mais longo\n");
     ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN));
-    const HANDLE holder =
-        CreateFileW(file.c_str(), GENERIC_READ, c.sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    const auto r = buffer::write_file_atomically(file, "novo\n");
+    std::expected<void, std::string> r;
+    {
+      const Holder holder(file, c.sharing);
+      ASSERT_TRUE(holder.holding());
+      r = buffer::write_file_atomically(file, "novo\n");
+    }
     if (c.saved) {
-      ASSERT_TRUE(r) << r.error();
+      EXPECT_TRUE(r) << r.error();
     } else {
       ASSERT_FALSE(r);
       EXPECT_FALSE(r.error().empty());
     }
-    CloseHandle(holder);
     EXPECT_EQ(content(file), c.saved ? "novo\n" : "um conteúdo original mais longo\n");
     EXPECT_EQ(GetFileAttributesW(file.c_str()) & KEPT_ATTRIBUTES, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
     EXPECT_EQ(files_in(dir.path()), 1);

@@ -138,6 +138,7 @@ bool Buffer::edit(bool typed, F&& change) {
   // Every edit is a new state, even one that changes nothing.
   state_ = next_state_++;
   ++version_;
+  measure_newest();
   keep_within_budget();
   return true;
 }
@@ -270,30 +271,37 @@ void Buffer::record(Snapshot&& s, bool typed) {
     undo_stack_.reserve(UNDO_LIMIT + 1);
     redo_stack_.reserve(UNDO_LIMIT + 1);
   }
-  // `s` is the current text as it was before this edit, so the step that
-  // was newest now costs what it holds beyond `s`.
-  if (!undo_stack_.empty()) undo_bytes_ += step_bytes(undo_stack_.back(), s.lines);
+  // `s` is the current text as it was before this edit, against which the
+  // step that was newest was last measured.
+  if (!undo_stack_.empty()) undo_stack_.back().held_bytes = undo_newest_bytes_;
+  undo_bytes_ += undo_newest_bytes_;
+  undo_newest_bytes_ = 0;
   undo_stack_.push_back(std::move(s));  // room was made above: cannot fail
   if (undo_stack_.size() > UNDO_LIMIT) {
-    undo_bytes_ -= step_bytes(undo_stack_.front(), undo_stack_[1].lines);
-    undo_stack_.erase(undo_stack_.begin());
+    undo_bytes_ -= undo_stack_[0].held_bytes;
+    undo_stack_.pop_front();
   }
   redo_stack_.clear();
   redo_bytes_ = 0;
+  redo_newest_bytes_ = 0;
   typing_run = typed;
+}
+
+void Buffer::measure_newest() noexcept {
+  undo_newest_bytes_ = undo_stack_.empty() ? 0 : step_bytes(undo_stack_.back(), lines_);
+  redo_newest_bytes_ = redo_stack_.empty() ? 0 : step_bytes(redo_stack_.back(), lines_);
 }
 
 void Buffer::push_snapshot(bool typed) {
   if (typed && typing_run) return;
   record(capture(), typed);
+  measure_newest();
   keep_within_budget();
 }
 
 std::size_t Buffer::history_bytes() const noexcept {
-  std::size_t bytes = undo_bytes_ + redo_bytes_ + (undo_stack_.capacity() + redo_stack_.capacity()) * sizeof(Snapshot);
-  if (!undo_stack_.empty()) bytes += step_bytes(undo_stack_.back(), lines_);
-  if (!redo_stack_.empty()) bytes += step_bytes(redo_stack_.back(), lines_);
-  return bytes;
+  return undo_bytes_ + redo_bytes_ + undo_newest_bytes_ + redo_newest_bytes_ +
+         (undo_stack_.capacity() + redo_stack_.capacity()) * sizeof(std::optional<Snapshot>);
 }
 
 void Buffer::set_history_budget(std::size_t bytes) {
@@ -305,19 +313,19 @@ void Buffer::keep_within_budget() noexcept {
   std::size_t total = history_bytes();
   while (total > history_budget_ && !undo_stack_.empty()) {
     // The oldest step gives way first; the newest is measured against the text.
-    const std::size_t oldest = undo_stack_.size() > 1 ? step_bytes(undo_stack_[0], undo_stack_[1].lines)
-                                                      : step_bytes(undo_stack_[0], lines_);
+    const std::size_t oldest = undo_stack_.size() > 1 ? undo_stack_[0].held_bytes : undo_newest_bytes_;
     if (undo_stack_.size() > 1) undo_bytes_ -= oldest;
+    else undo_newest_bytes_ = 0;
     total -= oldest;
-    undo_stack_.erase(undo_stack_.begin());
+    undo_stack_.pop_front();
   }
   while (total > history_budget_ && !redo_stack_.empty()) {
     // Then the redo step farthest from the text.
-    const std::size_t farthest = redo_stack_.size() > 1 ? step_bytes(redo_stack_[0], redo_stack_[1].lines)
-                                                        : step_bytes(redo_stack_[0], lines_);
+    const std::size_t farthest = redo_stack_.size() > 1 ? redo_stack_[0].held_bytes : redo_newest_bytes_;
     if (redo_stack_.size() > 1) redo_bytes_ -= farthest;
+    else redo_newest_bytes_ = 0;
     total -= farthest;
-    redo_stack_.erase(redo_stack_.begin());
+    redo_stack_.pop_front();
   }
 }
 
@@ -334,27 +342,30 @@ void Buffer::restore(Snapshot&& s) noexcept {
 // copying it: the same as a copy, since shared chunks are never changed.
 bool Buffer::undo() {
   if (undo_stack_.empty()) return false;
-  Snapshot s = std::move(undo_stack_.back());
-  undo_stack_.pop_back();
-  // The step below the one taken becomes the newest: measured live from now on.
-  if (!undo_stack_.empty()) undo_bytes_ -= step_bytes(undo_stack_.back(), s.lines);
-  if (!redo_stack_.empty()) redo_bytes_ += step_bytes(redo_stack_.back(), lines_);
+  Snapshot s = undo_stack_.take_back();
+  // The step below the one taken becomes the newest, the newest redo step
+  // one of the others.
+  if (!undo_stack_.empty()) undo_bytes_ -= undo_stack_.back().held_bytes;
+  if (!redo_stack_.empty()) redo_stack_.back().held_bytes = redo_newest_bytes_;
+  redo_bytes_ += redo_newest_bytes_;
   mark_dirty(lines_.first_difference(s.lines));
   redo_stack_.push_back(Snapshot{std::move(lines_), cursor_row, cursor_col, state_});  // room is kept
   restore(std::move(s));
+  measure_newest();
   keep_within_budget();
   return true;
 }
 
 bool Buffer::redo() {
   if (redo_stack_.empty()) return false;
-  Snapshot s = std::move(redo_stack_.back());
-  redo_stack_.pop_back();
-  if (!redo_stack_.empty()) redo_bytes_ -= step_bytes(redo_stack_.back(), s.lines);
-  if (!undo_stack_.empty()) undo_bytes_ += step_bytes(undo_stack_.back(), lines_);
+  Snapshot s = redo_stack_.take_back();
+  if (!redo_stack_.empty()) redo_bytes_ -= redo_stack_.back().held_bytes;
+  if (!undo_stack_.empty()) undo_stack_.back().held_bytes = undo_newest_bytes_;
+  undo_bytes_ += undo_newest_bytes_;
   mark_dirty(lines_.first_difference(s.lines));
   undo_stack_.push_back(Snapshot{std::move(lines_), cursor_row, cursor_col, state_});  // room is kept
   restore(std::move(s));
+  measure_newest();
   keep_within_budget();
   return true;
 }

@@ -38,6 +38,50 @@ struct Snapshot {
   std::size_t cursor_row = 0;
   std::size_t cursor_col = 0;
   std::uint64_t state = 0;
+  // The heap bytes it holds beyond its neighbour on the way to the current
+  // text, once that neighbour is another snapshot (the history's own count).
+  std::size_t held_bytes = 0;
+};
+
+// Snapshots oldest first in a fixed number of slots: both ends in O(1),
+// and no allocation once reserved, so that undo and redo cannot fail.
+class SnapshotRing {
+ public:
+  // Only while empty.
+  void reserve(std::size_t n) { slots_.resize(n); }
+  std::size_t capacity() const { return slots_.size(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Snapshot& operator[](std::size_t i) { return *slots_[(head_ + i) % slots_.size()]; }
+  const Snapshot& operator[](std::size_t i) const { return *slots_[(head_ + i) % slots_.size()]; }
+  Snapshot& back() { return (*this)[size_ - 1]; }
+  const Snapshot& back() const { return (*this)[size_ - 1]; }
+  // Requires size() < capacity().
+  void push_back(Snapshot&& s) noexcept {
+    slots_[(head_ + size_) % slots_.size()].emplace(std::move(s));
+    ++size_;
+  }
+  Snapshot take_back() noexcept {
+    auto& slot = slots_[(head_ + size_ - 1) % slots_.size()];
+    Snapshot s = std::move(*slot);
+    slot.reset();
+    --size_;
+    return s;
+  }
+  void pop_front() noexcept {
+    slots_[head_].reset();
+    head_ = (head_ + 1) % slots_.size();
+    --size_;
+  }
+  void clear() noexcept {
+    while (size_ > 0) pop_front();
+    head_ = 0;
+  }
+
+ private:
+  std::vector<std::optional<Snapshot>> slots_;
+  std::size_t head_ = 0;
+  std::size_t size_ = 0;
 };
 
 class Buffer {
@@ -171,12 +215,17 @@ class Buffer {
   // Oldest first (the front is dropped at the limit). Both have room for
   // UNDO_LIMIT + 1 entries once anything is recorded, so that undo and redo
   // never allocate.
-  std::vector<Snapshot> undo_stack_;
-  std::vector<Snapshot> redo_stack_;  // most recent last
+  SnapshotRing undo_stack_;
+  SnapshotRing redo_stack_;  // most recent last
   // Sums of step_bytes of every entry but the newest of each stack (whose
-  // neighbour is the current text, which edits change in place).
+  // neighbour is the current text, which edits change in place)...
   std::size_t undo_bytes_ = 0;
   std::size_t redo_bytes_ = 0;
+  // ...and the newest entries' own, measured against the text after every
+  // change of it, so that a typed character measures once.
+  std::size_t undo_newest_bytes_ = 0;
+  std::size_t redo_newest_bytes_ = 0;
+  void measure_newest() noexcept;
   std::size_t history_budget_ = HISTORY_BUDGET;
   std::uint64_t state_ = 0;
   std::uint64_t saved_state_ = 0;

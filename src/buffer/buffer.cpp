@@ -60,7 +60,17 @@ Buffer Buffer::from_text(std::string_view text, std::optional<std::filesystem::p
 
 std::expected<void, std::string> Buffer::save() {
   if (!path) return std::unexpected(std::string("arquivo sem caminho"));
-  auto written = write_file_atomically(*path, lines_.joined());
+  // The text is worth more than its history: without memory for the
+  // writing, older steps give way first.
+  std::expected<void, std::string> written;
+  for (;;) {
+    try {
+      written = write_file_atomically(*path, lines_.joined());
+      break;
+    } catch (const std::bad_alloc&) {
+      if (!give_way_for_memory()) return std::unexpected(std::string("memória insuficiente"));
+    }
+  }
   if (!written) return written;
   saved_state_ = state_;
   return {};
@@ -113,27 +123,33 @@ template <class F>
 bool Buffer::edit(bool typed, F&& change) {
   // Callers may have placed the cursor anywhere; keep edits inside the text.
   clamp_cursor();
-  const bool records = !(typed && typing_run);
-  try {
-    if (!records) {
-      change();
-    } else {
-      Snapshot before = capture();
-      change();
-      try {
-        record(std::move(before), typed);
-      } catch (const std::bad_alloc&) {
-        // The edit is done but cannot be undone: take it back. `before`
-        // still holds the whole earlier state (moving it cannot fail).
-        mark_dirty(lines_.first_difference(before.lines));
-        lines_ = std::move(before.lines);
-        cursor_row = before.cursor_row;
-        cursor_col = before.cursor_col;
-        throw;
+  for (;;) {
+    const bool records = !(typed && typing_run);
+    try {
+      if (!records) {
+        change();
+      } else {
+        Snapshot before = capture();
+        change();
+        try {
+          record(std::move(before), typed);
+        } catch (const std::bad_alloc&) {
+          // The edit is done but cannot be undone: take it back. `before`
+          // still holds the whole earlier state (moving it cannot fail).
+          mark_dirty(lines_.first_difference(before.lines));
+          lines_ = std::move(before.lines);
+          cursor_row = before.cursor_row;
+          cursor_col = before.cursor_col;
+          throw;
+        }
       }
+      break;
+    } catch (const std::bad_alloc&) {
+      // Nothing changed. The history is the memory that can be spared:
+      // older steps give way and the edit is tried again; with none left,
+      // it is refused.
+      if (!give_way_for_memory()) return false;
     }
-  } catch (const std::bad_alloc&) {
-    return false;
   }
   // Every edit is a new state, even one that changes nothing.
   state_ = next_state_++;
@@ -309,24 +325,39 @@ void Buffer::set_history_budget(std::size_t bytes) {
   keep_within_budget();
 }
 
+void Buffer::drop_oldest_step() noexcept {
+  if (undo_stack_.size() > 1) {
+    undo_bytes_ -= undo_stack_[0].held_bytes;
+  } else {
+    undo_newest_bytes_ = 0;
+    // A typing run whose step is gone records a new one with its next character.
+    typing_run = false;
+  }
+  undo_stack_.pop_front();
+}
+
+void Buffer::drop_farthest_redo_step() noexcept {
+  if (redo_stack_.size() > 1) redo_bytes_ -= redo_stack_[0].held_bytes;
+  else redo_newest_bytes_ = 0;
+  redo_stack_.pop_front();
+}
+
 void Buffer::keep_within_budget() noexcept {
-  std::size_t total = history_bytes();
-  while (total > history_budget_ && !undo_stack_.empty()) {
-    // The oldest step gives way first; the newest is measured against the text.
-    const std::size_t oldest = undo_stack_.size() > 1 ? undo_stack_[0].held_bytes : undo_newest_bytes_;
-    if (undo_stack_.size() > 1) undo_bytes_ -= oldest;
-    else undo_newest_bytes_ = 0;
-    total -= oldest;
-    undo_stack_.pop_front();
+  // The oldest steps give way first, then the redo steps farthest from the text.
+  while (history_bytes() > history_budget_ && !undo_stack_.empty()) drop_oldest_step();
+  while (history_bytes() > history_budget_ && !redo_stack_.empty()) drop_farthest_redo_step();
+}
+
+bool Buffer::give_way_for_memory() noexcept {
+  if (undo_stack_.empty() && redo_stack_.empty()) return false;
+  // Half at a time: a few tries free most of it, without emptying the
+  // history for an edit that needed little.
+  if (!undo_stack_.empty()) {
+    for (std::size_t n = (undo_stack_.size() + 1) / 2; n > 0; --n) drop_oldest_step();
+  } else {
+    for (std::size_t n = (redo_stack_.size() + 1) / 2; n > 0; --n) drop_farthest_redo_step();
   }
-  while (total > history_budget_ && !redo_stack_.empty()) {
-    // Then the redo step farthest from the text.
-    const std::size_t farthest = redo_stack_.size() > 1 ? redo_stack_[0].held_bytes : redo_newest_bytes_;
-    if (redo_stack_.size() > 1) redo_bytes_ -= farthest;
-    else redo_newest_bytes_ = 0;
-    total -= farthest;
-    redo_stack_.pop_front();
-  }
+  return true;
 }
 
 void Buffer::restore(Snapshot&& s) noexcept {

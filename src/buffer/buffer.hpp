@@ -102,7 +102,8 @@ class Buffer {
   // Writes the lines joined by "\n" plus a final "\n" to `path`, crash-safely
   // (see file_write.hpp). Fails with "arquivo sem caminho" without a path.
   // On success the current state becomes the saved one; on failure nothing
-  // changes. The history is never touched.
+  // changes. The history is touched only when memory runs short (older
+  // steps give way; "memória insuficiente" when that is not enough).
   std::expected<void, std::string> save();
 
   // The text `save` writes.
@@ -135,9 +136,10 @@ class Buffer {
   // Editing. Each records an undo step first (typed characters in a row
   // share one) and makes the buffer modified, even when the text does not
   // change (Backspace at the very start, Delete at the very end).
-  // Each returns false when the memory for the edit could not be had: then
-  // the edit is refused whole and the buffer (text, cursor, history) is as
-  // it was.
+  // Without memory for an edit, older steps of the history give way and the
+  // edit is tried again; each returns false when even an empty history
+  // leaves too little: then the edit is refused whole and the text and
+  // cursor are as they were.
   bool insert_char(char32_t c);
   // Each character of `t` as `insert_char`, then ends the typing run; all
   // or nothing. `t` must hold no line break.
@@ -210,6 +212,11 @@ class Buffer {
   static std::size_t step_bytes(const Snapshot& s, const Lines& toward) noexcept { return s.lines.bytes_not_in(toward); }
   // Drops the oldest steps (then the farthest redo steps) while over the budget.
   void keep_within_budget() noexcept;
+  void drop_oldest_step() noexcept;
+  void drop_farthest_redo_step() noexcept;
+  // Out of memory: drops the older half of the steps (redo steps when no
+  // undo step is left); false when the history was already empty.
+  bool give_way_for_memory() noexcept;
 
   Lines lines_;
   // Oldest first (the front is dropped at the limit). Both have room for

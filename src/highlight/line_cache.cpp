@@ -463,55 +463,17 @@ void LineCache::partial_runs(const LineSource& lines, std::size_t line, std::siz
   scratch_.assign(text);
   scratch_.push_back('\n');
   Prefix& p = prefix_;
-  // The bytes the kept runs and points were made from that this text still has.
-  std::size_t same = 0;
-  if (!p.valid || !(p.start == start)) {
-    p.points.clear();  // made from another state: they hold for no text
-    p.far_searches.clear();
-  } else
-    same = static_cast<std::size_t>(std::mismatch(p.text.begin(), p.text.end(), scratch_.begin(), scratch_.end()).first -
-                                    p.text.begin());
-  const bool unchanged = same == scratch_.size() && same == p.text.size();
+  const bool from_other_state = !p.valid || !(p.start == start);
+  if (from_other_state) p.resume.clear();  // its points hold for no text
+  const bool unchanged = !from_other_state && p.text == scratch_;
   if (!unchanged || p.through < through) {
     // A little more than drawn, so that a view moving sideways a few columns
     // at a time does not tokenize again at every step. Little, and not in
     // proportion to where the view is: the rest is taken up again from a
     // point when it comes into view.
     const std::size_t ahead = std::min(scratch_.size(), through + 256);
-    // Points are in the order made, and each read at least as far as the one before.
-    auto usable = std::upper_bound(p.points.begin(), p.points.end(), same,
-                                   [](std::size_t s, const ResumePoint& q) { return s < q.read_end; });
-    // A point also needs what its searches found absent up to the end of
-    // the line to be absent from the new text past `same`. Points are in
-    // the order made, and each holds the facts of the one before.
-    if (usable != p.points.begin() && !std::prev(usable)->absent.empty()) {
-      const std::vector<RegexPool::Absent>& facts = std::prev(usable)->absent;
-      const auto broken = static_cast<std::size_t>(
-          std::find_if_not(facts.begin(), facts.end(),
-                           [&](const RegexPool::Absent& a) { return RegexPool::still_absent(a, scratch_, same); }) -
-          facts.begin());
-      while (usable != p.points.begin() && std::prev(usable)->absent.size() > broken) --usable;
-    }
-    // And the far searches made before it to find the same on the new text.
-    const std::uint64_t text_id = SearchText::fresh_id();
-    if (usable != p.points.begin() && std::prev(usable)->far_before > 0 && !unchanged) {
-      const std::size_t most = std::min(p.text.size(), scratch_.size()) - same;
-      const auto suffix = static_cast<std::size_t>(
-          std::mismatch(p.text.rbegin(), p.text.rbegin() + static_cast<std::ptrdiff_t>(most), scratch_.rbegin()).first -
-          p.text.rbegin());
-      const LineEdit edit{same, p.text.size() - suffix, scratch_.size() - suffix};
-      const std::size_t holding = highlighter().far_searches_holding(
-          start, scratch_, ahead, text_id, std::span(p.far_searches.data(), std::prev(usable)->far_before), edit);
-      while (usable != p.points.begin() && std::prev(usable)->far_before > holding) --usable;
-    }
-    std::optional<ResumePoint> from;
-    if (usable != p.points.begin()) from = *std::prev(usable);
-    p.points.erase(usable, p.points.end());
-    if (!from) p.points.clear();
-    p.far_searches.resize(from ? from->far_before : 0);
     ++tokenized_;
-    HighlightedLine h =
-        highlighter().highlight_line(start, scratch_, ahead, from ? &*from : nullptr, p.points, &p.far_searches, text_id);
+    HighlightedLine h = highlighter().highlight_line(start, scratch_, ahead, p.text, p.resume);
     if (!h.runs) {
       p.valid = false;
       out.reset();
@@ -519,7 +481,7 @@ void LineCache::partial_runs(const LineSource& lines, std::size_t line, std::siz
     }
     // Runs before the point stay; the one it cuts ends there, and joins the
     // first new run when they look alike, as one pass over the line would have it.
-    const std::size_t done = from ? from->done : 0;
+    const std::size_t done = h.resumed_at;
     auto keep = std::lower_bound(p.runs.begin(), p.runs.end(), done,
                                  [](const StyledRun& r, std::size_t d) { return r.end < d; });
     if (keep != p.runs.end() && keep->start < done) (keep++)->end = done;

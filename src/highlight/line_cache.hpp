@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "highlight/highlighter.hpp"
-#include "highlight/tokenizer.hpp"
 
 namespace highlight {
 
@@ -200,8 +199,7 @@ class LineCache {
     LineState start;
     std::size_t through = 0;
     std::vector<StyledRun> runs;
-    std::vector<ResumePoint> points;
-    std::vector<FarSearch> far_searches;
+    LongLineResume resume;
   };
   Prefix prefix_;
   LineState initial_;

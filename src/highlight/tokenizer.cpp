@@ -628,4 +628,39 @@ std::size_t far_searches_holding(Grammar& grammar, const SearchText& text, std::
   return holding;
 }
 
+std::size_t points_holding(Grammar& grammar, std::span<const ResumePoint> points, std::span<FarSearch> far_searches,
+                           std::string_view old_line, const SearchText& line) {
+  const std::string_view now = line.bytes;
+  const auto same =
+      static_cast<std::size_t>(std::mismatch(old_line.begin(), old_line.end(), now.begin(), now.end()).first -
+                               old_line.begin());
+  // Points are in the order made, and each read at least as far as the one before.
+  auto usable = std::upper_bound(points.begin(), points.end(), same,
+                                 [](std::size_t s, const ResumePoint& q) { return s < q.read_end; });
+  // A point also needs what its searches found absent up to the end of the
+  // line to be absent from the new text past `same`. Each point holds the
+  // facts of the one before.
+  if (usable != points.begin() && !std::prev(usable)->absent.empty()) {
+    const std::vector<RegexPool::Absent>& facts = std::prev(usable)->absent;
+    const auto broken = static_cast<std::size_t>(
+        std::find_if_not(facts.begin(), facts.end(),
+                         [&](const RegexPool::Absent& a) { return RegexPool::still_absent(a, now, same); }) -
+        facts.begin());
+    while (usable != points.begin() && std::prev(usable)->absent.size() > broken) --usable;
+  }
+  // And the far searches made before it to find the same on the new text.
+  const bool unchanged = same == now.size() && same == old_line.size();
+  if (usable != points.begin() && std::prev(usable)->far_before > 0 && !unchanged) {
+    const std::size_t most = std::min(old_line.size(), now.size()) - same;
+    const auto suffix = static_cast<std::size_t>(
+        std::mismatch(old_line.rbegin(), old_line.rbegin() + static_cast<std::ptrdiff_t>(most), now.rbegin()).first -
+        old_line.rbegin());
+    const LineEdit edit{same, old_line.size() - suffix, now.size() - suffix};
+    const std::size_t holding =
+        far_searches_holding(grammar, line, far_searches.first(std::prev(usable)->far_before), edit);
+    while (usable != points.begin() && std::prev(usable)->far_before > holding) --usable;
+  }
+  return static_cast<std::size_t>(usable - points.begin());
+}
+
 }  // namespace highlight

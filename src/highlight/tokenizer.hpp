@@ -155,4 +155,15 @@ Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& sta
 // `text` gives the line's id and range as the tokenizing after will.
 std::size_t far_searches_holding(Grammar& grammar, const SearchText& text, std::span<FarSearch> log, LineEdit edit);
 
+// How many of `points`, made in order on `old_line` from one state (with
+// `far_searches`, the far searches made meanwhile), hold for `line`, a new
+// text of that line from the same state: the last of them is where its
+// tokenizing is taken up again, and none means from the line's start. A
+// point holds when the searches before it read no byte that changed, what
+// they found absent stays absent, and the far searches before it find the
+// same on the new text (those are brought to its positions). `line` is
+// searched with its id and range as the tokenizing after will search it.
+std::size_t points_holding(Grammar& grammar, std::span<const ResumePoint> points, std::span<FarSearch> far_searches,
+                           std::string_view old_line, const SearchText& line);
+
 }  // namespace highlight

@@ -75,22 +75,9 @@ TEST(EngineResume, EditsAnywhereGiveTheTokensOfTheWholeNewLine) {
   for (const Edit& e : edits) {
     std::string line = old.line;
     line.replace(std::min(e.at, line.size() - 1), e.remove, e.insert);
-    const highlight::LineEdit edit{e.at, e.at + e.remove, e.at + e.insert.size()};
-    // The last point that holds, as the line cache picks it.
-    auto usable = std::upper_bound(old.points.begin(), old.points.end(), e.at,
-                                   [](std::size_t s, const highlight::ResumePoint& p) { return s < p.read_end; });
-    while (usable != old.points.begin() &&
-           !std::all_of(std::prev(usable)->absent.begin(), std::prev(usable)->absent.end(),
-                        [&](const highlight::RegexPool::Absent& a) {
-                          return highlight::RegexPool::still_absent(a, line, e.at);
-                        }))
-      --usable;
-    if (usable != old.points.begin() && std::prev(usable)->far_before > 0) {
-      const highlight::SearchText text{line, highlight::SearchText::fresh_id()};
-      const std::size_t holding =
-          highlight::far_searches_holding(g, text, std::span(old.far_searches.data(), std::prev(usable)->far_before), edit);
-      while (usable != old.points.begin() && std::prev(usable)->far_before > holding) --usable;
-    }
+    const highlight::SearchText text{line, highlight::SearchText::fresh_id()};
+    auto usable = old.points.begin() + static_cast<std::ptrdiff_t>(
+                                           highlight::points_holding(g, old.points, old.far_searches, old.line, text));
     Tokenized now{line, {}, {}, {}};
     std::vector<std::string> got;
     if (usable == old.points.begin()) {

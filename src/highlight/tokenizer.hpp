@@ -22,7 +22,7 @@ namespace highlight {
 class StateFrame : public std::enable_shared_from_this<StateFrame> {
  public:
   using Ptr = std::shared_ptr<const StateFrame>;
-  StateFrame(Ptr parent, RuleId rule, bool is_while, int enter_pos, int anchor_pos, std::uint64_t pass,
+  StateFrame(Ptr parent, RuleId rule, bool is_while, int enter_pos, int anchor_pos, std::uint64_t serial,
              bool begin_captured_eol, std::shared_ptr<const std::string> end_rule, ScopeStackPtr name_scopes,
              ScopeStackPtr content_scopes);
   ~StateFrame();
@@ -36,9 +36,9 @@ class StateFrame : public std::enable_shared_from_this<StateFrame> {
   const std::shared_ptr<const std::string>& end_rule() const { return end_rule_; }
   const ScopeStackPtr& name_scopes() const { return name_scopes_; }
   const ScopeStackPtr& content_scopes() const { return content_scopes_; }
-  // Positions on the line being tokenized; a frame from an earlier line has none (-1).
-  int enter_pos(std::uint64_t pass) const { return pass == pass_ ? enter_pos_ : -1; }
-  int anchor_pos(std::uint64_t pass) const { return pass == pass_ ? anchor_pos_ : -1; }
+  // Positions on the line being tokenized (by its serial); a frame from an earlier line has none (-1).
+  int enter_pos(std::uint64_t serial) const { return serial == serial_ ? enter_pos_ : -1; }
+  int anchor_pos(std::uint64_t serial) const { return serial == serial_ ? anchor_pos_ : -1; }
 
   // The nearest begin/while frame at or below this one, if any: each line
   // checks their conditions first, without walking the whole stack.
@@ -52,7 +52,7 @@ class StateFrame : public std::enable_shared_from_this<StateFrame> {
   std::uint32_t depth_;
   int enter_pos_;
   int anchor_pos_;
-  std::uint64_t pass_;
+  std::uint64_t serial_;  // of the tokenizing of a line that made it
   bool begin_captured_eol_;
   std::shared_ptr<const std::string> end_rule_;  // end/while source with back-references resolved
   ScopeStackPtr name_scopes_;
@@ -113,7 +113,7 @@ struct ResumePoint {
   int line_pos = 0;
   int anchor = -1;
   bool is_first_line = false;
-  std::uint64_t pass = 0;  // the frames made on the line keep their positions under it
+  std::uint64_t serial = 0;  // the frames made on the line keep their positions under it
   StateFrame::Ptr stack;
 };
 

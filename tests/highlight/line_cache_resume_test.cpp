@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <random>
 #include <string>
 #include <string_view>
@@ -67,6 +68,7 @@ struct Language {
   std::string line;
   std::vector<std::string> typed;  // random pieces
   std::vector<Targeted> targeted;
+  std::string opener;  // a line before that changes the state the long line starts in
 };
 
 std::vector<Language> languages() {
@@ -87,23 +89,28 @@ std::vector<Language> languages() {
         {")=>0", Where::End},
         {"*/", Where::End},
         {"/*", Where::Start},
-        {"=>0", Where::After, "z)"}}},
+        {"=>0", Where::After, "z)"}},
+       "/*"},
       {"css",
        repeated("a.b > c:hover, #d ~ e[f=\"g\"], ", 18'000),
        {"{", "}", ";", ":", "\"", "/*", "*/", ",", "a", " "},
-       {{"{", Where::End}, {";", Where::End}, {"}", Where::End}, {"\"", Where::End}, {"*/", Where::End}}},
+       {{"{", Where::End}, {";", Where::End}, {"}", Where::End}, {"\"", Where::End}, {"*/", Where::End}},
+       "/*"},
       {"json",
        "[" + repeated("{\"k\": \"v\", \"n\": [1, 2.5e3, true, null]}, ", 18'000) + "{}]",
        {"\"", ":", ",", "{", "}", "[", "]", "\\", "1", " "},
-       {{"\"", Where::End}, {"\"", Where::Start}, {"]", Where::End}, {"\\", Where::End}}},
+       {{"\"", Where::End}, {"\"", Where::Start}, {"]", Where::End}, {"\\", Where::End}},
+       "{\"k\": ["},
       {"md",
        "Some " + repeated("*em* `code` **strong** [link](http://x.y) _u_ text ", 18'000),
        {"*", "**", "`", "_", "[", "]", "(", ")", "<", ">", " ", "x"},
-       {{"`", Where::End}, {"`", Where::Start}, {"**", Where::End}, {"*", Where::Start}, {"_", Where::End}, {"](u)", Where::End}}},
+       {{"`", Where::End}, {"`", Where::Start}, {"**", Where::End}, {"*", Where::Start}, {"_", Where::End}, {"](u)", Where::End}},
+       "```"},
       {"c",
        "static const int table[] = {" + repeated("0x1f, 'a', \"s\\n\", -3 /* n */, ", 18'000),
        {"{", "}", "\"", "'", "/*", "*/", ";", ",", "\\", "1", " "},
-       {{"};", Where::End}, {"*/", Where::End}, {"\"", Where::End}, {"/*", Where::Start}, {"'", Where::End}}},
+       {{"};", Where::End}, {"*/", Where::End}, {"\"", Where::End}, {"/*", Where::Start}, {"'", Where::End}},
+       "/*"},
   };
 }
 
@@ -120,8 +127,11 @@ void session(const Language& lang, unsigned seed) {
   std::size_t last_edit = 0;
   for (int step = 0; step < 24; ++step) {
     std::string& line = doc.lines[1];
-    const std::size_t what = pick(10);
-    if (what < 2 && !undo.empty()) {
+    const std::size_t what = pick(11);
+    if (what == 10) {
+      doc.lines[0] = doc.lines[0] == "x" ? lang.opener : "x";
+      cache.edited(0);
+    } else if (what < 2 && !undo.empty()) {
       redo.push_back(std::exchange(line, undo.back()));
       undo.pop_back();
     } else if (what < 3 && !redo.empty()) {
@@ -149,7 +159,7 @@ void session(const Language& lang, unsigned seed) {
         line.erase(last_edit, 1 + pick(4));
       }
     }
-    cache.edited(1);
+    if (what != 10) cache.edited(1);
     // Sometimes two edits come before a frame.
     if (pick(5) == 0) continue;
     const std::size_t size = line.size();
@@ -167,6 +177,45 @@ void session(const Language& lang, unsigned seed) {
         ASSERT_TRUE(want[at] == run.style) << lang.ext << " seed " << seed << " step " << step << " byte " << at
                                            << " of " << size << ", drawn through " << through;
   }
+}
+
+// The frame drawn of `doc` through byte `through` of line 1 against the whole text.
+::testing::AssertionResult frame_as_whole_text(LineCache& cache, const Lines& doc, std::string_view ext,
+                                               std::size_t through) {
+  const std::vector<std::size_t> drawn = {1, through};
+  const std::vector<LineRuns>& got = cache.runs(doc, 0, 2, drawn);
+  if (got.size() != 2 || !got[1]) return ::testing::AssertionFailure() << "no runs";
+  const std::vector<SpanStyle> want = whole_text_styles(ext, doc.lines, 1);
+  const std::size_t need = std::min(through, doc.lines[1].size());
+  if ((got[1]->empty() ? 0 : got[1]->back().end) < need) return ::testing::AssertionFailure() << "runs too short";
+  for (const highlight::StyledRun& run : *got[1])
+    for (std::size_t at = run.start; at < std::min(run.end, need); ++at)
+      if (!(want[at] == run.style)) return ::testing::AssertionFailure() << "byte " << at;
+  return ::testing::AssertionSuccess();
+}
+
+// A "(" typed right after a word makes it a function's name: the search that
+// coloured the word read the byte after it. Typed after every word of a
+// stretch, it lands on points too, whose searches read past them.
+TEST(LineCacheResume, AnOpeningParenthesisAfterEachWordColoursItsWordAsWholeTextDoes) {
+  const Language js = languages()[0];
+  Lines doc;
+  doc.lines = {"x", js.line, "y"};
+  LineCache cache(js.ext);
+  const std::string line = js.line;
+  auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  std::size_t tried = 0;
+  for (std::size_t at = 3'000; at < 3'600; ++at) {
+    if (!is_word(line[at - 1]) || is_word(line[at])) continue;
+    ++tried;
+    ASSERT_TRUE(frame_as_whole_text(cache, doc, js.ext, at + 64));
+    doc.lines[1].insert(at, "(");
+    cache.edited(1);
+    ASSERT_TRUE(frame_as_whole_text(cache, doc, js.ext, at + 64)) << "\"(\" typed at " << at;
+    doc.lines[1] = line;
+    cache.edited(1);
+  }
+  EXPECT_GT(tried, 40u);
 }
 
 TEST(LineCacheResume, EditsOfLongLinesGiveTheColoursOfTheWholeText) {

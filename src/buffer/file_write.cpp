@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "text/system_error.hpp"
+
 namespace buffer {
 namespace {
 
 std::unexpected<std::string> os_error(int err) {
-  return std::unexpected(std::string(std::strerror(err)));
+  return std::unexpected(text::system_error_text(err));
 }
 
 // Follows a chain of symbolic links to the path a write would land on; a

@@ -357,3 +357,19 @@ TEST_F(CodeViewTest, LongLineColoursAsFarAsShownEqualTheWholeText) {
 
 }  // namespace
 }  // namespace gui::testing
+
+namespace gui::testing {
+namespace {
+
+// Ctrl+V goes through the paste that mends bytes: what another program put
+// on the clipboard can never make the file unreadable.
+TEST_F(CodeViewTest, PastedClipboardBytesThatAreNotUtf8BecomeReplacementCharacters) {
+  open("", "txt");
+  show();
+  ImGui::SetClipboardText("ok\xff\xfe" "zz\xc3");
+  key_press(ImGuiKey_V, ImGuiMod_Ctrl);
+  EXPECT_EQ(doc().text, "ok\xEF\xBF\xBD\xEF\xBF\xBDzz\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace gui::testing

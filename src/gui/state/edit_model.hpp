@@ -29,6 +29,9 @@ struct LineColumn {
 std::size_t next_char(std::string_view text, std::size_t byte);
 std::size_t prev_char(std::string_view text, std::size_t byte);
 
+// A byte order mark at the start of the text is part of it but not of what
+// is edited: the caret's first position is after it, and no motion,
+// selection or edit moves or removes it.
 class EditModel {
  public:
   static constexpr std::size_t NO_LINE = static_cast<std::size_t>(-1);
@@ -56,6 +59,9 @@ class EditModel {
   void line_break(std::string& text);
   // Pasted or otherwise inserted text: one undo step of its own.
   void insert(std::string& text, std::string_view s);
+  // Pasted bytes, which may be anything: ill-formed UTF-8 becomes U+FFFD,
+  // everything else (a NUL too) is inserted as it is.
+  void paste(std::string& text, std::string_view bytes);
   void erase_back(std::string& text);
   void erase_forward(std::string& text);
   // Removes the selection (cut); nothing when there is none.

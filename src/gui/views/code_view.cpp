@@ -149,7 +149,7 @@ Follow handle_keys(Document& doc, ImGuiID owner, std::size_t page_rows) {
       m.erase_selection(text);
     }
     if (keys.pressed(ImGuiKey_V)) {
-      if (const char* clip = ImGui::GetClipboardText()) m.insert(text, clip);
+      if (const char* clip = ImGui::GetClipboardText()) m.paste(text, clip);
     }
     if (keys.pressed(ImGuiKey_Z)) shift ? m.redo(text) : m.undo(text);
     if (keys.pressed(ImGuiKey_Y)) m.redo(text);

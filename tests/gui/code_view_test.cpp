@@ -373,3 +373,42 @@ TEST_F(CodeViewTest, PastedClipboardBytesThatAreNotUtf8BecomeReplacementCharacte
 
 }  // namespace
 }  // namespace gui::testing
+
+namespace gui::testing {
+namespace {
+
+// A drag held still below the text keeps scrolling it and extending the
+// selection, frame after frame without input; released, it stops at once.
+TEST_F(CodeViewTest, ADragHeldBelowTheTextKeepsScrollingUntilReleased) {
+  std::string text;
+  for (int i = 0; i < 500; ++i) text += "linha " + std::to_string(i) + "\n";
+  open(text, "txt");
+  show();
+  mouse_move(100.0f, 8.0f);
+  mouse_button(0, true);
+  settle();
+  const std::size_t pressed_at = doc().editor.model.caret();
+  mouse_move(100.0f, 650.0f);  // below the 600-high area, then held there
+  settle();
+  EXPECT_TRUE(code_view_pulling("central"));
+  const auto scroll = [&] { return ImGui::FindWindowByName("central")->DC.ChildWindows[0]->Scroll.y; };
+  float last = scroll();
+  const std::size_t caret_before = doc().editor.model.caret();
+  for (int i = 0; i < 10; ++i) {
+    show();
+    EXPECT_GT(scroll(), last) << i;
+    last = scroll();
+  }
+  EXPECT_GT(doc().editor.model.caret(), caret_before);
+  EXPECT_EQ(doc().editor.model.anchor(), pressed_at);
+  mouse_button(0, false);
+  settle();
+  EXPECT_FALSE(code_view_pulling("central"));
+  last = scroll();
+  show();
+  show();
+  EXPECT_EQ(scroll(), last);
+}
+
+}  // namespace
+}  // namespace gui::testing

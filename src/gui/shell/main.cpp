@@ -200,11 +200,15 @@ int run(std::optional<std::filesystem::path> start) {
     const std::unique_ptr<gui::DesktopApp> app = preparing.get();
     int frames_left = 2;
     bool woken = false;
+    bool animating = false;
     for (;;) {
       if (frames_left > 0) {
         glfwPollEvents();
       } else {
-        if (hover_pending()) {
+        if (animating) {
+          // About a frame's time; input ends the wait early.
+          glfwWaitEventsTimeout(1.0 / 60.0);
+        } else if (hover_pending()) {
           glfwWaitEventsTimeout(0.1);
         } else {
           glfwWaitEvents();
@@ -232,6 +236,7 @@ int run(std::optional<std::filesystem::path> start) {
       if (result.close_window) glfwSetWindowShouldClose(window, GLFW_TRUE);
       --frames_left;
       if (result.close_window || wants_another_frame()) frames_left = std::max(frames_left, 1);
+      animating = result.animate;
     }
   }
 

@@ -29,6 +29,8 @@ constexpr ImU32 NUMBER_COLOUR = IM_COL32(110, 120, 140, 255);
 constexpr ImU32 SELECTION_COLOUR = IM_COL32(64, 84, 122, 255);
 // Edits reaching further than this from the caret rescan every line for the width.
 constexpr std::size_t WIDTH_RESCAN_LINES = 10'000;
+// Rows a drag held just past the text's edge scrolls in a second (up to six times that further away).
+constexpr float PULL_ROWS_PER_SECOND = 12.0f;
 
 ImU32 colour(highlight::Rgba c) { return IM_COL32(c.r, c.g, c.b, 255); }
 
@@ -53,7 +55,7 @@ class TextLines final : public highlight::LineSource {
 // scroll position for every document), in the central window's storage.
 struct ViewMemory {
   ImGuiStorage* storage;
-  ImGuiID child_key, shown_key, away_key;
+  ImGuiID child_key, shown_key, away_key, pull_key;
 
   ImGuiWindow* child() const { return static_cast<ImGuiWindow*>(storage->GetVoidPtr(child_key)); }
   void set_child(ImGuiWindow* w) const { storage->SetVoidPtr(child_key, w); }
@@ -64,7 +66,14 @@ struct ViewMemory {
   void set_shown(std::uint64_t id) const { storage->SetInt(shown_key, static_cast<int>(id & 0x7fffffff)); }
   bool clicked_away() const { return storage->GetBool(away_key, false); }
   void set_clicked_away(bool v) const { storage->SetBool(away_key, v); }
+  bool pulling() const { return storage->GetBool(pull_key, false); }
+  void set_pulling(bool v) const { storage->SetBool(pull_key, v); }
 };
+
+ViewMemory view_memory(ImGuiWindow* parent) {
+  return ViewMemory{&parent->StateStorage, parent->GetID("##code_child"), parent->GetID("##code_shown"),
+                    parent->GetID("##code_away"), parent->GetID("##code_pull")};
+}
 
 std::size_t count_chars(std::string_view s) {
   std::size_t n = 0;
@@ -230,15 +239,30 @@ void handle_mouse(Document& doc, ImGuiID id, ImGuiWindow* child, const Layout& l
     ImGui::SetActiveID(id, child);
     ImGui::SetFocusID(id, child);
   } else if (g.ActiveId == id) {
-    // A move and the release may arrive in one frame: follow the move first.
-    if ((io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f) && io.MouseClickedLastCount[0] < 2) {
-      m.set_caret(doc.text, hit(doc, lay, metrics, io.MousePos), true);
-      // Dragging past an edge pulls the text along.
-      const ImRect& clip = child->InnerClipRect;
-      if (io.MousePos.y < clip.Min.y) ImGui::SetScrollY(child->Scroll.y - lay.row);
-      if (io.MousePos.y > clip.Max.y) ImGui::SetScrollY(child->Scroll.y + lay.row);
+    // A drag held above or below the text pulls it along at a steady pace,
+    // faster the further away, whether the mouse moves or not; the shell
+    // draws frames for it only while this lasts.
+    const ImRect& clip = child->InnerClipRect;
+    const bool dragging = io.MouseClickedLastCount[0] < 2;
+    const float beyond = io.MousePos.y < clip.Min.y ? io.MousePos.y - clip.Min.y
+                         : io.MousePos.y > clip.Max.y ? io.MousePos.y - clip.Max.y : 0.0f;
+    const bool pulling = dragging && io.MouseDown[0] && beyond != 0.0f;
+    if (pulling) {
+      const float rows_per_second = PULL_ROWS_PER_SECOND * std::clamp(std::fabs(beyond) / lay.row, 1.0f, 6.0f);
+      // A frame after an idle wait counts as one frame of pulling, not the wait.
+      const float dt = std::min(io.DeltaTime, 1.0f / 20.0f);
+      ImGui::SetScrollY(child->Scroll.y + std::copysign(rows_per_second * lay.row * dt, beyond));
     }
-    if (!io.MouseDown[0]) ImGui::ClearActiveID();
+    // A move and the release may arrive in one frame: follow the move first.
+    if (dragging && (pulling || io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f))
+      m.set_caret(doc.text, hit(doc, lay, metrics, io.MousePos), true);
+    mem.set_pulling(pulling);
+    if (!io.MouseDown[0]) {
+      ImGui::ClearActiveID();
+      mem.set_pulling(false);
+    }
+  } else {
+    mem.set_pulling(false);
   }
 }
 
@@ -341,8 +365,7 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
 
   ImGuiWindow* parent = ImGui::GetCurrentWindow();
   const ImGuiID id = parent->GetID("##code_field");
-  const ViewMemory mem{ImGui::GetStateStorage(), parent->GetID("##code_child"), parent->GetID("##code_shown"),
-                       parent->GetID("##code_away")};
+  const ViewMemory mem = view_memory(parent);
   ImGuiWindow* last_child = mem.child();
 
   ImGui::PushFont(fonts.mono, CODE_TEXT_SIZE);
@@ -466,6 +489,11 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
   const LineColumn at = m.line_column(doc.text);
   app.cursor_line = at.line;
   app.cursor_column = at.column;
+}
+
+bool code_view_pulling(const char* area) {
+  ImGuiWindow* parent = ImGui::FindWindowByName(area);
+  return parent && parent->Active && view_memory(parent).pulling();
 }
 
 void prepare_code_view(Document& doc, std::size_t rows) {

@@ -10,6 +10,10 @@ namespace gui {
 
 void code_view(DesktopApp& app, const Fonts& fonts);
 
+// Whether the code view in the window named `area` is pulling its text
+// along under a drag held outside it: it then needs frames without input.
+bool code_view_pulling(const char* area);
+
 // What the first frame showing a newly opened document works out before it
 // draws: its line index, its widest line, its grammar and the colours of its
 // first `rows` lines. Needs no ImGui, so it can run on another thread while

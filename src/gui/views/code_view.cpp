@@ -27,6 +27,7 @@ constexpr std::size_t MIN_ROWS = 30;
 constexpr ImU32 GUTTER_FILL = IM_COL32(30, 34, 43, 255);
 constexpr ImU32 NUMBER_COLOUR = IM_COL32(110, 120, 140, 255);
 constexpr ImU32 SELECTION_COLOUR = IM_COL32(64, 84, 122, 255);
+constexpr ImU32 MARK_COLOUR = IM_COL32(230, 120, 90, 255);  // stands out from every syntax colour
 // Edits reaching further than this from the caret rescan every line for the width.
 constexpr std::size_t WIDTH_RESCAN_LINES = 10'000;
 // Rows a drag held just past the text's edge scrolls in a second (up to six times that further away).
@@ -284,13 +285,47 @@ void draw_selection(ImDrawList* dl, const Document& doc, const Layout& lay, Text
   if (x1 > x0) dl->AddRectFilled(ImVec2(x0, y), ImVec2(x1, y + lay.row), SELECTION_COLOUR);
 }
 
+// Draws [from, to) of `text` from `at`: its own glyphs, except that a
+// control, direction or invisible character shows as the visible mark and a
+// combining mark sits on the character before it, as the metrics measure.
+void draw_text(ImDrawList* dl, ImFont* font, const TextMetrics& metrics, std::string_view text, std::size_t from,
+               std::size_t to, ImVec2 at, ImU32 col) {
+  const char* base = text.data();
+  // ASCII only (most code): all in one go.
+  const auto wide = std::find_if(base + from, base + to, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (wide == base + to) {
+    dl->AddText(font, CODE_TEXT_SIZE, at, col, base + from, base + to);
+    return;
+  }
+  static constexpr char MARK[] = "\xEF\xBF\xBD";  // the visible mark, U+FFFD
+  std::size_t run = from;
+  float run_x = at.x, x = at.x, previous_x = at.x;
+  for (std::size_t b = from; b < to;) {
+    const std::size_t next = next_char(text, b);
+    const CharShape shape = TextMetrics::shape(text, b, next);
+    if (shape != CharShape::Plain) {
+      if (run < b) dl->AddText(font, CODE_TEXT_SIZE, ImVec2(run_x, at.y), col, base + run, base + b);
+      if (shape == CharShape::Marked)
+        dl->AddText(font, CODE_TEXT_SIZE, ImVec2(x, at.y), MARK_COLOUR, MARK, MARK + sizeof MARK - 1);
+      // A mark's own glyph is centred in a cell of its own in the code font.
+      if (shape == CharShape::OverPrevious) dl->AddText(font, CODE_TEXT_SIZE, ImVec2(previous_x, at.y), col, base + b, base + next);
+      run = next;
+      run_x = x + metrics.advance(text, b, next);
+    }
+    const float adv = metrics.advance(text, b, next);
+    if (adv > 0.0f) previous_x = x;
+    x += adv;
+    b = next;
+  }
+  if (run < to) dl->AddText(font, CODE_TEXT_SIZE, ImVec2(run_x, at.y), col, base + run, base + to);
+}
+
 // Draws one line's visible part, run by run, from the cached colours.
 void draw_line(ImDrawList* dl, const Document& doc, const Fonts& fonts, const Layout& lay, TextMetrics& metrics,
                std::size_t line, float y, const highlight::LineRuns& runs, const ImRect& clip, ViewTrace& trace) {
   const LineIndex& lines = doc.editor.model.lines();
   const std::size_t start = lines.start(line);
   const std::size_t end = lines.content_end(doc.text, line);
-  const char* base = doc.text.data();
   const highlight::SpanStyle plain{highlight::highlighter().default_foreground, {}, 0};
   const highlight::StyledRun whole{0, end - start, plain};
   const std::span<const highlight::StyledRun> list =
@@ -323,7 +358,7 @@ void draw_line(ImDrawList* dl, const Document& doc, const Fonts& fonts, const La
     if (vis_from < b) {
       ImFont* font = (run.style.font & highlight::FONT_ITALIC) ? fonts.mono_italic : fonts.mono;
       const ImU32 col = colour(run.style.foreground);
-      dl->AddText(font, CODE_TEXT_SIZE, ImVec2(x_from, y), col, base + vis_from, base + b);
+      draw_text(dl, font, metrics, doc.text, vis_from, b, ImVec2(x_from, y), col);
       if (run.style.font & highlight::FONT_UNDERLINE) {
         const float uy = std::floor(y + lay.row) - 0.5f;
         dl->AddLine(ImVec2(x_from, uy), ImVec2(x, uy), col, 1.0f);

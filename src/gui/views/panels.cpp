@@ -33,6 +33,11 @@ constexpr ImVec2 CLOSE_PADDING = ImVec2(3.0f, 1.0f);
 constexpr float TAB_GAP = 4.0f;
 constexpr float ARROW_GAP = 2.0f;
 constexpr float WHEEL_STEP = 40.0f;
+#ifdef _WIN32
+constexpr const char* PATH_SEPARATORS = "/\\";
+#else
+constexpr const char* PATH_SEPARATORS = "/";
+#endif
 
 float line_height(float size) {
   ImGui::PushFont(nullptr, size);
@@ -354,16 +359,16 @@ StatusTexts fit_status(StatusParts parts, float room, float spacing,
   std::string& message = parts.message;
   if (!fits(path, message)) {
     // "…" and the longest tail of whole components that fits, at least the name.
-    std::size_t sep = path.find_first_of("/\\", 1);
+    std::size_t sep = path.find_first_of(PATH_SEPARATORS, 1);
     std::string best;
     while (sep != std::string::npos) {
       std::string candidate = std::string(ELLIPSIS) + path.substr(sep);
-      const bool last = path.find_first_of("/\\", sep + 1) == std::string::npos;
+      const bool last = path.find_first_of(PATH_SEPARATORS, sep + 1) == std::string::npos;
       if (fits(candidate, message) || last) {
         best = std::move(candidate);
         break;
       }
-      sep = path.find_first_of("/\\", sep + 1);
+      sep = path.find_first_of(PATH_SEPARATORS, sep + 1);
     }
     if (!best.empty() && width(best) < width(path)) path = std::move(best);
   }
@@ -384,7 +389,7 @@ StatusTexts fit_status(StatusParts parts, float room, float spacing,
   };
   if (!fits(path, message)) {
     // The name in its middle, down to its two ends.
-    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t slash = path.find_last_of(PATH_SEPARATORS);
     const std::size_t name_at = slash == std::string::npos ? 0 : slash + 1;
     const std::string head = path.substr(0, name_at);
     const std::string name = path.substr(name_at);

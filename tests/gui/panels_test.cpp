@@ -145,6 +145,12 @@ TEST_F(PanelsTest, TheTabStripKeepsTheActiveTabInViewAndOffersArrows) {
   const float after = shown("##top_bar/tabs")->Scroll.x;
   EXPECT_LT(after, before);
   EXPECT_GT(after, before - 300.0f);
+
+  // The wheel over the strip scrolls it too, within its ends.
+  mouse_move(strip->Pos.x + 100.0f, strip->Pos.y + arrow / 2);
+  ImGui::GetIO().AddMouseWheelEvent(0.0f, 100.0f);
+  step();
+  EXPECT_EQ(shown("##top_bar/tabs")->Scroll.x, 0.0f);
 }
 
 }  // namespace

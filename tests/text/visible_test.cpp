@@ -1,16 +1,27 @@
 #include "text/visible.hpp"
 
+#include <unicode/uchar.h>
+
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
 
-#include "text/system_error.hpp"
-
 namespace {
+
+// The fixed ranges are ICU's Bidi_Control property, the controls and
+// ZERO WIDTH SPACE, over every code point.
+TEST(Visible, MarksAreTheControlsTheDirectionControlsAndZeroWidthSpace) {
+  int marks = 0;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    const bool want = c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x200B ||
+                      u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_BIDI_CONTROL);
+    ASSERT_EQ(text::drawn_as_mark(c), want) << std::hex << static_cast<unsigned>(c);
+    marks += want;
+  }
+  EXPECT_EQ(marks, 65 + 12 + 1);
+  // The joiners stay as they are, and so does the byte order mark's character.
+  for (char32_t c : {U'\u200C', U'\u200D', U'\uFEFF', U'a', U'\u00A0'}) EXPECT_FALSE(text::drawn_as_mark(c));
+}
 
 TEST(VisibleText, MarksControlsDirectionControlsAndInvisiblesKeepsJoinersAndLetters) {
   const struct {
@@ -31,23 +42,6 @@ TEST(VisibleText, MarksControlsDirectionControlsAndInvisiblesKeepsJoinersAndLett
       {"bad\xFF", "bad\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) EXPECT_EQ(text::visible_text(c.in), c.out) << c.in;
-}
-
-TEST(SystemErrorText, FollowsTheMessagesLocaleAndFallsBackToTheSystemText) {
-  EXPECT_EQ(text::system_error_text_in(ENOSPC, "C"), "No space left on device");
-  // A locale the system does not have: the untranslated text, not nothing.
-  EXPECT_EQ(text::system_error_text_in(EACCES, "xx_NOWHERE.UTF-8"), "Permission denied");
-  if (!std::filesystem::exists("/usr/share/locale/pt_BR/LC_MESSAGES/libc.mo"))
-    GTEST_SKIP() << "no Portuguese system messages installed";
-  // LANGUAGE picks the translation under any locale but C.
-  const char* old = std::getenv("LANGUAGE");
-  const std::string saved = old ? old : "";
-  ::setenv("LANGUAGE", "pt_BR", 1);
-  const std::string text = text::system_error_text_in(ENOSPC, "C.UTF-8");
-  if (old) ::setenv("LANGUAGE", saved.c_str(), 1); else ::unsetenv("LANGUAGE");
-  EXPECT_EQ(text, "Não há espaço disponível no dispositivo");
-  // The environment's own locale stays untouched.
-  EXPECT_STREQ(std::strerror(ENOSPC), "No space left on device");
 }
 
 }  // namespace

@@ -395,11 +395,7 @@ StatusTexts fit_status(StatusParts parts, float room, float spacing,
     const std::string name = path.substr(name_at);
     const std::size_t chars = text::char_count(name);
     if (chars > NAME_KEPT) {
-      const auto cut = [&](std::size_t keep) {
-        const std::size_t front = (keep + 1) / 2, back = keep - front;
-        return head + name.substr(0, text::byte_offset(name, front)) + std::string(ELLIPSIS) +
-               name.substr(text::byte_offset(name, chars - back));
-      };
+      const auto cut = [&](std::size_t keep) { return head + text::shorten_middle(name, keep); };
       const std::size_t most = chars - 1;
       const std::size_t keep = longest(most, [&](std::size_t k) { return k >= NAME_KEPT && fits(cut(k), message); });
       path = cut(std::max(keep, NAME_KEPT));

@@ -1,6 +1,6 @@
 #include "gui/views/text_metrics.hpp"
 
-#include "gui/state/edit_model.hpp"
+#include "gui/state/text_units.hpp"
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "text/visible.hpp"
@@ -22,7 +22,7 @@ CharShape TextMetrics::shape(std::string_view text, std::size_t byte, std::size_
   if (next - byte > 1) ImTextCharFromUtf8(&c, text.data() + byte, text.data() + next);
   if (byte == 0 && c == BYTE_ORDER_MARK) return CharShape::Hidden;
   if (c == IM_UNICODE_CODEPOINT_INVALID) return CharShape::Plain;
-  if (text::needs_visible_mark(c)) return CharShape::Marked;
+  if (text::drawn_as_mark(c)) return CharShape::Marked;
   if (text::char_width(c) == 0) return CharShape::OverPrevious;
   return CharShape::Plain;
 }

@@ -1,4 +1,4 @@
-#include "text/system_error.hpp"
+#include "text/errno_text.hpp"
 
 #include <cstring>
 
@@ -31,7 +31,7 @@ std::string describe(int err, locale_t loc) {
 
 }  // namespace
 
-std::string system_error_text(int err) {
+std::string errno_text(int err) {
 #ifdef _WIN32
   return std::strerror(err);
 #else
@@ -41,7 +41,7 @@ std::string system_error_text(int err) {
 #endif
 }
 
-std::string system_error_text_in(int err, const char* messages) {
+std::string errno_text_in(int err, const char* messages) {
 #ifdef _WIN32
   (void)messages;
   return std::strerror(err);

@@ -1,5 +1,5 @@
 #pragma once
-// The operating system's description of an error number, in the user's
+// The operating system's description of an errno value, in the user's
 // language where the system has it (the LC_MESSAGES locale of the
 // environment), as UTF-8. The program's own locale is left as it is: only
 // these descriptions follow the environment.
@@ -7,10 +7,10 @@
 
 namespace text {
 
-std::string system_error_text(int err);
+std::string errno_text(int err);
 
 // The same in the messages locale named `messages` ("" for the
 // environment's), made afresh on every call: for tests.
-std::string system_error_text_in(int err, const char* messages);
+std::string errno_text_in(int err, const char* messages);
 
 }  // namespace text

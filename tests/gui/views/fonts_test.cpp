@@ -2,7 +2,7 @@
 #include <string_view>
 #include <vector>
 
-#include "imgui_fixture.hpp"
+#include "../imgui_fixture.hpp"
 
 namespace gui::testing {
 namespace {

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "desktop_fixture.hpp"
+#include "../desktop_fixture.hpp"
 #include "gui/views/panels.hpp"
 #include "text/visible.hpp"
 

@@ -343,8 +343,9 @@ class EverydaySession(DesktopSession):
     status text, in a workspace whose path is over 110 characters long."""
 
     # The session's own tests run once, in their own class.
-    test_session = None
-    test_close_without_changes_ends_at_once = None
+    for _name in [n for n in dir(DesktopSession) if n.startswith("test")]:
+        locals()[_name] = None
+    del _name
 
     def setUp(self):
         super().setUp()
@@ -372,7 +373,7 @@ class EverydaySession(DesktopSession):
             self.quick_open(f"arquivo_{i:02d}")
         # The active tab (the last opened) is the one selected label on the
         # strip's row, whole, left of the arrows at the strip's end.
-        tabs = self.shot_until("08-forty-tabs", lambda im: len(im.runs(SELECTED, 6, 0, 1100)) == 1,
+        tabs = self.shot_until("20-forty-tabs", lambda im: len(im.runs(SELECTED, 6, 0, 1100)) == 1,
                                "the active tab in view")
         start, end = tabs.runs(SELECTED, 6, 0, 1100)[0]
         self.assertGreater(start, 0)
@@ -384,13 +385,13 @@ class EverydaySession(DesktopSession):
         for _ in range(25):
             self.xdo("keydown", "Down", "keyup", "Down")
         # The highlighted row (the 26th result) is inside the list.
-        self.shot_until("09-quick-open-25-downs", lambda im: im.count(SELECTED, 250, 110, 850, 430) > 500,
+        self.shot_until("21-quick-open-25-downs", lambda im: im.count(SELECTED, 250, 110, 850, 430) > 500,
                         "the highlighted row in view")
         self.key("Return")
         self.assertIsNone(self.proc.poll())
 
         self.quick_open("escritas")
-        line = self.shot_until("10-every-script", lambda im: im.count(CODE, 300, 28, 700, 46) < 400 * 18 - 300,
+        line = self.shot_until("22-every-script", lambda im: im.count(CODE, 300, 28, 700, 46) < 400 * 18 - 300,
                                "the line drawn")
         if os.path.exists("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"):
             # The crab is drawn in its colours: red-orange pixels on its row.
@@ -409,7 +410,7 @@ class EverydaySession(DesktopSession):
                     elif max(r, g, b) > 90 and abs(g - r) < 20:
                         left.append(x)
             return left and right and max(left) < min(right)
-        self.shot_until("11-long-status", apart, "the status texts apart")
+        self.shot_until("23-long-status", apart, "the status texts apart")
 
         # A drag from line 1 held still below the window keeps scrolling.
         self.quick_open("longo")
@@ -418,15 +419,15 @@ class EverydaySession(DesktopSession):
         self.xdo("mousemove", "500", "760")
         time.sleep(0.5)
         gutter = lambda im: bytes(im.pixels[(y * im.width + x) * 3] for y in range(30, 690) for x in range(240, 300))
-        first = gutter(self.shot("12-drag-held-a"))
+        first = gutter(self.shot("24-drag-held-a"))
         time.sleep(0.6)
-        second = gutter(self.shot("12-drag-held-b"))
+        second = gutter(self.shot("24-drag-held-b"))
         self.xdo("mouseup", "1")
         self.assertNotEqual(first, second, "the view stopped scrolling while the drag was held")
         time.sleep(0.3)
-        released = gutter(self.shot("12-drag-released-a"))
+        released = gutter(self.shot("24-drag-released-a"))
         time.sleep(0.5)
-        self.assertEqual(released, gutter(self.shot("12-drag-released-b")), "scrolling went on after the release")
+        self.assertEqual(released, gutter(self.shot("24-drag-released-b")), "scrolling went on after the release")
         self.assertIsNone(self.proc.poll())
 
 

@@ -124,6 +124,8 @@ int run(std::optional<std::filesystem::path> start) {
         if (app->active < app->documents.size()) gui::prepare_code_view(app->documents[app->active], FIRST_ROWS);
         return app;
       });
+  // The system's fonts are looked up meanwhile too (fontconfig reads its cache).
+  std::future<void> fonts_found = std::async(std::launch::async, gui::find_fonts_ahead);
   glfwSetErrorCallback(remember_glfw_error);
   if (!glfwInit()) return fail("não foi possível iniciar o sistema de janelas");
 

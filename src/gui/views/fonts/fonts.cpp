@@ -116,6 +116,8 @@ ImFont* with_fallback(ImFontAtlas& atlas, const std::uint8_t* data, std::size_t 
 
 }  // namespace
 
+void find_fonts_ahead() { (void)system_fonts(); }
+
 Fonts load_fonts(ImFontAtlas& atlas) {
   Fonts fonts;
   fonts.ui = add(atlas, fonts::dejavu_sans, fonts::dejavu_sans_size, UI_TEXT_SIZE, false);

@@ -21,4 +21,8 @@ inline constexpr float LINE_NUMBER_SIZE = 12.0f;
 // system's fonts for scripts and emoji (found once, the first time).
 Fonts load_fonts(ImFontAtlas& atlas);
 
+// Finds and maps the system's fonts (what load_fonts would do first), so
+// that it can run on another thread while the window opens.
+void find_fonts_ahead();
+
 }  // namespace gui

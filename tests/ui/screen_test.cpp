@@ -240,9 +240,11 @@ TEST(Chrome, StatusBarMessageShowsBesideAnyName) {
     ASSERT_EQ(app.tabs.size(), 1u);
     app.status = c.status;
     const Screen s = draw(app);
-    // Paths are shown with the platform's own separator.
+    // Paths are shown with the separators they were given: the folder's are
+    // the platform's own, a name's own "/" stays.
     std::string row = c.row;
-    std::replace(row.begin(), row.end(), '/', static_cast<char>(fs::path::preferred_separator));
+    if (c.file.find('/') == std::string::npos)
+      std::replace(row.begin(), row.end(), '/', static_cast<char>(fs::path::preferred_separator));
     EXPECT_EQ(s.row(23), row);
     if (c.status == warning) {
       EXPECT_NE(s.row(23).find("Ctrl+Q de novo"), std::string::npos);

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-
 #include <vector>
 
 #include "gui/views/fonts/system_fonts.hpp"
@@ -30,36 +29,6 @@ ImFont* add(ImFontAtlas& atlas, const std::uint8_t* data, std::size_t size, floa
   return atlas.AddFontFromMemoryTTF(const_cast<std::uint8_t*>(data), static_cast<int>(size), pixels, &config);
 }
 
-// The FreeType loader for a font of bitmaps of one size (its strike): before
-// each size is set up and each glyph loaded, the source's rasteriser
-// density is made to turn the requested size into the strike's.
-float strike_of(const ImFontConfig* src);
-
-void match_strike(ImFontConfig* src, const ImFontBaked* baked) {
-  const float wanted = baked->Size * baked->RasterizerDensity;
-  if (wanted > 0.0f) src->RasterizerDensity = strike_of(src) / wanted;
-}
-
-const ImFontLoader& strike_loader() {
-  static const ImFontLoader loader = [] {
-    ImFontLoader l = *ImGuiFreeType::GetFontLoader();
-    // The atlas's own loader (FreeType too) keeps the library.
-    l.LoaderInit = nullptr;
-    l.LoaderShutdown = nullptr;
-    l.FontBakedInit = [](ImFontAtlas* atlas, ImFontConfig* src, ImFontBaked* baked, void* data) {
-      match_strike(src, baked);
-      return ImGuiFreeType::GetFontLoader()->FontBakedInit(atlas, src, baked, data);
-    };
-    l.FontBakedLoadGlyph = [](ImFontAtlas* atlas, ImFontConfig* src, ImFontBaked* baked, void* data, ImWchar c,
-                              ImFontGlyph* glyph, float* advance) {
-      match_strike(src, baked);
-      return ImGuiFreeType::GetFontLoader()->FontBakedLoadGlyph(atlas, src, baked, data, c, glyph, advance);
-    };
-    return l;
-  }();
-  return loader;
-}
-
 struct MappedFont {
   SystemFont font;
   FontBytes bytes;
@@ -78,10 +47,39 @@ const std::vector<MappedFont>& system_fonts() {
   return fonts;
 }
 
+// The strike's pixel size of the mapped font the source reads, 0 for an outline font.
 float strike_of(const ImFontConfig* src) {
   for (const MappedFont& m : system_fonts())
     if (m.bytes.data == src->FontData) return m.font.bitmap_size;
   return 0.0f;
+}
+
+void match_strike(ImFontConfig* src, const ImFontBaked* baked) {
+  const float wanted = baked->Size * baked->RasterizerDensity;
+  if (wanted > 0.0f) src->RasterizerDensity = strike_of(src) / wanted;
+}
+
+// The FreeType loader for a font of bitmaps of one size (its strike): before
+// each size is set up and each glyph loaded, the source's rasteriser
+// density is made to turn the requested size into the strike's.
+const ImFontLoader& strike_loader() {
+  static const ImFontLoader loader = [] {
+    ImFontLoader l = *ImGuiFreeType::GetFontLoader();
+    // The atlas's own loader (FreeType too) keeps the library.
+    l.LoaderInit = nullptr;
+    l.LoaderShutdown = nullptr;
+    l.FontBakedInit = [](ImFontAtlas* atlas, ImFontConfig* src, ImFontBaked* baked, void* data) {
+      match_strike(src, baked);
+      return ImGuiFreeType::GetFontLoader()->FontBakedInit(atlas, src, baked, data);
+    };
+    l.FontBakedLoadGlyph = [](ImFontAtlas* atlas, ImFontConfig* src, ImFontBaked* baked, void* data, ImWchar c,
+                              ImFontGlyph* glyph, float* advance) {
+      match_strike(src, baked);
+      return ImGuiFreeType::GetFontLoader()->FontBakedLoadGlyph(atlas, src, baked, data, c, glyph, advance);
+    };
+    return l;
+  }();
+  return loader;
 }
 
 // Merges the system's fonts after ours: a glyph none of ours has comes from

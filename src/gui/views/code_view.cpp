@@ -301,16 +301,18 @@ void draw_text(ImDrawList* dl, ImFont* font, const TextMetrics& metrics, std::st
   for (std::size_t b = from; b < to;) {
     const std::size_t next = next_char(text, b);
     const CharShape shape = TextMetrics::shape(text, b, next);
+    const float adv = metrics.advance(text, b, next);
     if (shape != CharShape::Plain) {
       if (run < b) dl->AddText(font, CODE_TEXT_SIZE, ImVec2(run_x, at.y), col, base + run, base + b);
       if (shape == CharShape::Marked)
         dl->AddText(font, CODE_TEXT_SIZE, ImVec2(x, at.y), MARK_COLOUR, MARK, MARK + sizeof MARK - 1);
-      // A mark's own glyph is centred in a cell of its own in the code font.
-      if (shape == CharShape::OverPrevious) dl->AddText(font, CODE_TEXT_SIZE, ImVec2(previous_x, at.y), col, base + b, base + next);
+      // The code font centres an accent in a cell of its own: it is drawn
+      // in its letter's cell instead.
+      if (shape == CharShape::OverPrevious)
+        dl->AddText(font, CODE_TEXT_SIZE, ImVec2(previous_x, at.y), col, base + b, base + next);
       run = next;
-      run_x = x + metrics.advance(text, b, next);
+      run_x = x + adv;
     }
-    const float adv = metrics.advance(text, b, next);
     if (adv > 0.0f) previous_x = x;
     x += adv;
     b = next;

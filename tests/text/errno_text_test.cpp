@@ -10,6 +10,8 @@
 
 namespace {
 
+// Windows' descriptions come in its own language already (FormatMessageW).
+#ifndef _WIN32
 TEST(ErrnoText, FollowsTheMessagesLocaleAndFallsBackToTheSystemText) {
   EXPECT_EQ(text::errno_text_in(ENOSPC, "C"), "No space left on device");
   // A locale the system does not have: the untranslated text, not nothing.
@@ -26,5 +28,6 @@ TEST(ErrnoText, FollowsTheMessagesLocaleAndFallsBackToTheSystemText) {
   // The environment's own locale stays untouched.
   EXPECT_STREQ(std::strerror(ENOSPC), "No space left on device");
 }
+#endif
 
 }  // namespace

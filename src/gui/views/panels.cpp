@@ -40,7 +40,7 @@ void begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImVec2 padding, const 
   ImGui::SetNextWindowPos(pos);
   ImGui::SetNextWindowSize(size);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, fill);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, pixels(padding));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   // The bars are lower than ImGui's usual smallest window.
@@ -59,13 +59,13 @@ float tab_strip_height() { return ImGui::GetFrameHeight(); }
 void top_bar(DesktopApp& app, ImVec2 origin, float width, float height) {
   begin_panel(TOP_BAR, origin, ImVec2(width, height), ImVec2(6.0f, 3.0f), BAR_BACKGROUND);
   const float row = tab_strip_height();
-  ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, 4.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, pixels(4.0f));
   ImGui::BeginChild("tabs", ImVec2(0.0f, row), ImGuiChildFlags_None, ImGuiWindowFlags_HorizontalScrollbar);
   std::optional<std::size_t> clicked, close_clicked;
   const float label_h = ImGui::GetTextLineHeight();
   for (std::size_t i = 0; i < app.documents.size(); ++i) {
     const Document& doc = app.documents[i];
-    if (i > 0) ImGui::SameLine(0.0f, 4.0f);
+    if (i > 0) ImGui::SameLine(0.0f, pixels(4.0f));
     centre_in_row(0.0f, row, label_h);
     const std::string name = doc.is_modified() ? "● " + doc.display_name() : doc.display_name();
     if (selectable_label(name, i == app.active, TEXT_COLOUR, static_cast<ImGuiID>(doc.id))) clicked = i;
@@ -73,7 +73,7 @@ void top_bar(DesktopApp& app, ImVec2 origin, float width, float height) {
     ImGui::PushID(static_cast<int>(doc.id));
     ImGui::PushFont(nullptr, CLOSE_MARK_SIZE);
     ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0, 0, 0, 0));
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(3.0f, 1.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, pixels(ImVec2(3.0f, 1.0f)));
     centre_in_row(0.0f, row, ImGui::GetFrameHeight());
     if (ImGui::Button("✕")) close_clicked = i;
     ImGui::PopStyleVar();
@@ -140,14 +140,15 @@ void status_bar(const DesktopApp& app, ImVec2 origin, float width, float height)
 
 // Returns the explorer's width after the user's drag, if any.
 float explorer(DesktopApp& app, ImVec2 origin, float height) {
-  ImGui::SetNextWindowSizeConstraints(ImVec2(EXPLORER_MIN_WIDTH, height), ImVec2(EXPLORER_MAX_WIDTH, height));
-  ImGui::SetNextWindowSize(ImVec2(EXPLORER_WIDTH, height), ImGuiCond_Once);
+  ImGui::SetNextWindowSizeConstraints(ImVec2(pixels(EXPLORER_MIN_WIDTH), height),
+                                      ImVec2(pixels(EXPLORER_MAX_WIDTH), height));
+  ImGui::SetNextWindowSize(ImVec2(pixels(EXPLORER_WIDTH), height), ImGuiCond_Once);
   ImGui::SetNextWindowPos(origin);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, BAR_BACKGROUND);
   ImGui::PushStyleColor(ImGuiCol_ResizeGrip, ImVec4(0, 0, 0, 0));
   ImGui::PushStyleColor(ImGuiCol_ResizeGripHovered, ImVec4(0, 0, 0, 0));
   ImGui::PushStyleColor(ImGuiCol_ResizeGripActive, ImVec4(0, 0, 0, 0));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(4.0f, 2.0f));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, pixels(ImVec2(4.0f, 2.0f)));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::Begin(EXPLORER, nullptr,
@@ -183,7 +184,7 @@ float explorer(DesktopApp& app, ImVec2 origin, float height) {
     ImGui::BeginChild("tree", ImVec2(0.0f, 0.0f));
     for (std::size_t index : tree.visible_rows()) {
       const files::TreeEntry& entry = tree.entries[index];
-      ImGui::SetCursorPosX(ImGui::GetCursorPosX() + static_cast<float>(entry.depth) * FOLDER_INDENT + 4.0f);
+      ImGui::SetCursorPosX(ImGui::GetCursorPosX() + pixels(static_cast<float>(entry.depth) * FOLDER_INDENT + 4.0f));
       const char* mark = !entry.is_folder ? "·" : tree.is_collapsed(entry.path) ? "▸" : "▾";
       const auto name = text::final_component(entry.path);
       const std::string row_text = std::string(mark) + " " + (name ? text::path_to_text(*name) : std::string());
@@ -224,8 +225,8 @@ void layout_panels(DesktopApp& app, const Fonts& fonts) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   const ImVec2 pos = viewport->WorkPos;
   const ImVec2 size = viewport->WorkSize;
-  const float top_h = std::max(MIN_BAR_HEIGHT, tab_strip_height() + 6.0f);
-  const float status_h = std::max(MIN_BAR_HEIGHT, ImGui::GetTextLineHeight() + 6.0f);
+  const float top_h = std::max(pixels(MIN_BAR_HEIGHT), tab_strip_height() + pixels(6.0f));
+  const float status_h = std::max(pixels(MIN_BAR_HEIGHT), ImGui::GetTextLineHeight() + pixels(6.0f));
 
   top_bar(app, pos, size.x, top_h);
   const float middle_top = pos.y + top_h;

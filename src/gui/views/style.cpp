@@ -33,10 +33,9 @@ void set_content_scale(float scale) {
   ImGuiStyle style;
   apply_style(style, scale);
   ImGui::GetStyle() = style;
-  if (ratio == 1.0f) return;
   // What the toolkit keeps in pixels (the explorer's dragged width, scroll
   // offsets) keeps its size in points: the same lines stay in view.
-  const auto scaled = [ratio](ImVec2 v) { return ImVec2(std::floor(v.x * ratio), std::floor(v.y * ratio)); };
+  const auto scaled = [ratio](ImVec2 v) { return ImVec2(v.x * ratio, v.y * ratio); };
   for (ImGuiWindow* window : GImGui->Windows) {
     window->Size = scaled(window->Size);
     window->SizeFull = scaled(window->SizeFull);

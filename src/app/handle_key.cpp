@@ -18,7 +18,7 @@ std::vector<std::filesystem::path> quick_open_results(const App& app, const std:
 void open_quick_open(App& app) { app.popup.state = Popup::QuickOpen{}; }
 
 // Returns false when the key is not a shortcut, so it falls through to the pane.
-bool handle_shortcut(App& app, const KeyPress& k, bool was_armed) {
+bool handle_shortcut(App& app, const KeyPress& k, bool was_armed, bool save_was_armed) {
   switch (k.code.key) {
     case Key::PageDown:
       app.next_tab();
@@ -52,7 +52,7 @@ bool handle_shortcut(App& app, const KeyPress& k, bool was_armed) {
       app.request_quit(was_armed);
       return true;
     case U's':
-      app.save_active();
+      app.save_active(save_was_armed);
       return true;
     case U'w':
       app.close_active();
@@ -74,6 +74,11 @@ bool handle_shortcut(App& app, const KeyPress& k, bool was_armed) {
   }
 }
 
+// An edit the buffer refused for want of memory left it as it was; say so.
+void refuse_unless(App& app, bool edited) {
+  if (!edited) app.status = MSG_OUT_OF_MEMORY;
+}
+
 void handle_editor(App& app, const KeyPress& k) {
   buffer::Buffer* b = app.active_buffer();
   if (!b) {
@@ -86,10 +91,10 @@ void handle_editor(App& app, const KeyPress& k) {
   const auto page = static_cast<std::ptrdiff_t>(app.page_height == 0 ? 1 : app.page_height);
   switch (k.code.key) {
     case Key::Backspace:
-      b->backspace();
+      refuse_unless(app, b->backspace());
       break;
     case Key::Enter:
-      b->insert_newline();
+      refuse_unless(app, b->insert_newline());
       break;
     case Key::Left:
       b->move_cursor(0, -1);
@@ -126,13 +131,13 @@ void handle_editor(App& app, const KeyPress& k) {
       b->move_cursor(page, 0);
       break;
     case Key::Tab:
-      b->insert_text(buffer::INDENT_UNIT);
+      refuse_unless(app, b->insert_text(buffer::INDENT_UNIT));
       break;
     case Key::Delete:
-      b->delete_forward();
+      refuse_unless(app, b->delete_forward());
       break;
     case Key::Character:
-      b->insert_char(k.code.ch);
+      refuse_unless(app, b->insert_char(k.code.ch));
       break;
     case Key::Escape:
       app.focus = Focus::Explorer;
@@ -256,12 +261,14 @@ std::string first_line(std::string_view t) {
 
 void handle_key(App& app, const KeyPress& key) {
   const bool was_armed = app.quit_armed;
+  const bool save_was_armed = app.save_armed;
   app.quit_armed = false;
+  app.save_armed = false;
 
   if (app.popup.as_find()) return handle_find_bar(app, key);
   if (app.popup.as_quick_open()) return handle_quick_open(app, key);
 
-  if (key.mods.ctrl && handle_shortcut(app, key, was_armed)) return;
+  if (key.mods.ctrl && handle_shortcut(app, key, was_armed, save_was_armed)) return;
 
   if (app.focus == Focus::Editor)
     handle_editor(app, key);
@@ -271,6 +278,7 @@ void handle_key(App& app, const KeyPress& key) {
 
 void handle_paste(App& app, std::string_view pasted) {
   app.quit_armed = false;
+  app.save_armed = false;
   if (auto* bar = app.popup.as_find()) {
     const std::string line = first_line(pasted);
     if (line.empty()) return;
@@ -284,7 +292,7 @@ void handle_paste(App& app, std::string_view pasted) {
     return;
   }
   if (app.focus != Focus::Editor) return;
-  if (buffer::Buffer* b = app.active_buffer()) b->paste(pasted);
+  if (buffer::Buffer* b = app.active_buffer()) refuse_unless(app, b->paste(pasted));
 }
 
 }  // namespace app

@@ -319,6 +319,20 @@ class DesktopSession(unittest.TestCase):
         self.assertEqual(self.proc.stdout.read(), b"")
         self.assertEqual(self.proc.stderr.read(), b"")
 
+    def test_saving_over_a_file_changed_outside_asks(self):
+        self.start("proj/notes.md")
+        self.shot_until("08-file-open", lambda im: im.at(700, 400) == CODE, "the code view")
+        self.type("x")
+        self.write("notes.md", "deles\n")
+        self.chord("ctrl", "s")
+        dialog = self.shot_until("08-changed-file-dialog", lambda im: len(self.buttons(im)) == 2,
+                                 "Sobrescrever, Cancelar")
+        self.assertEqual(self.read("notes.md"), "deles\n")
+        self.click(*self.buttons(dialog)[0])  # Sobrescrever
+        self.wait_file("notes.md", "x# Notas\n")
+        self.chord("ctrl", "q")
+        self.assertEqual(self.wait_exit(), 0)
+
     def test_close_without_changes_ends_at_once(self):
         self.start("proj/notes.md")
         send_wm_delete(self.display.name, self.window)

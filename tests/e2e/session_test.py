@@ -8,6 +8,7 @@ usage: session_test.py PATH_TO_TESSARY
 import itertools
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -77,6 +78,8 @@ class Session(unittest.TestCase):
     def tearDown(self):
         if self.tmux:
             self.tmux.kill()
+        for mount in getattr(self, "mounts", []):
+            subprocess.run(["umount", "-l", mount], capture_output=True)
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def write(self, rel, text):
@@ -89,10 +92,10 @@ class Session(unittest.TestCase):
         with open(os.path.join(self.proj, rel), encoding="utf-8") as f:
             return f.read()
 
-    def start(self, arg):
+    def start(self, arg, env=""):
         # A shell prints a marker first, so the test can tell the program's
         # screen from the one it gives back, and keeps the exit status.
-        command = (f"printf 'shell-before\\n'; {TESSARY} {arg}; echo $? > {self.status_file}; "
+        command = (f"printf 'shell-before\\n'; {env} {TESSARY} {arg}; echo $? > {self.status_file}; "
                    f"printf 'shell-after\\n'; sleep 60")
         self.tmux = Tmux(command, self.dir)
 
@@ -237,8 +240,9 @@ class Session(unittest.TestCase):
         self.wait_for("Quick Open")
         t.type("fifo")
         t.keys("Enter")
-        # Cut at the edge of the left text's room, with no tab open.
-        self.wait_for("tessary   —   Erro ao abrir: não é um arquivo comu  Ctrl+P", row=23)
+        # The hint on the right gives way to the message, with no tab open.
+        rows = self.wait_for("tessary   —   Erro ao abrir: não é um arquivo comum", row=23)
+        self.assertNotIn("Ctrl+P", rows[23])
         t.keys("C-p")
         self.wait_for("Quick Open")
         t.type("codigo")
@@ -250,7 +254,11 @@ class Session(unittest.TestCase):
         t.keys("C-End")
         t.run("set-buffer", "\ndef f():\r\n\tif x:\r\n\t\treturn 1")
         t.run("paste-buffer", "-p", "-r")
-        rows = self.wait_for("Ln 4, Col 11", row=23)
+        rows = self.wait_for(" 4         return 1", row=4)
+        # The long path opened is the message, which leaves no room for the
+        # position; the next message is short.
+        t.keys("C-s")
+        self.wait_for("Ln 4, Col 11", row=23)
         self.assertIn(" 2 def f():", rows[2])
         self.assertIn(" 3     if x:", rows[3])
         self.assertIn(" 4         return 1", rows[4])
@@ -263,12 +271,13 @@ class Session(unittest.TestCase):
         self.wait_for("—   Salvo: codigo.py", row=23)
         self.assertEqual(self.read(deep), "x = 1\ndef f():\n\tif x:\n\t\treturn 1\n")
 
-        # At 80 columns the long path gives way so the quit warning is seen.
+        # At 80 columns the long path and the right-hand side give way so
+        # that the quit warning is seen as far as its second choice.
         t.type("!")
         t.keys("C-q")
         rows = self.wait_for("Há arquivos não salvos", row=23)
-        self.assertTrue(rows[23].startswith("…/codigo.py   —   Há arquivos não salvos — Ctrl+S"), rows[23])
-        self.assertTrue(rows[23].endswith("Ln 4, Col 12   Python   UTF-8"), rows[23])
+        self.assertTrue(rows[23].startswith("…/codigo.py   —   Há arquivos não salvos — Ctrl+S para salvar ou "
+                                            "Ctrl+Q de novo"), rows[23])
         t.keys("C-q")
         self.assertEqual(self.wait_exit(), 0)
         self.assert_terminal_given_back()
@@ -301,6 +310,164 @@ class Session(unittest.TestCase):
         self.assertEqual(results[0], results[1])
         self.assertNotEqual(results[0][1], original)
 
+    def test_stop_and_continue(self):
+        # A shell with job control, as a user has it; the program is its job.
+        self.tmux = Tmux("bash --norc --noprofile -i", self.dir)
+        t = self.tmux
+        t.type("PS1='shell$ '; cd proj; printf 'shell-before\\n'; " + TESSARY + " zeta.txt")
+        t.keys("Enter")
+        self.wait_for(" zeta.txt ", row=0)
+        t.type("a")
+        self.wait_for(" ● zeta.txt ", row=0)
+        shell = int(t.display("#{pane_pid}"))
+        with open(f"/proc/{shell}/task/{shell}/children") as f:
+            editor = int(f.read().split()[0])
+
+        # Stopped, the shell has its screen back: the normal screen, cooked mode.
+        os.kill(editor, signal.SIGTSTP)
+        rows = self.wait_for("Stopped")
+        self.assertIn("shell-before", "\n".join(rows))
+        self.assertEqual(t.display("#{alternate_on}"), "0")
+        t.type("echo cooked-$((6*7))")
+        t.keys("Enter")
+        self.wait_for("cooked-42")
+
+        # Continued, the editor is drawn again whole and takes keys as before:
+        # Ctrl+S saves instead of stopping the terminal's output.
+        t.type("fg")
+        t.keys("Enter")
+        rows = self.wait_for(" ● zeta.txt ", row=0)
+        self.assertEqual(t.display("#{alternate_on}"), "1")
+        self.assertIn(" 1 az", rows[1])
+        self.assertTrue(rows[23].endswith("Ln 1, Col 2   Plain Text   UTF-8"), rows[23])
+        t.keys("C-s")
+        self.wait_for("Salvo: zeta.txt", row=23)
+        self.assertEqual(self.read("zeta.txt"), "az\n")
+        # Bracketed paste is on again: a paste arrives as one edit.
+        t.run("set-buffer", "b\nc")
+        t.run("paste-buffer", "-p")
+        self.wait_for(" 2 cz", row=2)
+        t.keys("C-z")
+        self.wait_for(lambda r: " 1 az" in r[1] and " 2 " not in r[2])
+        t.keys("C-q")
+        self.wait_for("shell$")
+        self.assertEqual(t.display("#{alternate_on}"), "0")
+
+    def test_a_hard_linked_file_on_a_full_disk(self):
+        # A second hard link rules out the rename: the file is rewritten in
+        # place, and a disk without room must leave both names with the old text.
+        disk = os.path.join(self.dir, "disk")
+        os.mkdir(disk)
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", disk],
+                          capture_output=True).returncode != 0:
+            self.skipTest("mounting a tmpfs is not permitted here")
+        self.mounts = [disk]
+        old = "".join(f"linha antiga {i}\n" for i in range(1100))[:16000]
+        big, link = os.path.join(disk, "big.txt"), os.path.join(disk, "big-link.txt")
+        with open(big, "w") as f:
+            f.write(old)
+        os.link(big, link)
+        filler = os.path.join(disk, "filler")
+        with open(filler, "wb", buffering=0) as f:
+            try:
+                while True:
+                    f.write(b"z" * 4096)
+            except OSError:
+                pass
+        t = self.tmux_start_in_folder(big)
+        self.wait_for(" big.txt ", row=0)
+        pasted = os.path.join(self.dir, "pasted")
+        with open(pasted, "w") as f:
+            f.write("texto novo " * 2500)
+        t.run("load-buffer", pasted)
+        t.run("paste-buffer", "-p")
+        self.wait_for(" ● big.txt ", row=0)
+        t.keys("C-s")
+        # (At 80 columns the status bar may cut a long message.)
+        self.wait_for("Erro ao salvar: No space l", row=23)
+        for name in (big, link):
+            with open(name) as f:
+                self.assertTrue(f.read() == old, name)
+        self.assertIn("●", self.tmux.screen()[0])
+        # With room again the same save goes through, to both names.
+        os.remove(filler)
+        t.keys("C-s")
+        self.wait_for("Salvo: big.txt", row=23)
+        with open(big) as f, open(link) as g:
+            text = f.read()
+            self.assertTrue(text.startswith("texto novo texto novo") and text.endswith(old + "\n"))
+            self.assertEqual(g.read(), text)
+        self.assertEqual(sorted(os.listdir(disk)), ["big-link.txt", "big.txt"])
+        t.keys("C-q")
+        self.assertEqual(self.wait_exit(), 0)
+
+    def test_a_torn_write_in_place_keeps_the_old_text(self):
+        # The first write into the workspace stores half its bytes and fails,
+        # as on a filling disk; the file has a second hard link, so it is
+        # rewritten in place. Both names keep the old text; the next save works.
+        shim = os.environ.get("FAULT_SHIM")
+        if not shim:
+            self.skipTest("FAULT_SHIM names no fault injector")
+        zeta, link = os.path.join(self.proj, "zeta.txt"), os.path.join(self.proj, "zeta-link.txt")
+        os.link(zeta, link)
+        env = (f"LD_PRELOAD={shim} ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 FAULT_DIR={self.proj} "
+               "FAULT_CALL=write FAULT_AT=1 FAULT_HOW=half")
+        self.start("proj/zeta.txt", env)
+        t = self.tmux
+        self.wait_for(" zeta.txt ", row=0)
+        t.type("abc" * 40)
+        self.wait_for(" ● zeta.txt ", row=0)
+        t.keys("C-s")
+        self.wait_for("Erro ao salvar: No space l", row=23)
+        self.assertEqual(self.read("zeta.txt"), "z\n")
+        self.assertEqual(self.read("zeta-link.txt"), "z\n")
+        t.keys("C-s")
+        self.wait_for("Salvo: zeta.txt", row=23)
+        self.assertEqual(self.read("zeta.txt"), "abc" * 40 + "z\n")
+        self.assertEqual(self.read("zeta-link.txt"), "abc" * 40 + "z\n")
+        t.keys("C-q")
+        self.assertEqual(self.wait_exit(), 0)
+
+    def test_a_save_into_a_replaced_device_and_a_changed_file(self):
+        t = self.tmux_start_in_folder("proj/zeta.txt")
+        self.wait_for(" zeta.txt ", row=0)
+        t.type("q")
+        self.wait_for(" ● zeta.txt ", row=0)
+        zeta = os.path.join(self.proj, "zeta.txt")
+        os.remove(zeta)
+        os.symlink("/dev/null", zeta)
+        t.keys("C-s")
+        self.wait_for("Erro ao salvar: não é um arquivo comum", row=23)
+        self.assertIn("●", self.tmux.screen()[0])
+        self.assertTrue(os.path.islink(zeta))
+        # Another program puts a file there: the first Ctrl+S only warns,
+        # a second one right after overwrites it.
+        os.remove(zeta)
+        self.write("zeta.txt", "deles\n")
+        t.keys("C-s")
+        # At 80 columns the path gives way first; the message reads through the key.
+        self.wait_for("O arquivo foi alterado fora do editor — Ctrl+S de novo", row=23)
+        self.assertEqual(self.read("zeta.txt"), "deles\n")
+        t.keys("C-s")
+        self.wait_for("Salvo: zeta.txt", row=23)
+        self.assertEqual(self.read("zeta.txt"), "qz\n")
+        t.keys("C-q")
+        self.assertEqual(self.wait_exit(), 0)
+
+    def test_a_250_byte_name(self):
+        name = "n" * 246 + ".txt"
+        self.write(name, "velho\n")
+        t = self.tmux_start_in_folder("proj/" + name)
+        self.wait_for("velho", row=1)
+        t.type("novo ")
+        self.wait_for(lambda r: "●" in r[0])
+        t.keys("C-s")
+        self.wait_for(lambda r: "●" not in r[0])
+        self.assertEqual(self.read(name), "novo velho\n")
+        self.assertEqual(sorted(os.listdir(self.proj)), sorted([name, "notes.md", "src", "zeta.txt"]))
+        t.keys("C-q")
+        self.assertEqual(self.wait_exit(), 0)
+
     def test_help_and_version_do_not_touch_the_terminal(self):
         for args, check in ((["-V", "-h"], lambda o: o.startswith("tessary — editor de código") and o.endswith(".\n\n")),
                             (["a.txt", "--version"], lambda o: o == "tessary 0.1.0\n")):
@@ -328,7 +495,7 @@ class Session(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2 or shutil.which("tmux") is None:
+    if len(sys.argv) < 2 or shutil.which("tmux") is None:
         sys.exit("usage: session_test.py PATH_TO_TESSARY (and tmux on the PATH)")
-    TESSARY = os.path.abspath(sys.argv.pop())
+    TESSARY = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

@@ -70,6 +70,7 @@ FrameResult update(DesktopApp& app, const Fonts& fonts, bool close_requested) {
   layout_panels(app, fonts);
   if (app.quick_open) quick_open_window(app, keys);
   if (app.pending_close) close_tab_dialog(app);
+  if (app.pending_overwrite) changed_file_dialog(app);
   if (app.show_quit_dialog) quit_dialog(app);
   result.close_window = std::exchange(app.close_window, false);
   return result;

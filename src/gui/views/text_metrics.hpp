@@ -1,9 +1,11 @@
 #pragma once
-// Widths of the code font's characters, for laying out only what a frame
-// shows: a table for ASCII, the font itself for the rest (a glyph it lacks
+// Widths of the code font's characters in pixels, from byte ranges of the
+// text, for laying out only what a frame shows: a table for ASCII, the font itself for the rest (a glyph it lacks
 // measures as its fallback, as it is drawn).
 #include <cstddef>
 #include <string_view>
+
+#include "gui/state/text_units.hpp"
 
 struct ImFontBaked;
 
@@ -22,6 +24,8 @@ class TextMetrics {
   // The character boundary in [from, to] nearest to `x` from `from`'s left edge.
   std::size_t byte_at_x(std::string_view text, std::size_t from, std::size_t to, float x) const;
   float space() const { return ascii_[' ']; }
+  // `n` characters as wide as a space: the room the widest line takes.
+  float columns_width(Chars n) const { return static_cast<float>(count(n)) * space(); }
 
  private:
   ImFontBaked* baked_;

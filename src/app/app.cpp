@@ -67,8 +67,7 @@ App::App(std::optional<std::string> path) {
     return;
   }
   const fs::path p = text::path_from_text(*path);
-  std::error_code ec;
-  const fs::file_status st = fs::status(p, ec);
+  const fs::file_status st = text::path_status(p);
   if (fs::is_directory(st)) {
     tree.emplace(p);
     status = message(MSG_FOLDER_OPENED, text::to_valid_utf8(*path));

@@ -90,12 +90,11 @@ void clear(int width, int height) {
 }
 
 // Fills a rectangle the draw data had as two triangles (see DrawCut).
-int clear_height = 0;  // of the framebuffer being drawn
 void clear_solid(const ImDrawList*, const ImDrawCmd* cmd) {
   const auto& solid = *static_cast<const gui::SolidClear*>(cmd->UserCallbackData);
   const gui::PixelRect& r = solid.pixels;
   const ImVec4 c = ImGui::ColorConvertU32ToFloat4(solid.colour);
-  glScissor(r.x0, clear_height - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+  glScissor(r.x0, solid.fb_height - r.y1, r.x1 - r.x0, r.y1 - r.y0);
   glClearColor(c.x, c.y, c.z, c.w);
   glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -105,7 +104,6 @@ bool present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
   const gui::FramePlan plan = gui::plan_frame(screen.shown, data);
   if (plan.showing == gui::Showing::skip) return false;
   const int width = plan.width, height = plan.height;
-  clear_height = height;
   // What clear() leaves: rectangles of this colour on nothing drawn yet are left out.
   const ImU32 base = ImGui::ColorConvertFloat4ToU32(gui::PANEL_BACKGROUND);
   const gui::PixelRect whole{0, 0, width, height};

@@ -15,7 +15,7 @@
 #include "imgui.h"
 #include "imgui_impl_null.h"
 #include "imgui_internal.h"
-#include "workspace.hpp"
+#include "../state/workspace.hpp"
 
 namespace gui::testing {
 namespace {
@@ -38,7 +38,7 @@ class ScaledWindow {
     ImGui_ImplNull_Init();
     fonts = load_fonts(*io.Fonts);
     apply_style(ImGui::GetStyle(), scale);
-    app.emplace(ws.root());
+    app.emplace(ws.path());
   }
   ~ScaledWindow() {
     ImGui_ImplNull_Shutdown();

@@ -61,9 +61,11 @@ inline constexpr std::string_view MSG_UNSAVED_ON_QUIT =
 inline constexpr std::string_view MSG_NOT_FOUND = "Nenhuma ocorrência encontrada";
 inline constexpr std::string_view MSG_UNDO = "Desfazer";
 inline constexpr std::string_view MSG_REDO = "Refazer";
-// An edit (or any command) that could not get the memory it needed; the
-// state is as it was before the key.
+// An edit that could not get the memory it needed, even with the undo
+// history given up; the text is as it was before the key.
 inline constexpr std::string_view MSG_OUT_OF_MEMORY = "Memória insuficiente: edição recusada";
+// Any other command that ran out of memory.
+inline constexpr std::string_view MSG_MEMORY_SHORT = "Memória insuficiente";
 
 struct App {
   std::vector<buffer::Buffer> tabs;   // tab-bar order; new tabs go last

@@ -18,12 +18,13 @@
 #include <vector>
 
 #include "buffer/file_read.hpp"
+#include "text/errno_text.hpp"
 
 namespace buffer {
 namespace {
 
 std::unexpected<std::string> os_error(int err) {
-  return std::unexpected(std::string(std::strerror(err)));
+  return std::unexpected(text::errno_text(err));
 }
 
 // Follows a chain of symbolic links to the path a write would land on; a
@@ -167,7 +168,7 @@ std::expected<void, std::string> write_in_place(const std::filesystem::path& pat
   }
   const bool restored = put_back(keep, st, old ? &*old : nullptr, rewritten);
   ::close(keep);
-  if (!restored) return std::unexpected(std::string(std::strerror(err)) + " — " + std::string(NOT_RESTORED_TEXT));
+  if (!restored) return std::unexpected(text::errno_text(err) + " — " + std::string(NOT_RESTORED_TEXT));
   return os_error(err);
 }
 

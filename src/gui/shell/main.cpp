@@ -144,6 +144,8 @@ int run(std::optional<std::filesystem::path> start) {
         if (app->active < app->documents.size()) gui::prepare_code_view(app->documents[app->active], FIRST_ROWS);
         return app;
       });
+  // The system's fonts are looked up meanwhile too (fontconfig reads its cache).
+  std::future<void> fonts_found = std::async(std::launch::async, gui::find_fonts_ahead);
   glfwSetErrorCallback(remember_glfw_error);
   if (!glfwInit()) return fail("não foi possível iniciar o sistema de janelas");
 
@@ -201,11 +203,15 @@ int run(std::optional<std::filesystem::path> start) {
     const std::unique_ptr<gui::DesktopApp> app = preparing.get();
     int frames_left = 2;
     bool woken = false;
+    bool animating = false;
     for (;;) {
       if (frames_left > 0) {
         glfwPollEvents();
       } else {
-        if (hover_pending()) {
+        if (animating) {
+          // About a frame's time; input ends the wait early.
+          glfwWaitEventsTimeout(1.0 / 60.0);
+        } else if (hover_pending()) {
           glfwWaitEventsTimeout(0.1);
         } else {
           glfwWaitEvents();
@@ -233,6 +239,7 @@ int run(std::optional<std::filesystem::path> start) {
       if (result.close_window) glfwSetWindowShouldClose(window, GLFW_TRUE);
       --frames_left;
       if (result.close_window || wants_another_frame()) frames_left = std::max(frames_left, 1);
+      animating = result.animate;
     }
     glfwSetWindowRefreshCallback(window, nullptr);  // the screen it marks goes now
   }

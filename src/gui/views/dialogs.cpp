@@ -4,6 +4,7 @@
 
 #include "gui/views/style.hpp"
 #include "gui/views/widgets.hpp"
+#include "text/visible.hpp"
 
 namespace gui {
 namespace {
@@ -25,7 +26,7 @@ void close_tab_dialog(DesktopApp& app) {
   const std::string name = index ? app.documents[*index].display_name() : std::string();
 
   begin_dialog(CLOSE_TAB_DIALOG);
-  const std::string message = "“" + name + "” tem alterações não salvas.";
+  const std::string message = "“" + text::visible_text(name) + "” tem alterações não salvas.";
   ImGui::TextUnformatted(message.c_str());
   gap_y(6.0f);
   const bool save = ImGui::Button("Salvar e fechar");
@@ -68,7 +69,7 @@ void changed_file_dialog(DesktopApp& app) {
   const std::string name = index ? app.documents[*index].display_name() : std::string();
 
   begin_dialog(CHANGED_FILE_DIALOG);
-  const std::string message = name + " foi alterado fora do editor desde que foi aberto.";
+  const std::string message = text::visible_text(name) + " foi alterado fora do editor desde que foi aberto.";
   ImGui::TextUnformatted(message.c_str());
   gap_y(6.0f);
   const bool overwrite = ImGui::Button("Sobrescrever");

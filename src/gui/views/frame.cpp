@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "gui/views/code_view.hpp"
 #include "gui/views/dialogs.hpp"
 #include "gui/views/panels.hpp"
 #include "gui/views/quick_open_window.hpp"
@@ -73,6 +74,7 @@ FrameResult update(DesktopApp& app, const Fonts& fonts, bool close_requested) {
   if (app.pending_overwrite) changed_file_dialog(app);
   if (app.show_quit_dialog) quit_dialog(app);
   result.close_window = std::exchange(app.close_window, false);
+  result.animate = code_view_pulling(CENTRAL_AREA);
   return result;
 }
 

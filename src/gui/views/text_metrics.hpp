@@ -13,6 +13,14 @@ namespace gui {
 
 inline constexpr char32_t BYTE_ORDER_MARK = U'\uFEFF';
 
+// How the view draws a character other than with its own glyph in its turn.
+enum class CharShape {
+  Plain,
+  Hidden,        // a byte order mark at the start: not drawn, no room
+  Marked,        // a control, direction or invisible character: the visible mark in its place
+  OverPrevious,  // a combining mark or another zero-width character: over the character before, no room
+};
+
 class TextMetrics {
  public:
   // `baked` is the code font at its size, valid for the current frame.
@@ -24,12 +32,14 @@ class TextMetrics {
   // The character boundary in [from, to] nearest to `x` from `from`'s left edge.
   std::size_t byte_at_x(std::string_view text, std::size_t from, std::size_t to, float x) const;
   float space() const { return ascii_[' ']; }
+  static CharShape shape(std::string_view text, std::size_t byte, std::size_t next);
   // `n` characters as wide as a space: the room the widest line takes.
   float columns_width(Chars n) const { return static_cast<float>(count(n)) * space(); }
 
  private:
   ImFontBaked* baked_;
   float ascii_[128];
+  float mark_ = 0.0f;  // the visible mark's width
 };
 
 }  // namespace gui

@@ -17,6 +17,7 @@ import tempfile
 import time
 import unittest
 
+import desktop_test
 from desktop_test import BAR, BUTTON, CODE, SELECTED, Image
 
 TESSARY_GUI = None
@@ -26,24 +27,12 @@ GUTTER = (30, 34, 43)
 PARKED = (1090, 600)  # in points: a place where the mouse hovers nothing
 
 
-class Display:
+class Display(desktop_test.Display):
     """An Xvfb server of our own, large enough for 1650 × 1080, whose
     resources say `dpi`; a connection is held so the server keeps them."""
 
     def __init__(self, dpi):
-        read, write = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
-            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        with os.fdopen(read, "rb") as f:
-            while not number.endswith(b"\n"):
-                chunk = f.read(1)
-                if not chunk:
-                    raise RuntimeError("Xvfb did not start")
-                number += chunk
-        self.name = ":" + number.decode().strip()
+        super().__init__("1920x1200x24")
         self.x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
         x = self.x
         x.XOpenDisplay.restype = ctypes.c_void_p
@@ -67,8 +56,7 @@ class Display:
 
     def close(self):
         self.x.XCloseDisplay(self.dpy)
-        self.proc.terminate()
-        self.proc.wait(timeout=10)
+        super().close()
 
 
 class Session:

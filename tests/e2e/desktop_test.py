@@ -34,10 +34,10 @@ PARKED = (1090, 600)          # a place for the mouse where it hovers nothing
 class Display:
     """An Xvfb server of our own on a free display number."""
 
-    def __init__(self):
+    def __init__(self, screen="1280x800x24"):
         read, write = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", screen, "-nolisten", "tcp"],
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""

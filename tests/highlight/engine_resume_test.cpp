@@ -1,6 +1,7 @@
-// Taking a long line's tokenizing up again after an edit: from the last
-// point whose searches read nothing the edit changed, once the searches that
-// read far past where they started (kept aside) find the same on the new
+// Taking a long line's tokenizing up again after an edit, from the last
+// point points_holding (the rule the line cache uses) keeps: one whose
+// searches read nothing the edit changed, whose facts found absent stay
+// absent, and whose far searches (kept aside) find the same on the new
 // text. Tokens from there on, after the kept ones, must be those of
 // tokenizing the new line whole.
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "gui/redraw/damage.hpp"
 #include "gui/state/desktop_app.hpp"
 #include "gui/redraw/draw_cut.hpp"
+#include "gui/redraw/software_renderer.hpp"
 #include "gui/views/fonts/fonts.hpp"
 #include "gui/views/frame.hpp"
 #include "gui/shell/std_output.hpp"
@@ -138,10 +140,41 @@ bool present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
   return true;
 }
 
+// The software rasterizer's thread count, when the user set none: in the
+// environment only while the GL library starts, so nothing the program
+// starts later inherits it.
+class RasterizerChoice {
+ public:
+  // Before any other thread runs: the environment is not safe to change beside a reader.
+  RasterizerChoice() {
+    const std::optional<std::string_view> threads = gui::rasterizer_threads(std::getenv(gui::RASTERIZER_THREADS_VARIABLE));
+    if (!threads) return;
+    set_ = set(std::string(*threads).c_str());
+  }
+  // Once the context exists and the start-up thread has ended.
+  void withdraw() {
+    if (set_) set(nullptr);
+    set_ = false;
+  }
+
+ private:
+  static bool set(const char* value) {
+#ifdef _WIN32
+    // Through the C runtime, which also sets the process's own environment.
+    return _putenv_s(gui::RASTERIZER_THREADS_VARIABLE, value ? value : "") == 0;
+#else
+    return value ? setenv(gui::RASTERIZER_THREADS_VARIABLE, value, 0) == 0
+                 : unsetenv(gui::RASTERIZER_THREADS_VARIABLE) == 0;
+#endif
+  }
+  bool set_ = false;
+};
+
 // Rows the first frame shows, about: the window's first height over a code row.
 constexpr std::size_t FIRST_ROWS = 50;
 
 int run(std::optional<std::filesystem::path> start) {
+  RasterizerChoice rasterizer;
   // The start path is read, and its first screen coloured, while the window
   // system and OpenGL start: they take longer, and neither needs the other.
   std::future<std::unique_ptr<gui::DesktopApp>> preparing =
@@ -198,6 +231,7 @@ int run(std::optional<std::filesystem::path> start) {
     Screen screen;
     screen.copying = screen.copy.load(window);
     const std::unique_ptr<gui::DesktopApp> app = preparing.get();
+    rasterizer.withdraw();
     int frames_left = 2;
     bool woken = false;
     for (;;) {

@@ -146,8 +146,9 @@ struct Desk {
     gui::Document& d = app->documents.emplace_back();
     d.id = app->documents.size();
     d.path = path;
-    d.text.resize(fs::file_size(path));
-    in.read(d.text.data(), static_cast<std::streamsize>(d.text.size()));
+    std::string bytes(fs::file_size(path), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    d.text = std::move(bytes);
     d.mark_saved();
     d.extension_lower = ext;
     if (mode != highlight::LineCache::Mode::Cached) {
@@ -315,7 +316,7 @@ void BM_KeyInJqueryMinLine(benchmark::State& state) {
   gui::Document& d = desk.app->documents.emplace_back();
   d.id = 1;
   d.path = folder() / "jquery.min.js";
-  d.text.assign(std::istreambuf_iterator<char>(in), {});
+  d.text = std::string(std::istreambuf_iterator<char>(in), {});
   d.mark_saved();
   d.extension_lower = "js";
   desk.app->active = 0;

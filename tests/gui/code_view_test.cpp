@@ -297,7 +297,7 @@ TEST_F(CodeViewTest, ColoursEqualHighlightingFromLineZero) {
     } else {
       typed(pieces[rng() % pieces.size()]);
     }
-    const std::string& now = doc().text;
+    const std::string now = doc().text.str();
     std::vector<highlight::SpanStyle> by_byte;
     for (const highlight::StyledSpan& s : highlight::highlighter().highlight_text("cpp", now))
       by_byte.insert(by_byte.end(), s.text.size(), s.style);
@@ -340,7 +340,7 @@ TEST_F(CodeViewTest, LongLineColoursAsFarAsShownEqualTheWholeText) {
     m.move(doc().text, Motion::Left, false);
     if (rng() % 3 == 0) key_press(ImGuiKey_Backspace);
     else typed(pieces[rng() % pieces.size()]);
-    const std::string& now = doc().text;
+    const std::string now = doc().text.str();
     std::vector<highlight::SpanStyle> by_byte;
     for (const highlight::StyledSpan& span : highlight::highlighter().highlight_text("js", now))
       by_byte.insert(by_byte.end(), span.text.size(), span.style);

@@ -8,7 +8,8 @@ namespace {
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // The length of a valid UTF-8 sequence starting at `byte`, or 1.
-std::size_t sequence_length(std::string_view text, std::size_t byte) {
+template <class Text>
+std::size_t sequence_length(const Text& text, std::size_t byte) {
   const auto lead = static_cast<unsigned char>(text[byte]);
   std::size_t n = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
                                   : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
@@ -20,7 +21,7 @@ std::size_t sequence_length(std::string_view text, std::size_t byte) {
 
 enum class CharClass { Space, Word, Punct };
 
-CharClass class_at(std::string_view text, std::size_t byte) {
+CharClass class_at(const DocumentText& text, std::size_t byte) {
   const auto c = static_cast<unsigned char>(text[byte]);
   if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') return CharClass::Space;
   // Letters of other scripts are words too; only ASCII punctuation separates.
@@ -28,15 +29,15 @@ CharClass class_at(std::string_view text, std::size_t byte) {
   return CharClass::Punct;
 }
 
-}  // namespace
-
-std::size_t next_char(std::string_view text, std::size_t byte) {
+template <class Text>
+std::size_t next_char_in(const Text& text, std::size_t byte) {
   if (byte >= text.size()) return text.size();
   if (text[byte] == '\r' && byte + 1 < text.size() && text[byte + 1] == '\n') return byte + 2;
   return byte + sequence_length(text, byte);
 }
 
-std::size_t prev_char(std::string_view text, std::size_t byte) {
+template <class Text>
+std::size_t prev_char_in(const Text& text, std::size_t byte) {
   if (byte == 0) return 0;
   if (text[byte - 1] == '\n' && byte >= 2 && text[byte - 2] == '\r') return byte - 2;
   // Step back over at most three continuation bytes and keep the lead only
@@ -47,8 +48,15 @@ std::size_t prev_char(std::string_view text, std::size_t byte) {
   return byte - 1;
 }
 
-void EditModel::reset(std::string_view text) {
-  lines_.rebuild(text);
+}  // namespace
+
+std::size_t next_char(std::string_view text, std::size_t byte) { return next_char_in(text, byte); }
+std::size_t prev_char(std::string_view text, std::size_t byte) { return prev_char_in(text, byte); }
+std::size_t next_char(const DocumentText& text, std::size_t byte) { return next_char_in(text, byte); }
+std::size_t prev_char(const DocumentText& text, std::size_t byte) { return prev_char_in(text, byte); }
+
+void EditModel::reset(const DocumentText& text) {
+  lines_.rebuild(text.view());
   size_ = text.size();
   caret_ = anchor_ = 0;
   undo_.clear();
@@ -59,7 +67,7 @@ void EditModel::reset(std::string_view text) {
   ++revision_;
 }
 
-bool EditModel::attach(std::string_view text) {
+bool EditModel::attach(const DocumentText& text) {
   if (attached_ && text.size() == size_) return false;
   attached_ = true;
   saved_.seen(text);
@@ -69,19 +77,19 @@ bool EditModel::attach(std::string_view text) {
 
 std::pair<std::size_t, std::size_t> EditModel::selection() const { return std::minmax(caret_, anchor_); }
 
-std::string_view EditModel::selected(std::string_view text) const {
+std::string_view EditModel::selected(const DocumentText& text) const {
   const auto [from, to] = selection();
-  return text.substr(from, to - from);
+  return text.view(from, to);
 }
 
-LineColumn EditModel::line_column(std::string_view text) const {
+LineColumn EditModel::line_column(const DocumentText& text) const {
   const std::size_t line = lines_.line_of(caret_);
   std::size_t column = 1;
   for (std::size_t b = lines_.start(line); b < caret_; b = next_char(text, b)) ++column;
   return {line + 1, column};
 }
 
-void EditModel::replace(std::string& text, std::size_t byte, std::size_t removed, std::string_view inserted) {
+void EditModel::replace(DocumentText& text, std::size_t byte, std::size_t removed, std::string_view inserted) {
   first_changed_ = std::min(first_changed_, lines_.line_of(byte));
   saved_.replace(text, byte, removed, inserted);
   lines_.replaced(byte, removed, inserted);
@@ -107,7 +115,7 @@ bool EditModel::merge(const Edit& e) {
   return true;
 }
 
-void EditModel::edit(std::string& text, std::size_t byte, std::size_t removed, std::string_view inserted, Kind kind) {
+void EditModel::edit(DocumentText& text, std::size_t byte, std::size_t removed, std::string_view inserted, Kind kind) {
   Edit e{byte, text.substr(byte, removed), std::string(inserted), caret_, anchor_, byte + inserted.size(), kind};
   replace(text, byte, removed, inserted);
   caret_ = anchor_ = e.caret_after;
@@ -117,7 +125,7 @@ void EditModel::edit(std::string& text, std::size_t byte, std::size_t removed, s
   group_open_ = kind != Kind::Other;
 }
 
-void EditModel::type(std::string& text, std::string_view s) {
+void EditModel::type(DocumentText& text, std::string_view s) {
   if (s.empty()) return;
   const auto [from, to] = selection();
   // Replacing a selection starts a new step, so undo brings the selection back whole.
@@ -125,7 +133,7 @@ void EditModel::type(std::string& text, std::string_view s) {
   edit(text, from, to - from, s, Kind::Typed);
 }
 
-void EditModel::line_break(std::string& text) {
+void EditModel::line_break(DocumentText& text) {
   const std::size_t lf = text.find('\n');
   const bool crlf = lf != std::string::npos && lf > 0 && text[lf - 1] == '\r';
   group_open_ = false;
@@ -133,40 +141,40 @@ void EditModel::line_break(std::string& text) {
   edit(text, from, to - from, crlf ? "\r\n" : "\n", Kind::Other);
 }
 
-void EditModel::insert(std::string& text, std::string_view s) {
+void EditModel::insert(DocumentText& text, std::string_view s) {
   const auto [from, to] = selection();
   if (from == to && s.empty()) return;
   group_open_ = false;
   edit(text, from, to - from, s, Kind::Other);
 }
 
-void EditModel::erase_selection(std::string& text) {
+void EditModel::erase_selection(DocumentText& text) {
   if (!has_selection()) return;
   insert(text, {});
 }
 
-void EditModel::erase_back(std::string& text) {
+void EditModel::erase_back(DocumentText& text) {
   if (has_selection()) return erase_selection(text);
   if (caret_ == 0) return;
   const std::size_t from = prev_char(text, caret_);
   edit(text, from, caret_ - from, {}, Kind::Erased);
 }
 
-void EditModel::erase_forward(std::string& text) {
+void EditModel::erase_forward(DocumentText& text) {
   if (has_selection()) return erase_selection(text);
   if (caret_ >= text.size()) return;
   const std::size_t to = next_char(text, caret_);
   edit(text, caret_, to - caret_, {}, Kind::Erased);
 }
 
-void EditModel::set_caret(std::string_view text, std::size_t byte, bool extend) {
+void EditModel::set_caret(const DocumentText& text, std::size_t byte, bool extend) {
   caret_ = std::min(byte, text.size());
   if (!extend) anchor_ = caret_;
   group_open_ = false;
   goal_column_ = NO_LINE;
 }
 
-void EditModel::move(std::string_view text, Motion m, bool extend, std::size_t count) {
+void EditModel::move(const DocumentText& text, Motion m, bool extend, std::size_t count) {
   // Without Shift, Left and Right first collapse a selection to its side.
   if (!extend && has_selection() && (m == Motion::Left || m == Motion::Right)) {
     const auto [from, to] = selection();
@@ -237,14 +245,14 @@ void EditModel::move(std::string_view text, Motion m, bool extend, std::size_t c
   goal_column_ = goal;
 }
 
-void EditModel::select_all(std::string_view text) {
+void EditModel::select_all(const DocumentText& text) {
   anchor_ = 0;
   caret_ = text.size();
   group_open_ = false;
   goal_column_ = NO_LINE;
 }
 
-void EditModel::select_word(std::string_view text, std::size_t byte) {
+void EditModel::select_word(const DocumentText& text, std::size_t byte) {
   byte = std::min(byte, text.size());
   std::size_t from = byte;
   std::size_t to = byte;
@@ -265,7 +273,7 @@ void EditModel::select_word(std::string_view text, std::size_t byte) {
   goal_column_ = NO_LINE;
 }
 
-bool EditModel::undo(std::string& text) {
+bool EditModel::undo(DocumentText& text) {
   if (undo_.empty()) return false;
   Edit e = std::move(undo_.back());
   undo_.pop_back();
@@ -278,7 +286,7 @@ bool EditModel::undo(std::string& text) {
   return true;
 }
 
-bool EditModel::redo(std::string& text) {
+bool EditModel::redo(DocumentText& text) {
   if (redo_.empty()) return false;
   Edit e = std::move(redo_.back());
   redo_.pop_back();

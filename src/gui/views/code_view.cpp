@@ -36,16 +36,16 @@ ImU32 colour(highlight::Rgba c) { return IM_COL32(c.r, c.g, c.b, 255); }
 // a "\r" before it kept.
 class TextLines final : public highlight::LineSource {
  public:
-  TextLines(std::string_view text, const LineIndex& lines) : text_(text), lines_(lines) {}
+  TextLines(const DocumentText& text, const LineIndex& lines) : text_(text), lines_(lines) {}
   std::size_t line_count() const override { return lines_.count(); }
   std::string_view line(std::size_t i) const override {
     const std::size_t from = lines_.start(i);
     const std::size_t to = i + 1 < lines_.count() ? lines_.start(i + 1) - 1 : text_.size();
-    return text_.substr(from, to - from);
+    return text_.view(from, to);
   }
 
  private:
-  std::string_view text_;
+  const DocumentText& text_;
   const LineIndex& lines_;
 };
 
@@ -72,12 +72,11 @@ std::size_t count_chars(std::string_view s) {
   return n;
 }
 
-std::size_t line_chars(std::string_view text, const LineIndex& lines, std::size_t line) {
-  const std::size_t from = lines.start(line);
-  return count_chars(text.substr(from, lines.content_end(text, line) - from));
+std::size_t line_chars(const DocumentText& text, const LineIndex& lines, std::size_t line) {
+  return count_chars(text.view(lines.start(line), lines.content_end(text, line)));
 }
 
-void update_widest(EditorState& st, std::string_view text, std::size_t first_changed, bool rebuilt) {
+void update_widest(EditorState& st, const DocumentText& text, std::size_t first_changed, bool rebuilt) {
   const LineIndex& lines = st.model.lines();
   const std::size_t caret_line = lines.line_of(st.model.caret());
   std::size_t from = first_changed;
@@ -132,7 +131,7 @@ struct Follow {
 Follow handle_keys(Document& doc, ImGuiID owner, std::size_t page_rows) {
   ImGuiIO& io = ImGui::GetIO();
   EditModel& m = doc.editor.model;
-  std::string& text = doc.text;
+  DocumentText& text = doc.text;
   const Keys keys{owner};
   const bool ctrl = io.KeyCtrl && !io.KeyAlt;
   const bool shift = io.KeyShift;
@@ -266,25 +265,27 @@ void draw_line(ImDrawList* dl, const Document& doc, const Fonts& fonts, const La
   const LineIndex& lines = doc.editor.model.lines();
   const std::size_t start = lines.start(line);
   const std::size_t end = lines.content_end(doc.text, line);
-  const char* base = doc.text.data();
+  // The line's bytes, contiguous while this frame draws; offsets into them
+  // below are the text's less `start`.
+  const std::string_view bytes = doc.text.view(start, end);
   const highlight::SpanStyle plain{highlight::highlighter().default_foreground, {}, 0};
   const highlight::StyledRun whole{0, end - start, plain};
   const std::span<const highlight::StyledRun> list =
       runs ? std::span<const highlight::StyledRun>(*runs) : std::span<const highlight::StyledRun>(&whole, 1);
 
   float x = lay.text_left();
-  std::size_t b = start;
+  std::size_t b = 0;
   for (const highlight::StyledRun& run : list) {
-    const std::size_t run_from = start + run.start;
-    const std::size_t run_to = std::min(start + run.end, end);
-    if (trace.record_runs && run_from < run_to) trace.runs.push_back({run_from, run_to, run.style});
+    const std::size_t run_from = run.start;
+    const std::size_t run_to = std::min(run.end, end - start);
+    if (trace.record_runs && run_from < run_to) trace.runs.push_back({start + run_from, start + run_to, run.style});
     if (run_from >= run_to || x > clip.Max.x) continue;
     // Characters wholly left of the view are passed over, not drawn; so is
     // a byte order mark at the start (kept in the text, never shown).
-    b = run_from == 0 && doc.text.starts_with("\xEF\xBB\xBF") ? 3 : run_from;
+    b = start + run_from == 0 && doc.text.starts_with("\xEF\xBB\xBF") ? 3 : run_from;
     while (b < run_to) {
-      const std::size_t next = next_char(doc.text, b);
-      const float adv = metrics.advance(doc.text, b, next);
+      const std::size_t next = next_char(bytes, b);
+      const float adv = metrics.advance(bytes, b, next);
       if (x + adv >= clip.Min.x) break;
       x += adv;
       b = next;
@@ -292,14 +293,14 @@ void draw_line(ImDrawList* dl, const Document& doc, const Fonts& fonts, const La
     const std::size_t vis_from = b;
     const float x_from = x;
     while (b < run_to && x <= clip.Max.x) {
-      const std::size_t next = next_char(doc.text, b);
-      x += metrics.advance(doc.text, b, next);
+      const std::size_t next = next_char(bytes, b);
+      x += metrics.advance(bytes, b, next);
       b = next;
     }
     if (vis_from < b) {
       ImFont* font = (run.style.font & highlight::FONT_ITALIC) ? fonts.mono_italic : fonts.mono;
       const ImU32 col = colour(run.style.foreground);
-      dl->AddText(font, CODE_TEXT_SIZE, ImVec2(x_from, y), col, base + vis_from, base + b);
+      dl->AddText(font, CODE_TEXT_SIZE, ImVec2(x_from, y), col, bytes.data() + vis_from, bytes.data() + b);
       if (run.style.font & highlight::FONT_UNDERLINE) {
         const float uy = std::floor(y + lay.row) - 0.5f;
         dl->AddLine(ImVec2(x_from, uy), ImVec2(x, uy), col, 1.0f);

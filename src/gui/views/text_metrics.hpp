@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "gui/state/document_text.hpp"
+
 struct ImFontBaked;
 
 namespace gui {
@@ -21,6 +23,13 @@ class TextMetrics {
   float width(std::string_view text, std::size_t from, std::size_t to) const;
   // The character boundary in [from, to] nearest to `x` from `from`'s left edge.
   std::size_t byte_at_x(std::string_view text, std::size_t from, std::size_t to, float x) const;
+  // The same over a document's range, made contiguous first.
+  float width(const DocumentText& text, std::size_t from, std::size_t to) const {
+    return width(text.view(from, to), 0, to - from);
+  }
+  std::size_t byte_at_x(const DocumentText& text, std::size_t from, std::size_t to, float x) const {
+    return from + byte_at_x(text.view(from, to), 0, to - from, x);
+  }
   float space() const { return ascii_[' ']; }
 
  private:

@@ -77,5 +77,31 @@ TEST(DocumentTextTest, EditsAndUndoThroughTheModelKeepEveryByte) {
   EXPECT_EQ(text, original);
 }
 
+// Replacing the whole text and undoing it: the history and the saved-bytes
+// windows then hold no copy of the text, and redo and undo again still
+// give both texts byte for byte.
+TEST(DocumentTextTest, UndoneWholeReplacementKeepsNoSecondCopy) {
+  std::string big;
+  // Larger than the room a gap may keep.
+  for (int i = 0; i < 90000; ++i) big += "line " + std::to_string(i) + std::string(50, '.') + "\n";
+  DocumentText text(big);
+  EditModel m;
+  m.attach(text);
+  m.mark_saved(text);
+  m.select_all(text);
+  m.type(text, "x");
+  ASSERT_EQ(text, "x");
+  ASSERT_TRUE(m.undo(text));
+  EXPECT_EQ(text, big);
+  EXPECT_FALSE(m.is_modified(text));
+  EXPECT_LT(m.history_bytes() + m.saved().held_bytes(), 64u);
+  EXPECT_LT(text.spare(), big.size() / 4);
+  ASSERT_TRUE(m.redo(text));
+  EXPECT_EQ(text, "x");
+  EXPECT_LT(text.spare(), big.size() / 4);  // the room of the removed text given back
+  ASSERT_TRUE(m.undo(text));
+  EXPECT_EQ(text, big);
+}
+
 }  // namespace
 }  // namespace gui

@@ -101,13 +101,15 @@ bool EditModel::merge(const Edit& e) {
   if (!group_open_ || undo_.empty() || e.kind == Kind::Other) return false;
   Edit& last = undo_.back();
   if (last.kind != e.kind) return false;
-  if (e.kind == Kind::Typed && e.removed.empty() && e.byte == last.byte + last.inserted.size()) {
-    last.inserted += e.inserted;
-  } else if (e.kind == Kind::Erased && e.byte + e.removed.size() == last.byte) {
-    last.removed.insert(0, e.removed);
+  if (e.kind == Kind::Typed && e.removed_size == 0 && e.byte == last.byte + last.inserted_size) {
+    last.inserted_size += e.inserted_size;
+  } else if (e.kind == Kind::Erased && e.byte + e.removed_size == last.byte) {
+    last.held.insert(0, e.held);
+    last.removed_size += e.removed_size;
     last.byte = e.byte;
   } else if (e.kind == Kind::Erased && e.byte == last.byte) {
-    last.removed += e.removed;
+    last.held += e.held;
+    last.removed_size += e.removed_size;
   } else {
     return false;
   }
@@ -116,7 +118,7 @@ bool EditModel::merge(const Edit& e) {
 }
 
 void EditModel::edit(DocumentText& text, std::size_t byte, std::size_t removed, std::string_view inserted, Kind kind) {
-  Edit e{byte, text.substr(byte, removed), std::string(inserted), caret_, anchor_, byte + inserted.size(), kind};
+  Edit e{byte, removed, inserted.size(), text.substr(byte, removed), caret_, anchor_, byte + inserted.size(), kind};
   replace(text, byte, removed, inserted);
   caret_ = anchor_ = e.caret_after;
   goal_column_ = NO_LINE;
@@ -277,7 +279,9 @@ bool EditModel::undo(DocumentText& text) {
   if (undo_.empty()) return false;
   Edit e = std::move(undo_.back());
   undo_.pop_back();
-  replace(text, e.byte, e.inserted.size(), e.removed);
+  std::string inserted = text.substr(e.byte, e.inserted_size);
+  replace(text, e.byte, e.inserted_size, e.held);
+  e.held.swap(inserted);  // a move would keep the larger buffer
   caret_ = e.caret_before;
   anchor_ = e.anchor_before;
   redo_.push_back(std::move(e));
@@ -290,12 +294,21 @@ bool EditModel::redo(DocumentText& text) {
   if (redo_.empty()) return false;
   Edit e = std::move(redo_.back());
   redo_.pop_back();
-  replace(text, e.byte, e.removed.size(), e.inserted);
+  std::string removed = text.substr(e.byte, e.removed_size);
+  replace(text, e.byte, e.removed_size, e.held);
+  e.held.swap(removed);
   caret_ = anchor_ = e.caret_after;
   undo_.push_back(std::move(e));
   group_open_ = false;
   goal_column_ = NO_LINE;
   return true;
+}
+
+std::size_t EditModel::history_bytes() const {
+  std::size_t n = 0;
+  for (const auto* steps : {&undo_, &redo_})
+    for (const Edit& e : *steps) n += e.held.capacity();
+  return n;
 }
 
 std::size_t EditModel::take_first_changed_line() { return std::exchange(first_changed_, NO_LINE); }

@@ -82,13 +82,21 @@ class EditModel {
   // The text as it is now was read from or written to the file.
   void mark_saved(const DocumentText& text) { saved_.mark(text); }
   const SavedText& saved() const { return saved_; }
+  // Bytes the undo and redo steps hold: what the history costs beside the text.
+  std::size_t history_bytes() const;
 
  private:
   enum class Kind { Typed, Erased, Other };
+  // One step of the history. Of the bytes it removed and inserted it keeps
+  // only those the text lacks: the removed ones while it can be undone, the
+  // inserted ones once it was (the others are in the text, and are read
+  // from it when the step is taken back or again). A whole-text
+  // replacement undone thus leaves no second copy of the text behind.
   struct Edit {
     std::size_t byte = 0;
-    std::string removed;
-    std::string inserted;
+    std::size_t removed_size = 0;
+    std::size_t inserted_size = 0;
+    std::string held;
     std::size_t caret_before = 0;
     std::size_t anchor_before = 0;
     std::size_t caret_after = 0;

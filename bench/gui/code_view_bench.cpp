@@ -255,6 +255,25 @@ void BM_KeyAtEndOf8MiB_FromLineZero(benchmark::State& state) {
   typing_at_the_end(state, highlight::LineCache::Mode::FromLineZero);
 }
 
+// The same at the start of the file: every byte of the text lies after the key.
+void BM_KeyAtStartOf8MiB(benchmark::State& state) {
+  auto desk = std::make_unique<Desk>();
+  desk->open(language(state));
+  desk->frame();
+  ImGuiIO& io = ImGui::GetIO();
+  std::size_t n = 0;
+  for (auto _ : state) {
+    if (++n % 60 == 0) {
+      state.PauseTiming();
+      desk->press(ImGuiKey_Enter);
+      state.ResumeTiming();
+    }
+    io.AddInputCharacter(static_cast<unsigned>("abcdefgh "[n % 9]));
+    desk->frame();
+  }
+  if (desk->app->documents[0].text.size() <= FILE_SIZE) state.SkipWithError("nothing was typed");
+}
+
 void BM_FrameWithNoChangeAtEnd(benchmark::State& state) {
   auto desk = at_the_end(language(state));
   for (auto _ : state) desk->frame();
@@ -347,6 +366,7 @@ BENCHMARK(BM_KeyInJqueryMinLine)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(50)
 // One iteration: the first frame of a run includes compiling the grammar.
 BENCHMARK(BM_OpenToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
 BENCHMARK(BM_KeyAtEndOf8MiB)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
+BENCHMARK(BM_KeyAtStartOf8MiB)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
 BENCHMARK(BM_KeyAtEndOf8MiB_FromLineZero)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1);
 BENCHMARK(BM_FrameWithNoChangeAtEnd)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
 BENCHMARK(BM_PageDownFromTop)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);

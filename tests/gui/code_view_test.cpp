@@ -355,5 +355,41 @@ TEST_F(CodeViewTest, LongLineColoursAsFarAsShownEqualTheWholeText) {
   }
 }
 
+// Colours worked out ahead between frames: a jump to the end then
+// tokenizes little more than the lines it shows, and after an edit that
+// changes every state below it they are worked out again, exactly.
+TEST_F(CodeViewTest, ColoursAheadMakeAJumpToTheEndCheapAndExact) {
+  std::string text;
+  for (int i = 0; i < 6000; ++i) text += "int v" + std::to_string(i) + " = f(\"s\", 'c');\n";
+  Document& d = open(text);
+  d.editor.trace.record_runs = true;
+  show();
+  auto jump_costs = [&](const char* when) {
+    while (colour_ahead(*app, 1e9)) {
+    }
+    key_press(ImGuiKey_Home, ImGuiMod_Ctrl);
+    const std::size_t before = doc().editor.colours.tokenized_lines();
+    key_press(ImGuiKey_End, ImGuiMod_Ctrl);
+    const std::size_t cost = doc().editor.colours.tokenized_lines() - before;
+    const std::string now = doc().text.str();
+    std::vector<highlight::SpanStyle> by_byte;
+    for (const highlight::StyledSpan& span : highlight::highlighter().highlight_text("cpp", now))
+      by_byte.insert(by_byte.end(), span.text.size(), span.style);
+    const ViewTrace& t = doc().editor.trace;
+    EXPECT_GT(t.first_line, 5000u) << when;
+    for (const DrawnRun& r : t.runs)
+      for (std::size_t b = r.start; b < r.end; ++b) {
+        EXPECT_EQ(r.style.foreground, by_byte[b].foreground) << when << " byte " << b;
+        if (r.style.foreground != by_byte[b].foreground) return cost;
+      }
+    return cost;
+  };
+  EXPECT_LT(jump_costs("opened"), 200u);
+  // A comment opened at the top, never closed, changes the state of every line below.
+  key_press(ImGuiKey_Home, ImGuiMod_Ctrl);
+  typed("/*");
+  EXPECT_LT(jump_costs("after an edit at the top"), 200u);
+}
+
 }  // namespace
 }  // namespace gui::testing

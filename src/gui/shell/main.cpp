@@ -170,6 +170,36 @@ class RasterizerChoice {
   bool set_ = false;
 };
 
+// Work between frames, short enough that a key pressed meanwhile shows without delay.
+constexpr double AHEAD_SLICE_MS = 4.0;
+
+// When the colours ahead of the view are worked out: at once for a document
+// just shown, after an edit only once typing has paused (between keys they
+// would be redone for every key, as an edit makes them unknown below it).
+class AheadTimer {
+ public:
+  // Seconds to wait before working; negative when there is nothing to do.
+  double pause_left(const gui::DesktopApp& app, double now) {
+    if (!gui::colours_ahead_pending(app)) return -1.0;
+    const gui::Document& doc = app.documents[app.active];
+    const std::uint64_t revision = doc.editor.model.revision();
+    if (doc.id != id_) {
+      edited_at_ = now - PAUSE_S;
+    } else if (revision != revision_) {
+      edited_at_ = now;
+    }
+    id_ = doc.id;
+    revision_ = revision;
+    return std::max(0.0, edited_at_ + PAUSE_S - now);
+  }
+
+ private:
+  static constexpr double PAUSE_S = 0.5;
+  std::uint64_t id_ = 0;  // document ids start at 1
+  std::uint64_t revision_ = 0;
+  double edited_at_ = 0.0;
+};
+
 // Rows the first frame shows, about: the window's first height over a code row.
 constexpr std::size_t FIRST_ROWS = 50;
 
@@ -234,13 +264,28 @@ int run(std::optional<std::filesystem::path> start) {
     rasterizer.withdraw();
     int frames_left = 2;
     bool woken = false;
+    AheadTimer ahead;
     for (;;) {
       if (frames_left > 0) {
         glfwPollEvents();
       } else {
-        if (hover_pending()) {
+        // Idle: the colours past the view are worked out a slice at a time
+        // until an event comes, so a jump far into a large file finds them.
+        bool event = false;
+        while (!event) {
+          const double pause = ahead.pause_left(*app, glfwGetTime());
+          if (pause < 0) break;
+          if (pause > 0) {
+            glfwWaitEventsTimeout(pause);
+          } else {
+            gui::colour_ahead(*app, AHEAD_SLICE_MS);
+            glfwPollEvents();
+          }
+          event = wants_another_frame() || window_exposed || glfwWindowShouldClose(window);
+        }
+        if (!event && hover_pending()) {
           glfwWaitEventsTimeout(0.1);
-        } else {
+        } else if (!event) {
           glfwWaitEvents();
         }
         woken = true;

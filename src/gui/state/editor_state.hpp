@@ -34,6 +34,9 @@ struct EditorState {
   // with edits and is not narrowed again, which would need a full rescan.
   std::size_t widest_columns = 0;
   std::vector<std::size_t> drawn;  // bytes shown of each line of the last frame, kept for its storage
+  // Lines before this one have their colours' start states worked out
+  // (see colour_ahead); edits bring it back to the line they changed.
+  std::size_t coloured_ahead = 0;
   ViewTrace trace;
 };
 

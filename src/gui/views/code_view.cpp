@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <span>
 #include <cmath>
 #include <cstdint>
@@ -29,6 +30,9 @@ constexpr ImU32 NUMBER_COLOUR = IM_COL32(110, 120, 140, 255);
 constexpr ImU32 SELECTION_COLOUR = IM_COL32(64, 84, 122, 255);
 // Edits reaching further than this from the caret rescan every line for the width.
 constexpr std::size_t WIDTH_RESCAN_LINES = 10'000;
+// Lines coloured ahead per step: a few milliseconds of ordinary code, so a
+// key that comes meanwhile waits no longer than that.
+constexpr std::size_t AHEAD_STEP_LINES = 1024;
 
 ImU32 colour(highlight::Rgba c) { return IM_COL32(c.r, c.g, c.b, 255); }
 
@@ -103,7 +107,10 @@ bool attach(Document& doc) {
     st.colours.set_extension(doc.extension_lower);
     st.colours_bound = true;
   }
-  if (rebuilt) st.colours.clear();
+  if (rebuilt) {
+    st.colours.clear();
+    st.coloured_ahead = 0;
+  }
   return rebuilt;
 }
 
@@ -113,6 +120,7 @@ void take_changes(Document& doc, bool rebuilt) {
   const std::size_t changed = st.model.take_first_changed_line();
   if (changed == EditModel::NO_LINE) return;
   st.colours.edited(changed);
+  st.coloured_ahead = std::min(st.coloured_ahead, changed);
   update_widest(st, doc.text, changed, rebuilt);
 }
 
@@ -473,6 +481,31 @@ void prepare_code_view(Document& doc, std::size_t rows) {
   take_changes(doc, attach(doc));
   const LineIndex& lines = doc.editor.model.lines();
   doc.editor.colours.runs(TextLines(doc.text, lines), 0, std::min(rows, lines.count()));
+}
+
+bool colours_ahead_pending(const DesktopApp& app) {
+  if (app.active >= app.documents.size()) return false;
+  const EditorState& st = app.documents[app.active].editor;
+  return st.coloured_ahead < st.model.lines().count();
+}
+
+bool colour_ahead(DesktopApp& app, double budget_ms) {
+  if (app.active >= app.documents.size()) return false;
+  Document& doc = app.documents[app.active];
+  EditorState& st = doc.editor;
+  take_changes(doc, attach(doc));
+  const LineIndex& lines = st.model.lines();
+  if (st.coloured_ahead >= lines.count()) return false;
+  const TextLines source(doc.text, lines);
+  using clock = std::chrono::steady_clock;
+  const auto until = clock::now() + std::chrono::duration<double, std::milli>(budget_ms);
+  do {
+    // Asking for one line makes the states of every line before it.
+    const std::size_t to = std::min(lines.count(), st.coloured_ahead + AHEAD_STEP_LINES);
+    st.colours.runs(source, to - 1, to);
+    st.coloured_ahead = to;
+  } while (st.coloured_ahead < lines.count() && clock::now() < until);
+  return st.coloured_ahead < lines.count();
 }
 
 }  // namespace gui

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "buffer/buffer.hpp"
+#include "support/inputs.hpp"
 
 namespace {
 
@@ -51,17 +52,10 @@ std::string make_document() {
 
 // The document on disk for the whole run, removed at exit.
 struct DocFile {
-  std::filesystem::path dir, path;
+  std::filesystem::path path = bench_support::run_folder() / "doc.rs";
   DocFile() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tessary-bench-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
-    path = dir / "doc.rs";
     const std::string doc = make_document();
     std::ofstream(path, std::ios::binary).write(doc.data(), static_cast<std::streamsize>(doc.size()));
-  }
-  ~DocFile() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 };
 

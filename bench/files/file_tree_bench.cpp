@@ -10,6 +10,7 @@
 
 #include "files/file_tree.hpp"
 #include "files/quick_open.hpp"
+#include "support/inputs.hpp"
 
 namespace fs = std::filesystem;
 
@@ -19,9 +20,7 @@ namespace {
 // into the limit. Built once, removed when the program ends.
 class GeneratedWorkspace {
  public:
-  GeneratedWorkspace() {
-    std::string pattern = (fs::temp_directory_path() / "tessary-bench-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
+  GeneratedWorkspace() : root_(bench_support::run_folder() / "workspace") {
     char name[96];
     for (int p = 0; p < 10; ++p)
       for (int m = 0; m < 10; ++m) {
@@ -32,10 +31,6 @@ class GeneratedWorkspace {
           std::ofstream(root_ / name) << "x";
         }
       }
-  }
-  ~GeneratedWorkspace() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
   const fs::path& root() const { return root_; }
 

@@ -21,101 +21,20 @@
 #include <optional>
 #include <string>
 
-#include "gui/views/code_view.hpp"
 #include "gui/redraw/damage.hpp"
 #include "gui/redraw/draw_cut.hpp"
 #include "gui/state/desktop_app.hpp"
+#include "gui/views/code_view.hpp"
 #include "gui/views/fonts/fonts.hpp"
 #include "highlight/highlighter.hpp"
 #include "imgui.h"
 #include "imgui_impl_null.h"
+#include "support/inputs.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 constexpr std::size_t FILE_SIZE = 8 * 1024 * 1024;
-
-// C and C++ with the constructs that carry state from line to line.
-const char* const SAMPLE_C = R"(/* Copyright block comment
- * spanning lines */
-#include <stdint.h>
-#define LIMIT(x) ((x) > 10 ? 10 : (x))
-
-typedef struct node {
-	struct node *next;	/* tab-indented */
-	const char *name;
-	uint32_t flags;
-} node_t;
-
-static int count_nodes(const node_t *n) {
-	int c = 0;
-	for (; n != NULL; n = n->next) c++;  // walk the list
-	return c > 0 ? c : -1;
-}
-const char *greeting = "hello, \"world\"\n";
-
-)";
-const char* const SAMPLE_CPP = R"(/* Licence block comment
- * spanning lines */
-#include <vector>
-#define LIMIT(x) ((x) > 10 ? 10 : (x))
-
-namespace store {
-
-template <typename T>
-class Node {
- public:
-  explicit Node(const T& value) : value_(value) {}
-  const T& value() const { return value_; }  // the payload
-  std::vector<Node*> children;
-
- private:
-  T value_;
-};
-
-static int count(const Node<int>* n) {
-  int c = 0;
-  for (const Node<int>* k : n->children) c += count(k);
-  return c > 0 ? c : -1;
-}
-const char* greeting = "hello, \"world\"\n";
-auto raw = R"x(a raw "string")x";
-
-}  // namespace store
-
-)";
-
-const fs::path& folder() {
-  static const fs::path path = [] {
-    std::string tmpl = (fs::temp_directory_path() / "tessary-gui-bench-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    return fs::path(tmpl);
-  }();
-  return path;
-}
-
-// An 8 MiB file of the sample for `ext` ("c" or "cpp"), made once per run.
-fs::path sample_file(const std::string& ext) {
-  const fs::path p = folder() / ("big8m." + ext);
-  if (!fs::exists(p)) {
-    const char* sample = ext == "c" ? SAMPLE_C : SAMPLE_CPP;
-    std::string text;
-    while (text.size() + std::char_traits<char>::length(sample) < FILE_SIZE) text += sample;
-    text.append(FILE_SIZE - text.size() - 1, ' ');
-    text += '\n';
-    std::ofstream(p, std::ios::binary) << text;
-  }
-  return p;
-}
-
-double resident_mib() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 // A headless desktop with the code view in a central window of the
 // program's size; the document is read from disk as the program reads it.
@@ -130,7 +49,7 @@ struct Desk {
     io.DisplaySize = ImVec2(1100, 720);
     ImGui_ImplNull_Init();
     fonts = gui::load_fonts(*io.Fonts);
-    app.emplace(folder());
+    app.emplace(bench_support::run_folder());
     app->documents.clear();
     frame();  // fonts and windows made
   }
@@ -141,7 +60,7 @@ struct Desk {
   }
 
   gui::Document& open(const std::string& ext, highlight::LineCache::Mode mode = highlight::LineCache::Mode::Cached) {
-    const fs::path path = sample_file(ext);
+    const fs::path path = bench_support::sample_file(FILE_SIZE, "." + ext);
     std::ifstream in(path, std::ios::binary);
     gui::Document& d = app->documents.emplace_back();
     d.id = app->documents.size();
@@ -225,7 +144,7 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
     state.counters["read_ms"] = t1 - t0;
     state.counters["grammar_ms"] = t2 - t1;
     state.counters["frame_ms"] = t3 - t2;
-    state.counters["resident_MiB_after_open"] = resident_mib();
+    state.counters["resident_MiB_after_open"] = bench_support::resident_mib();
     desk.reset();
     state.ResumeTiming();
   }
@@ -245,7 +164,7 @@ void typing_at_the_end(benchmark::State& state, highlight::LineCache::Mode mode)
     io.AddInputCharacter(static_cast<unsigned>("abcdefgh "[n % 9]));
     desk->frame();
   }
-  state.counters["resident_MiB_after_typing"] = resident_mib();
+  state.counters["resident_MiB_after_typing"] = bench_support::resident_mib();
   if (desk->app->documents[0].text.size() <= FILE_SIZE) state.SkipWithError("nothing was typed");
 }
 
@@ -334,7 +253,7 @@ void BM_KeyInJqueryMinLine(benchmark::State& state) {
   std::ifstream in(TESSARY_JQUERY_MIN, std::ios::binary);
   gui::Document& d = desk.app->documents.emplace_back();
   d.id = 1;
-  d.path = folder() / "jquery.min.js";
+  d.path = bench_support::run_folder() / "jquery.min.js";
   d.text = std::string(std::istreambuf_iterator<char>(in), {});
   d.mark_saved();
   d.extension_lower = "js";

@@ -14,6 +14,8 @@
 
 #include "app/app.hpp"
 #include "app/handle_key.hpp"
+#include "support/inputs.hpp"
+#include "support/terminal.hpp"
 #include "term/terminal.hpp"
 #include "ui/draw.hpp"
 
@@ -22,62 +24,13 @@ namespace {
 namespace fs = std::filesystem;
 constexpr std::size_t FILE_SIZE = 8 * 1024 * 1024;
 
-// C text with the constructs that carry state from line to line.
-const char* const SAMPLE = R"(/* Copyright block comment
- * spanning lines */
-#include <stdint.h>
-#define LIMIT(x) ((x) > 10 ? 10 : (x))
-
-typedef struct node {
-	struct node *next;	/* tab-indented */
-	const char *name;
-	uint32_t flags;
-} node_t;
-
-static int count_nodes(const node_t *n) {
-	int c = 0;
-	for (; n != NULL; n = n->next) c++;  // walk the list
-	return c > 0 ? c : -1;
-}
-const char *greeting = "hello, \"world\"\n";
-
-)";
-
-// A C file of `size` bytes in a temporary folder, made once per run and size
-// (and extension: ".txt" gives the same bytes without highlighting).
-fs::path sample_file(std::size_t size, const std::string& extension = ".c") {
-  static const fs::path folder = [] {
-    std::string tmpl = (fs::temp_directory_path() / "tessary-bench-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    return fs::path(tmpl);
-  }();
-  const fs::path p = folder / ("big" + std::to_string(size) + extension);
-  if (!fs::exists(p)) {
-    std::string text;
-    while (text.size() + std::char_traits<char>::length(SAMPLE) < size) text += SAMPLE;
-    text.append(size - text.size() - 1, ' ');
-    text += '\n';
-    std::ofstream(p, std::ios::binary) << text;
-  }
-  return p;
-}
-
 const fs::path& big_file() {
-  static const fs::path path = sample_file(FILE_SIZE);
+  static const fs::path path = bench_support::sample_file(FILE_SIZE);
   return path;
 }
 
-term::Terminal make_terminal() {
-  term::Backend backend{[](std::string_view) -> term::Result<void> { return {}; },
-                        []() -> term::Result<term::Size> { return term::Size{120, 40}; }};
-  return std::move(*term::Terminal::with_backend(std::move(backend)));
-}
-
-app::KeyPress key(app::Key k, bool ctrl = false) {
-  app::KeyPress p{app::KeyCode(k), {}};
-  p.mods.ctrl = ctrl;
-  return p;
-}
+using bench_support::key;
+using bench_support::make_terminal;
 
 void frame(term::Terminal& t, app::App& a, ui::HighlightCache& cache) {
   if (!t.draw([&](term::Frame& f) { ui::draw(f, a, cache); }, term::Painting::EveryCell)) std::abort();
@@ -161,10 +114,10 @@ void BM_KeyAtEndOf8MiB_FromLineZero(benchmark::State& state) {
 void BM_TypedLineAtEndOf8MiB(benchmark::State& state) { typing_a_line_at_the_end(state, big_file()); }
 void BM_TypedLineAtEndOf8MiB_Cold(benchmark::State& state) { typing_a_line_at_the_end(state, big_file(), true); }
 void BM_TypedLineAtEndOf8MiBText_Cold(benchmark::State& state) {
-  typing_a_line_at_the_end(state, sample_file(FILE_SIZE, ".txt"), true);
+  typing_a_line_at_the_end(state, bench_support::sample_file(FILE_SIZE, ".txt"), true);
 }
 // The same frames with a cheap set-up, for profiling them.
-void BM_TypedLineAtEndOf64KiB(benchmark::State& state) { typing_a_line_at_the_end(state, sample_file(64 * 1024)); }
+void BM_TypedLineAtEndOf64KiB(benchmark::State& state) { typing_a_line_at_the_end(state, bench_support::sample_file(64 * 1024)); }
 
 // A frame with nothing changed: the drawing and diffing alone.
 void redraw_at_the_end(benchmark::State& state, const fs::path& file) {
@@ -174,7 +127,7 @@ void redraw_at_the_end(benchmark::State& state, const fs::path& file) {
 }
 
 void BM_RedrawAtEndOf8MiB(benchmark::State& state) { redraw_at_the_end(state, big_file()); }
-void BM_RedrawAtEndOf64KiB(benchmark::State& state) { redraw_at_the_end(state, sample_file(64 * 1024)); }
+void BM_RedrawAtEndOf64KiB(benchmark::State& state) { redraw_at_the_end(state, bench_support::sample_file(64 * 1024)); }
 
 void BM_PageDownFromTop(benchmark::State& state) {
   app::App a(big_file().string());

@@ -17,28 +17,14 @@
 
 #include "app/app.hpp"
 #include "app/handle_key.hpp"
+#include "support/inputs.hpp"
+#include "support/terminal.hpp"
 #include "term/terminal.hpp"
 #include "ui/draw.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path& folder() {
-  static const fs::path made = [] {
-    std::string tmpl = (fs::temp_directory_path() / "tessary-bench-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    return fs::path(tmpl);
-  }();
-  return made;
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 const fs::path& jquery_min() {
   static const fs::path p = TESSARY_JQUERY_MIN;
@@ -49,10 +35,10 @@ const fs::path& jquery_min() {
 // times over, joined by semicolons.
 const fs::path& one_line_js() {
   static const fs::path p = [] {
-    const std::string text = read_file(jquery_min());
+    const std::string text = bench_support::read_file(jquery_min());
     const std::size_t from = text.find('\n') + 1;
     const std::string code = text.substr(from, text.find('\n', from) - from);
-    const fs::path out = folder() / "one-line.min.js";
+    const fs::path out = bench_support::run_folder() / "one-line.min.js";
     std::ofstream(out, std::ios::binary) << code << ';' << code << ';' << code << '\n';
     return out;
   }();
@@ -68,7 +54,7 @@ const fs::path& long_line_file(const std::string& name) {
   if (it != made.end()) return it->second;
   std::string text;
   if (name == "one-line.json") {
-    std::string json = read_file(TESSARY_JSON_GRAMMAR);
+    std::string json = bench_support::read_file(TESSARY_JSON_GRAMMAR);
     std::erase(json, '\n');
     while (text.size() < 260000) text += (text.empty() ? "[" : ",") + json;
     text += "]\n";
@@ -88,31 +74,22 @@ const fs::path& long_line_file(const std::string& name) {
       text += "\n\n";
     }
   }
-  const fs::path out = folder() / name;
+  const fs::path out = bench_support::run_folder() / name;
   std::ofstream(out, std::ios::binary) << text;
   return made.emplace(name, out).first->second;
 }
 
 const fs::path& line_feeds() {
   static const fs::path p = [] {
-    const fs::path out = folder() / "line-feeds.txt";
+    const fs::path out = bench_support::run_folder() / "line-feeds.txt";
     std::ofstream(out, std::ios::binary) << std::string(8 * 1024 * 1024, '\n');
     return out;
   }();
   return p;
 }
 
-term::Terminal make_terminal() {
-  term::Backend backend{[](std::string_view) -> term::Result<void> { return {}; },
-                        []() -> term::Result<term::Size> { return term::Size{120, 40}; }};
-  return std::move(*term::Terminal::with_backend(std::move(backend)));
-}
-
-app::KeyPress key(app::Key k, bool ctrl = false) {
-  app::KeyPress p{app::KeyCode(k), {}};
-  p.mods.ctrl = ctrl;
-  return p;
-}
+using bench_support::key;
+using bench_support::make_terminal;
 
 app::KeyPress character(char32_t c) { return {app::KeyCode::character(c), {}}; }
 
@@ -163,13 +140,6 @@ void BM_Paste200In260KBOneLineJs(benchmark::State& state) {
   }
 }
 
-std::size_t resident_bytes() {
-  std::ifstream in("/proc/self/statm");
-  std::size_t pages = 0, resident = 0;
-  in >> pages >> resident;
-  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
-
 // Ctrl+End in a file of 8 MiB of line feeds, opened and drawn at its top
 // before the clock starts.
 void BM_CtrlEndIn8MiBOfLineFeeds(benchmark::State& state) {
@@ -182,7 +152,7 @@ void BM_CtrlEndIn8MiBOfLineFeeds(benchmark::State& state) {
       app::handle_key(e->a, key(app::Key::End, true));
       e->frame();
       state.PauseTiming();
-      resident = static_cast<double>(resident_bytes()) / (1024.0 * 1024.0);
+      resident = bench_support::resident_mib();
     }
     state.ResumeTiming();
   }

@@ -20,22 +20,8 @@ std::string message(std::string_view prefix, std::string_view detail) {
   return out;
 }
 
-std::vector<char32_t> chars_of(std::string_view s) {
-  std::vector<char32_t> out;
-  out.reserve(s.size());
-  for (char32_t c : text::scalars(s)) out.push_back(c);
-  return out;
-}
-
-// A row's characters each mapped to the first character of its lower-case
-// form, so haystack positions stay the row's character columns.
-void fill_haystack(std::string_view line, std::vector<char32_t>& out) {
-  out.clear();
-  for (char32_t c : text::scalars(line)) out.push_back(text::lower_first(c));
-}
-
-// An ASCII row seen through the same mapping, without decoding or copying it:
-// searching a large file goes row by row, and most rows are ASCII.
+// An ASCII row seen through the search folding, without decoding or copying
+// it: searching a large file goes row by row, and most rows are ASCII.
 struct AsciiHaystack {
   std::string_view line;
   std::size_t size() const { return line.size(); }
@@ -46,26 +32,27 @@ struct AsciiHaystack {
 };
 
 template <typename Hay>
-bool matches_at(const Hay& hay, std::size_t p, const std::vector<char32_t>& needle) {
+bool matches_at(const Hay& hay, std::size_t p, std::u32string_view needle) {
   for (std::size_t k = 0; k < needle.size(); ++k)
     if (hay[p + k] != needle[k]) return false;
   return true;
 }
 
-// The first match at column >= from, or the last match at column < below.
+// Positions are indexes into the folded row, [from, to) the ones that may start a match.
 template <typename Hay>
-std::optional<std::size_t> first_match(const Hay& hay, const std::vector<char32_t>& needle, std::size_t from) {
+std::optional<std::size_t> first_match(const Hay& hay, std::u32string_view needle, std::size_t from, std::size_t to) {
   if (hay.size() < needle.size()) return std::nullopt;
-  for (std::size_t p = from; p + needle.size() <= hay.size(); ++p)
+  to = std::min(to, hay.size() - needle.size() + 1);
+  for (std::size_t p = from; p < to; ++p)
     if (matches_at(hay, p, needle)) return p;
   return std::nullopt;
 }
 
 template <typename Hay>
-std::optional<std::size_t> last_match(const Hay& hay, const std::vector<char32_t>& needle, std::size_t below) {
+std::optional<std::size_t> last_match(const Hay& hay, std::u32string_view needle, std::size_t from, std::size_t to) {
   if (hay.size() < needle.size()) return std::nullopt;
-  std::size_t end = std::min(below, hay.size() - needle.size() + 1);
-  for (std::size_t p = end; p-- > 0;)
+  to = std::min(to, hay.size() - needle.size() + 1);
+  for (std::size_t p = to; p-- > from;)
     if (matches_at(hay, p, needle)) return p;
   return std::nullopt;
 }
@@ -191,35 +178,48 @@ void App::find(Direction direction, CursorMatch at_cursor) {
   buffer::Buffer* b = active_buffer();
   if (!bar || bar->query.empty() || !b) return;
 
-  // The needle is the full lower-case form (its length may differ from the
-  // query's), matched against single-character mappings of the text.
-  const std::vector<char32_t> needle = chars_of(text::to_lower(bar->query));
+  // Query and rows are folded alike (as whole texts); a match's position in
+  // a folded row maps back to the row's character column.
+  text::SearchText query;
+  text::fold_for_search(bar->query, query);
+  const std::u32string_view needle = query.chars;
   const std::size_t n = b->line_count();
   const std::size_t r0 = b->cursor_row;
   const std::size_t c0 = b->cursor_col;
   const bool ascii_needle = std::all_of(needle.begin(), needle.end(), [](char32_t c) { return c < 0x80; });
-  std::vector<char32_t> hay;
+  // On the cursor row, forward matches start at a column >= `from` and
+  // backward ones at a column < `below`.
   const std::size_t past_cursor = at_cursor == CursorMatch::Counts ? 0 : 1;
-  auto search = [&](const auto& h, std::size_t i) {
-    return direction == Direction::Forward ? first_match(h, needle, i == 0 ? c0 + past_cursor : 0)
-                                           : last_match(h, needle, i == 0 ? c0 + 1 - past_cursor : h.size());
-  };
+  const std::size_t from = c0 + past_cursor;
+  const std::size_t below = c0 + 1 - past_cursor;
+  constexpr std::size_t ALL = static_cast<std::size_t>(-1);
+  text::SearchText row;
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t r = direction == Direction::Forward ? (r0 + i) % n : (r0 + n - i) % n;
     const std::string_view line = b->line(r);
-    std::optional<std::size_t> p;
+    std::optional<std::size_t> column;
     if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-      // ASCII lower-cases to ASCII only, so a needle with other characters
+      // ASCII folds to ASCII one for one, so a needle with other characters
       // cannot match here (while a non-ASCII row, such as one with the Kelvin
       // sign, can hold an ASCII match and takes the general path).
-      if (ascii_needle) p = search(AsciiHaystack{line}, i);
+      if (!ascii_needle) continue;
+      const AsciiHaystack hay{line};
+      column = direction == Direction::Forward ? first_match(hay, needle, i == 0 ? from : 0, ALL)
+                                               : last_match(hay, needle, 0, i == 0 ? below : ALL);
     } else {
-      fill_haystack(line, hay);
-      p = search(hay, i);
+      text::fold_for_search(line, row);
+      const auto& cols = row.columns;
+      const auto start_at = [&](std::size_t col) {
+        return static_cast<std::size_t>(std::lower_bound(cols.begin(), cols.end(), col) - cols.begin());
+      };
+      const std::optional<std::size_t> p =
+          direction == Direction::Forward ? first_match(row.chars, needle, i == 0 ? start_at(from) : 0, ALL)
+                                          : last_match(row.chars, needle, 0, i == 0 ? start_at(below) : ALL);
+      if (p) column = cols[*p];
     }
-    if (p) {
+    if (column) {
       b->cursor_row = r;
-      b->cursor_col = *p;
+      b->cursor_col = *column;
       return;
     }
   }

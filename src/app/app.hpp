@@ -59,6 +59,9 @@ inline constexpr std::string_view MSG_UNSAVED_ON_QUIT =
 inline constexpr std::string_view MSG_NOT_FOUND = "Nenhuma ocorrência encontrada";
 inline constexpr std::string_view MSG_UNDO = "Desfazer";
 inline constexpr std::string_view MSG_REDO = "Refazer";
+// An edit (or any command) that could not get the memory it needed; the
+// state is as it was before the key.
+inline constexpr std::string_view MSG_OUT_OF_MEMORY = "Memória insuficiente: edição recusada";
 
 struct App {
   std::vector<buffer::Buffer> tabs;   // tab-bar order; new tabs go last

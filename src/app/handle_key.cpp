@@ -74,6 +74,11 @@ bool handle_shortcut(App& app, const KeyPress& k, bool was_armed) {
   }
 }
 
+// An edit the buffer refused for want of memory left it as it was; say so.
+void refuse_unless(App& app, bool edited) {
+  if (!edited) app.status = MSG_OUT_OF_MEMORY;
+}
+
 void handle_editor(App& app, const KeyPress& k) {
   buffer::Buffer* b = app.active_buffer();
   if (!b) {
@@ -86,10 +91,10 @@ void handle_editor(App& app, const KeyPress& k) {
   const auto page = static_cast<std::ptrdiff_t>(app.page_height == 0 ? 1 : app.page_height);
   switch (k.code.key) {
     case Key::Backspace:
-      b->backspace();
+      refuse_unless(app, b->backspace());
       break;
     case Key::Enter:
-      b->insert_newline();
+      refuse_unless(app, b->insert_newline());
       break;
     case Key::Left:
       b->move_cursor(0, -1);
@@ -126,13 +131,13 @@ void handle_editor(App& app, const KeyPress& k) {
       b->move_cursor(page, 0);
       break;
     case Key::Tab:
-      b->insert_text(buffer::INDENT_UNIT);
+      refuse_unless(app, b->insert_text(buffer::INDENT_UNIT));
       break;
     case Key::Delete:
-      b->delete_forward();
+      refuse_unless(app, b->delete_forward());
       break;
     case Key::Character:
-      b->insert_char(k.code.ch);
+      refuse_unless(app, b->insert_char(k.code.ch));
       break;
     case Key::Escape:
       app.focus = Focus::Explorer;
@@ -284,7 +289,7 @@ void handle_paste(App& app, std::string_view pasted) {
     return;
   }
   if (app.focus != Focus::Editor) return;
-  if (buffer::Buffer* b = app.active_buffer()) b->paste(pasted);
+  if (buffer::Buffer* b = app.active_buffer()) refuse_unless(app, b->paste(pasted));
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -108,101 +109,146 @@ void Buffer::clamp_cursor() {
   cursor_col = std::min(cursor_col, line_len(cursor_row));
 }
 
-void Buffer::begin_edit(bool typed) {
+template <class F>
+bool Buffer::edit(bool typed, F&& change) {
   // Callers may have placed the cursor anywhere; keep edits inside the text.
   clamp_cursor();
-  push_snapshot(typed);
+  const bool records = !(typed && typing_run);
+  try {
+    if (!records) {
+      change();
+    } else {
+      Snapshot before = capture();
+      change();
+      try {
+        record(std::move(before), typed);
+      } catch (const std::bad_alloc&) {
+        // The edit is done but cannot be undone: take it back. `before`
+        // still holds the whole earlier state (moving it cannot fail).
+        mark_dirty(lines_.first_difference(before.lines));
+        lines_ = std::move(before.lines);
+        cursor_row = before.cursor_row;
+        cursor_col = before.cursor_col;
+        throw;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   // Every edit is a new state, even one that changes nothing.
   state_ = next_state_++;
   ++version_;
+  keep_within_budget();
+  return true;
 }
 
 void Buffer::mark_dirty(std::size_t row) { dirty_row_ = std::min(dirty_row_, row); }
 
 std::size_t Buffer::take_first_dirty_row() { return std::exchange(dirty_row_, NO_ROW); }
 
-void Buffer::insert_char(char32_t c) {
-  begin_edit(true);
-  std::string bytes;
-  // Keep every line valid UTF-8 whatever the caller passes.
-  text::append_utf8(bytes, is_scalar(c) ? c : text::REPLACEMENT_CHARACTER);
-  lines_.insert(cursor_row, text::byte_offset(line(cursor_row), cursor_col), bytes);
-  cursor_col += 1;
-  mark_dirty(cursor_row);
+// Each operation below computes what may fail first; its one change of
+// `lines_` either happens whole or throws having changed nothing; the
+// cursor moves only after it.
+
+bool Buffer::insert_char(char32_t c) {
+  return edit(true, [&] {
+    std::string bytes;
+    // Keep every line valid UTF-8 whatever the caller passes.
+    text::append_utf8(bytes, is_scalar(c) ? c : text::REPLACEMENT_CHARACTER);
+    lines_.insert(cursor_row, text::byte_offset(line(cursor_row), cursor_col), bytes);
+    cursor_col += 1;
+    mark_dirty(cursor_row);
+  });
 }
 
-void Buffer::insert_text(std::string_view t) {
-  for (char32_t c : text::scalars(t)) insert_char(c);
-  typing_run = false;
+bool Buffer::insert_text(std::string_view t) {
+  // One change for the whole text, recorded as typed characters would be.
+  const bool done = edit(true, [&] {
+    std::string valid;
+    std::size_t count = 0;
+    for (char32_t c : text::scalars(t)) {
+      text::append_utf8(valid, is_scalar(c) ? c : text::REPLACEMENT_CHARACTER);
+      ++count;
+    }
+    lines_.insert(cursor_row, text::byte_offset(line(cursor_row), cursor_col), valid);
+    cursor_col += count;
+    mark_dirty(cursor_row);
+  });
+  if (done) typing_run = false;
+  return done;
 }
 
-void Buffer::insert_newline() {
-  begin_edit(false);
-  const std::string_view l = line(cursor_row);
-  const std::size_t cut = text::byte_offset(l, cursor_col);
-  // The whole line's indentation, even when the cursor is inside it.
-  std::string indent(indent_of(cursor_row));
-  if (opens_block(l.substr(0, cut))) indent += INDENT_UNIT;
-  lines_.split(cursor_row, cut, indent);
-  mark_dirty(cursor_row);
-  cursor_row += 1;
-  cursor_col = text::char_count(indent);
-}
-
-void Buffer::paste(std::string_view t) {
-  if (t.empty()) return;
-  begin_edit(false);
-  // Keep every line valid UTF-8 whatever the caller passes.
-  const std::string valid = text::to_valid_utf8(t);
-  std::vector<std::string_view> pieces;
-  const std::string_view all(valid);
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (all[i] != '\n' && all[i] != '\r') continue;
-    pieces.push_back(all.substr(start, i - start));
-    if (all[i] == '\r' && i + 1 < all.size() && all[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  pieces.push_back(all.substr(start));
-  lines_.insert_lines(cursor_row, text::byte_offset(line(cursor_row), cursor_col), pieces);
-  mark_dirty(cursor_row);
-  if (pieces.size() == 1) {
-    cursor_col += text::char_count(pieces.back());
-  } else {
-    cursor_row += pieces.size() - 1;
-    cursor_col = text::char_count(pieces.back());
-  }
-}
-
-void Buffer::backspace() {
-  begin_edit(false);
-  if (cursor_col > 0) {
+bool Buffer::insert_newline() {
+  return edit(false, [&] {
     const std::string_view l = line(cursor_row);
-    const std::size_t from = text::byte_offset(l, cursor_col - 1);
-    const std::size_t to = text::byte_offset(l, cursor_col);
-    lines_.erase(cursor_row, from, to - from);
-    cursor_col -= 1;
-  } else if (cursor_row > 0) {
-    const std::size_t n = line_len(cursor_row - 1);
-    lines_.join_with_next(cursor_row - 1);
-    cursor_row -= 1;
-    cursor_col = n;
-  }
-  mark_dirty(cursor_row);
+    const std::size_t cut = text::byte_offset(l, cursor_col);
+    // The whole line's indentation, even when the cursor is inside it.
+    std::string indent(indent_of(cursor_row));
+    if (opens_block(l.substr(0, cut))) indent += INDENT_UNIT;
+    lines_.split(cursor_row, cut, indent);
+    mark_dirty(cursor_row);
+    cursor_row += 1;
+    cursor_col = text::char_count(indent);
+  });
 }
 
-void Buffer::delete_forward() {
-  begin_edit(false);
-  const std::string_view l = line(cursor_row);
-  const std::size_t at = text::byte_offset(l, cursor_col);
-  if (at < l.size()) {
-    std::size_t next = at;
-    text::next_scalar(l, next);
-    lines_.erase(cursor_row, at, next - at);
-  } else if (cursor_row + 1 < line_count()) {
-    lines_.join_with_next(cursor_row);
-  }
-  mark_dirty(cursor_row);
+bool Buffer::paste(std::string_view t) {
+  if (t.empty()) return true;
+  return edit(false, [&] {
+    // Keep every line valid UTF-8 whatever the caller passes.
+    const std::string valid = text::to_valid_utf8(t);
+    std::vector<std::string_view> pieces;
+    const std::string_view all(valid);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (all[i] != '\n' && all[i] != '\r') continue;
+      pieces.push_back(all.substr(start, i - start));
+      if (all[i] == '\r' && i + 1 < all.size() && all[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+    pieces.push_back(all.substr(start));
+    lines_.insert_lines(cursor_row, text::byte_offset(line(cursor_row), cursor_col), pieces);
+    mark_dirty(cursor_row);
+    if (pieces.size() == 1) {
+      cursor_col += text::char_count(pieces.back());
+    } else {
+      cursor_row += pieces.size() - 1;
+      cursor_col = text::char_count(pieces.back());
+    }
+  });
+}
+
+bool Buffer::backspace() {
+  return edit(false, [&] {
+    if (cursor_col > 0) {
+      const std::string_view l = line(cursor_row);
+      const std::size_t from = text::byte_offset(l, cursor_col - 1);
+      const std::size_t to = text::byte_offset(l, cursor_col);
+      lines_.erase(cursor_row, from, to - from);
+      cursor_col -= 1;
+    } else if (cursor_row > 0) {
+      const std::size_t n = line_len(cursor_row - 1);
+      lines_.join_with_next(cursor_row - 1);
+      cursor_row -= 1;
+      cursor_col = n;
+    }
+    mark_dirty(cursor_row);
+  });
+}
+
+bool Buffer::delete_forward() {
+  return edit(false, [&] {
+    const std::string_view l = line(cursor_row);
+    const std::size_t at = text::byte_offset(l, cursor_col);
+    if (at < l.size()) {
+      std::size_t next = at;
+      text::next_scalar(l, next);
+      lines_.erase(cursor_row, at, next - at);
+    } else if (cursor_row + 1 < line_count()) {
+      lines_.join_with_next(cursor_row);
+    }
+    mark_dirty(cursor_row);
+  });
 }
 
 void Buffer::move_cursor(std::ptrdiff_t dr, std::ptrdiff_t dc) {
@@ -219,16 +265,63 @@ void Buffer::move_to_document_end() {
 
 Snapshot Buffer::capture() const { return Snapshot{lines_, cursor_row, cursor_col, state_}; }
 
-void Buffer::push_snapshot(bool typed) {
-  if (typed && typing_run) return;
-  undo_stack_.push_back(capture());
-  if (undo_stack_.size() > UNDO_LIMIT) undo_stack_.pop_front();
+void Buffer::record(Snapshot&& s, bool typed) {
+  if (undo_stack_.capacity() < UNDO_LIMIT + 1) {
+    undo_stack_.reserve(UNDO_LIMIT + 1);
+    redo_stack_.reserve(UNDO_LIMIT + 1);
+  }
+  // `s` is the current text as it was before this edit, so the step that
+  // was newest now costs what it holds beyond `s`.
+  if (!undo_stack_.empty()) undo_bytes_ += step_bytes(undo_stack_.back(), s.lines);
+  undo_stack_.push_back(std::move(s));  // room was made above: cannot fail
+  if (undo_stack_.size() > UNDO_LIMIT) {
+    undo_bytes_ -= step_bytes(undo_stack_.front(), undo_stack_[1].lines);
+    undo_stack_.erase(undo_stack_.begin());
+  }
   redo_stack_.clear();
+  redo_bytes_ = 0;
   typing_run = typed;
 }
 
-void Buffer::restore(Snapshot&& s) {
-  mark_dirty(lines_.first_difference(s.lines));
+void Buffer::push_snapshot(bool typed) {
+  if (typed && typing_run) return;
+  record(capture(), typed);
+  keep_within_budget();
+}
+
+std::size_t Buffer::history_bytes() const noexcept {
+  std::size_t bytes = undo_bytes_ + redo_bytes_ + (undo_stack_.capacity() + redo_stack_.capacity()) * sizeof(Snapshot);
+  if (!undo_stack_.empty()) bytes += step_bytes(undo_stack_.back(), lines_);
+  if (!redo_stack_.empty()) bytes += step_bytes(redo_stack_.back(), lines_);
+  return bytes;
+}
+
+void Buffer::set_history_budget(std::size_t bytes) {
+  history_budget_ = bytes;
+  keep_within_budget();
+}
+
+void Buffer::keep_within_budget() noexcept {
+  std::size_t total = history_bytes();
+  while (total > history_budget_ && !undo_stack_.empty()) {
+    // The oldest step gives way first; the newest is measured against the text.
+    const std::size_t oldest = undo_stack_.size() > 1 ? step_bytes(undo_stack_[0], undo_stack_[1].lines)
+                                                      : step_bytes(undo_stack_[0], lines_);
+    if (undo_stack_.size() > 1) undo_bytes_ -= oldest;
+    total -= oldest;
+    undo_stack_.erase(undo_stack_.begin());
+  }
+  while (total > history_budget_ && !redo_stack_.empty()) {
+    // Then the redo step farthest from the text.
+    const std::size_t farthest = redo_stack_.size() > 1 ? step_bytes(redo_stack_[0], redo_stack_[1].lines)
+                                                        : step_bytes(redo_stack_[0], lines_);
+    if (redo_stack_.size() > 1) redo_bytes_ -= farthest;
+    total -= farthest;
+    redo_stack_.erase(redo_stack_.begin());
+  }
+}
+
+void Buffer::restore(Snapshot&& s) noexcept {
   lines_ = std::move(s.lines);
   state_ = s.state;
   typing_run = false;
@@ -237,12 +330,19 @@ void Buffer::restore(Snapshot&& s) {
   ++version_;
 }
 
+// Undo and redo move the current text onto the other stack instead of
+// copying it: the same as a copy, since shared chunks are never changed.
 bool Buffer::undo() {
   if (undo_stack_.empty()) return false;
   Snapshot s = std::move(undo_stack_.back());
   undo_stack_.pop_back();
-  redo_stack_.push_back(capture());
+  // The step below the one taken becomes the newest: measured live from now on.
+  if (!undo_stack_.empty()) undo_bytes_ -= step_bytes(undo_stack_.back(), s.lines);
+  if (!redo_stack_.empty()) redo_bytes_ += step_bytes(redo_stack_.back(), lines_);
+  mark_dirty(lines_.first_difference(s.lines));
+  redo_stack_.push_back(Snapshot{std::move(lines_), cursor_row, cursor_col, state_});  // room is kept
   restore(std::move(s));
+  keep_within_budget();
   return true;
 }
 
@@ -250,8 +350,12 @@ bool Buffer::redo() {
   if (redo_stack_.empty()) return false;
   Snapshot s = std::move(redo_stack_.back());
   redo_stack_.pop_back();
-  undo_stack_.push_back(capture());
+  if (!redo_stack_.empty()) redo_bytes_ -= step_bytes(redo_stack_.back(), s.lines);
+  if (!undo_stack_.empty()) undo_bytes_ += step_bytes(undo_stack_.back(), lines_);
+  mark_dirty(lines_.first_difference(s.lines));
+  undo_stack_.push_back(Snapshot{std::move(lines_), cursor_row, cursor_col, state_});  // room is kept
   restore(std::move(s));
+  keep_within_budget();
   return true;
 }
 

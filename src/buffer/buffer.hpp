@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <deque>
+#include <vector>
 #include <utility>
 
 #include "buffer/file_read.hpp"
@@ -24,6 +24,9 @@ namespace buffer {
 inline constexpr std::string_view INDENT_UNIT = "    ";
 // The undo stack never holds more snapshots than this.
 inline constexpr std::size_t UNDO_LIMIT = 300;
+// Nor more memory beyond the text than this: an edit of an 8 MiB line
+// copies that line, so the history keeps the newest steps that fit.
+inline constexpr std::size_t HISTORY_BUDGET = 64 * 1024 * 1024;
 
 // One recorded state of the history. `lines` shares its chunks with the
 // buffer and other snapshots (copy-on-write), so a snapshot is cheap; it
@@ -88,17 +91,20 @@ class Buffer {
   // Editing. Each records an undo step first (typed characters in a row
   // share one) and makes the buffer modified, even when the text does not
   // change (Backspace at the very start, Delete at the very end).
-  void insert_char(char32_t c);
-  // Each character of `t` as `insert_char`, then ends the typing run.
-  // `t` must hold no line break.
-  void insert_text(std::string_view t);
-  void insert_newline();
+  // Each returns false when the memory for the edit could not be had: then
+  // the edit is refused whole and the buffer (text, cursor, history) is as
+  // it was.
+  bool insert_char(char32_t c);
+  // Each character of `t` as `insert_char`, then ends the typing run; all
+  // or nothing. `t` must hold no line break.
+  bool insert_text(std::string_view t);
+  bool insert_newline();
   // Inserts `t` exactly as given, as one undo step: "\r\n", "\r" and "\n"
   // each break the line, without the indentation Enter adds; tabs stay
   // tabs. The cursor ends after the inserted text. Empty `t` does nothing.
-  void paste(std::string_view t);
-  void backspace();
-  void delete_forward();
+  bool paste(std::string_view t);
+  bool backspace();
+  bool delete_forward();
 
   // Moves by `dr` rows and `dc` columns, clamped to the text; with dc == 0
   // the column is only clamped to the new line. Ends the typing run.
@@ -107,12 +113,19 @@ class Buffer {
   void move_to_document_end();
 
   // History. `push_snapshot(true)` inside a typing run records nothing.
+  // Throws std::bad_alloc (recording nothing) when out of memory.
   void push_snapshot(bool typed);
-  // Restore the previous/next state; false (and no change) when there is none.
+  // Restore the previous/next state; false (and no change) when there is
+  // none. They only move what is kept, so they need no memory.
   bool undo();
   bool redo();
   std::size_t undo_depth() const { return undo_stack_.size(); }
   std::size_t redo_depth() const { return redo_stack_.size(); }
+  // Heap bytes the history holds beyond the current text; after every
+  // edit, undo and redo at most the budget (HISTORY_BUDGET unless set),
+  // the oldest steps having given way.
+  std::size_t history_bytes() const noexcept;
+  void set_history_budget(std::size_t bytes);
 
   // True when the text state differs from the one last saved (or opened).
   // An edit that changes nothing still counts as a new state; undo/redo back
@@ -140,14 +153,31 @@ class Buffer {
 
  private:
   Snapshot capture() const;
-  void restore(Snapshot&& s);
+  void restore(Snapshot&& s) noexcept;
   void clamp_cursor();
-  void begin_edit(bool typed);
+  // Runs `change` (which may throw only before it alters anything) as one
+  // edit with its undo step; false, and nothing changed, when out of memory.
+  template <class F>
+  bool edit(bool typed, F&& change);
+  // Appends `s` to the undo stack as a new step; the strong guarantee.
+  void record(Snapshot&& s, bool typed);
   void mark_dirty(std::size_t row);
+  // Bytes an entry holds beyond the state on its way to the current one.
+  static std::size_t step_bytes(const Snapshot& s, const Lines& toward) noexcept { return s.lines.bytes_not_in(toward); }
+  // Drops the oldest steps (then the farthest redo steps) while over the budget.
+  void keep_within_budget() noexcept;
 
   Lines lines_;
-  std::deque<Snapshot> undo_stack_;   // oldest first (front is dropped at the limit)
-  std::deque<Snapshot> redo_stack_;   // most recent last
+  // Oldest first (the front is dropped at the limit). Both have room for
+  // UNDO_LIMIT + 1 entries once anything is recorded, so that undo and redo
+  // never allocate.
+  std::vector<Snapshot> undo_stack_;
+  std::vector<Snapshot> redo_stack_;  // most recent last
+  // Sums of step_bytes of every entry but the newest of each stack (whose
+  // neighbour is the current text, which edits change in place).
+  std::size_t undo_bytes_ = 0;
+  std::size_t redo_bytes_ = 0;
+  std::size_t history_budget_ = HISTORY_BUDGET;
   std::uint64_t state_ = 0;
   std::uint64_t saved_state_ = 0;
   std::uint64_t next_state_ = 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace buffer {
 
@@ -105,6 +106,9 @@ void Lines::erase(std::size_t row, std::size_t byte, std::size_t count) {
 void Lines::split(std::size_t row, std::size_t byte, std::string_view prefix) {
   const Place p = locate(row);
   Chunk& c = writable(p.chunk);
+  // Room first, so that nothing below can fail half-way.
+  c.text.reserve(c.text.size() + prefix.size());
+  c.starts.reserve(c.starts.size() + 1);
   const std::size_t cut = c.starts[p.index] + byte;
   c.text.insert(cut, prefix);
   for (std::size_t i = p.index + 1; i < c.starts.size(); ++i) c.starts[i] += prefix.size();
@@ -124,6 +128,7 @@ void Lines::insert_lines(std::size_t row, std::size_t byte, const std::vector<st
     if (i > 0) breaks.push_back(cut + added.size());
     added += pieces[i];
   }
+  c.starts.reserve(c.starts.size() + breaks.size());
   c.text.insert(cut, added);
   for (std::size_t i = p.index + 1; i < c.starts.size(); ++i) c.starts[i] += added.size();
   c.starts.insert(c.starts.begin() + static_cast<std::ptrdiff_t>(p.index) + 1, breaks.begin(), breaks.end());
@@ -159,7 +164,17 @@ void Lines::join_with_next(std::size_t row) {
   rebalance(k);
 }
 
-void Lines::rebalance(std::size_t k) {
+void Lines::rebalance(std::size_t k) noexcept {
+  try {
+    try_rebalance(k);
+  } catch (const std::bad_alloc&) {
+    // Every allocation in try_rebalance comes before the change it serves,
+    // so the chunks are whole; only the row table may need fixing.
+    renumber_from(0);
+  }
+}
+
+void Lines::try_rebalance(std::size_t k) {
   const std::size_t n = chunks_[k]->lines();
   if (n > limits_.max_lines || (n > 1 && chunks_[k]->text.size() > limits_.max_bytes)) {
     // Cut at the middle line, or at the line boundary nearest the middle
@@ -177,6 +192,9 @@ void Lines::rebalance(std::size_t k) {
     tail->text.assign(c.text, cut);
     tail->starts.assign(c.starts.begin() + static_cast<std::ptrdiff_t>(mid), c.starts.end());
     for (auto& s : tail->starts) s -= cut;
+    chunks_.reserve(chunks_.size() + 1);
+    first_rows_.reserve(first_rows_.size() + 1);
+    // Nothing from here on allocates (shrink_to_fit keeps the text if it cannot).
     c.text.resize(cut);
     c.text.shrink_to_fit();
     c.starts.resize(mid + 1);
@@ -204,6 +222,7 @@ void Lines::rebalance(std::size_t k) {
       Chunk& dst = writable(a);
       const Chunk& src = *chunks_[a + 1];
       const std::size_t base = dst.text.size();
+      dst.starts.reserve(dst.starts.size() + src.lines());
       dst.text.append(src.text);
       for (std::size_t i = 1; i < src.starts.size(); ++i) dst.starts.push_back(base + src.starts[i]);
       chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(a) + 1);
@@ -213,6 +232,31 @@ void Lines::rebalance(std::size_t k) {
     }
   }
   renumber_from(k);
+}
+
+std::size_t Lines::chunk_bytes(const Chunk& c) noexcept {
+  // The chunk with its shared-pointer control block, its text and its line starts.
+  constexpr std::size_t CONTROL_BLOCK = 16;
+  return sizeof(Chunk) + CONTROL_BLOCK + c.text.capacity() + 1 + c.starts.capacity() * sizeof(std::size_t);
+}
+
+std::size_t Lines::bytes_not_in(const Lines& other) const noexcept {
+  std::size_t bytes = chunks_.capacity() * sizeof(chunks_[0]) + first_rows_.capacity() * sizeof(std::size_t);
+  // Edits leave a shared head and tail in both lists; only the chunks
+  // between may be missing from `other`.
+  const std::size_t n = chunks_.size(), m = other.chunks_.size();
+  std::size_t head = 0;
+  while (head < n && head < m && chunks_[head] == other.chunks_[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < n - head && tail < m - head && chunks_[n - 1 - tail] == other.chunks_[m - 1 - tail]) ++tail;
+  const auto theirs_begin = other.chunks_.begin() + static_cast<std::ptrdiff_t>(head);
+  const auto theirs_end = other.chunks_.end() - static_cast<std::ptrdiff_t>(tail);
+  for (std::size_t i = head; i < n - tail; ++i) {
+    // Usually a chunk or two on each side; after a typing run that jumped
+    // about, more, still without allocating.
+    if (std::find(theirs_begin, theirs_end, chunks_[i]) == theirs_end) bytes += chunk_bytes(*chunks_[i]);
+  }
+  return bytes;
 }
 
 void Lines::renumber_from(std::size_t k) {

@@ -7,6 +7,10 @@
 // Chunks are kept near-uniform: split when they grow past `max_lines` lines
 // or `max_bytes` bytes, merged with a neighbour when they shrink below
 // `min_lines`, so a 200 000-line file has about 1 600 chunks.
+//
+// Every edit gives the strong guarantee: when an allocation fails (the
+// exception is std::bad_alloc) the lines are as they were. Rebalancing is
+// only housekeeping, so a split or merge that cannot get memory is skipped.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -74,6 +78,11 @@ class Lines {
 
   std::size_t chunk_count() const { return chunks_.size(); }
 
+  // Heap bytes this object holds that `other` does not share: its chunks
+  // missing from `other`, and its own chunk index. What keeping a snapshot
+  // beside `other` costs. Allocates nothing.
+  std::size_t bytes_not_in(const Lines& other) const noexcept;
+
  private:
   struct Chunk {
     std::string text;                 // the lines back to back, no terminators
@@ -92,7 +101,10 @@ class Lines {
   // The chunk for writing: cloned first when a snapshot shares it.
   Chunk& writable(std::size_t k);
   // Splits, merges or drops chunk k as needed, then fixes first_rows_.
-  void rebalance(std::size_t k);
+  // Never throws: without memory for a split or merge the chunk stays as is.
+  void rebalance(std::size_t k) noexcept;
+  void try_rebalance(std::size_t k);
+  static std::size_t chunk_bytes(const Chunk& c) noexcept;
   void renumber_from(std::size_t k);
 
   Limits limits_;

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "text/utf8.hpp"
+#include "text/visible.hpp"
 #include "text/width.hpp"
 
 namespace term {
@@ -17,8 +18,6 @@ namespace {
 // Enough for a character with a few accents; more marks are dropped so that
 // a hostile line cannot grow one cell without bound.
 constexpr std::size_t MAX_CLUSTER_BYTES = 32;
-
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
 std::uint32_t attributes_of(Style s) {
   std::uint32_t a = 0;
@@ -142,7 +141,7 @@ int CellGrid::put_text(int x, int y, int left, int right, std::string_view text,
       ++i;
     } else {
       c = text::next_scalar(text, i);
-      if (is_control(c)) c = text::REPLACEMENT_CHARACTER;
+      if (text::drawn_as_mark(c)) c = text::REPLACEMENT_CHARACTER;
     }
     const int w = c < 0x7F ? 1 : text::char_width(c);
     if (w == 0) {

@@ -112,8 +112,10 @@ class CellGrid {
   // drawing stops at the first character that does not fit. Zero-width
   // characters attach to the previously drawn cell, which may lie to the
   // left of x but not left of `left`; with nothing to attach to they are
-  // dropped. Control characters and broken UTF-8 are drawn as U+FFFD so
-  // that no raw control byte ever reaches the terminal. Returns the column
+  // dropped. Control characters, direction and invisible marks
+  // (text::drawn_as_mark) and broken UTF-8 are drawn as U+FFFD so that no
+  // raw control byte, and nothing that reorders or hides text, ever reaches
+  // the terminal. Returns the column
   // after the last cell drawn.
   int put_text(int x, int y, int left, int right, std::string_view text, Style style);
   // Sets cells to `c` (a character one cell wide) drawn with `style`.

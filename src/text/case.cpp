@@ -99,4 +99,60 @@ char32_t lower_first(char32_t c) {
   return lowered[0];
 }
 
+void fold_for_search(std::string_view s, SearchText& out) {
+  out.chars.clear();
+  out.columns.clear();
+  if (is_ascii(s)) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      const char c = s[i];
+      out.chars.push_back(static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+      out.columns.push_back(i);
+    }
+    return;
+  }
+  const std::u16string lowered = map_utf16(u_strToLower, utf16_of(s));
+  for (std::size_t i = 0; i < lowered.size();) {
+    UChar32 c;
+    U16_NEXT(lowered.data(), i, lowered.size(), c);
+    out.chars.push_back(static_cast<char32_t>(c));
+  }
+  // Each character's share of the whole: its own full mapping's length.
+  // Context changes only which character a final sigma becomes, never how
+  // many, so the shares add up to the whole; if they ever did not, the
+  // characters mapped one by one are used instead, which still match.
+  std::u32string own;
+  const auto mapped_alone = [&](char32_t c) -> const std::u32string& {
+    own.clear();
+    if (!u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CHANGES_WHEN_LOWERCASED)) {
+      own.push_back(c);
+      return own;
+    }
+    std::u16string one;
+    if (c <= 0xFFFF) {
+      one.push_back(static_cast<char16_t>(c));
+    } else {
+      one.push_back(static_cast<char16_t>(U16_LEAD(c)));
+      one.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+    }
+    const std::u16string m = map_utf16(u_strToLower, one);
+    for (std::size_t k = 0; k < m.size();) {
+      UChar32 u;
+      U16_NEXT(m.data(), k, m.size(), u);
+      own.push_back(static_cast<char32_t>(u));
+    }
+    return own;
+  };
+  std::size_t column = 0;
+  for (char32_t c : scalars(s)) {
+    out.columns.insert(out.columns.end(), mapped_alone(c).size(), column);
+    ++column;
+  }
+  if (out.columns.size() != out.chars.size()) {
+    out.chars.clear();
+    for (char32_t c : scalars(s)) out.chars += mapped_alone(c);
+  }
+  for (char32_t& c : out.chars)
+    if (c == U'\u03C2') c = U'\u03C3';
+}
+
 }  // namespace text

@@ -130,4 +130,16 @@ void append_valid_utf8(std::string& out, std::string_view bytes) {
   }
 }
 
+std::string shorten_middle(std::string_view s, std::size_t max_chars) {
+  const std::size_t length = char_count(s);
+  if (length <= max_chars) return std::string(s);
+  if (max_chars == 0) return {};
+  const std::size_t head = (max_chars - 1) / 2;
+  const std::size_t tail = max_chars - 1 - head;
+  std::string out(s.substr(0, byte_offset(s, head)));
+  out += "\u2026";
+  out += s.substr(byte_offset(s, length - tail));
+  return out;
+}
+
 }  // namespace text

@@ -36,6 +36,11 @@ std::string to_valid_utf8(std::string_view bytes);
 // The same appended to `out`, which keeps its storage (for text made on every frame).
 void append_valid_utf8(std::string& out, std::string_view bytes);
 
+// `s` (valid UTF-8) in at most `max_chars` characters: unchanged when it
+// fits, else its start and end around "…" (the end gets the odd one, so
+// an extension stays in sight).
+std::string shorten_middle(std::string_view s, std::size_t max_chars);
+
 // Iterates the scalar values of valid UTF-8: `for (char32_t c : scalars(s))`.
 class scalars {
  public:

@@ -129,44 +129,83 @@ void append_number(std::string& out, std::size_t n) {
   out.append(digits, end);
 }
 
+// A file name keeps at least this many characters (a quarter of a narrow
+// bar) while a message needs the room: at 80 columns the quit warning then
+// still reads through "Ctrl+Q de novo" beside any name.
+constexpr std::size_t NAME_FLOOR = 12;
+
+// The path in at most `room` characters: whole; else without its first
+// components ("…/src/main.rs"); else its last component shortened in the middle.
+std::string fit_path(std::string_view path, std::size_t room) {
+  if (text::char_count(path) <= room) return std::string(path);
+  std::string start_cut = text::shorten_path_start(path, room);
+  if (text::char_count(start_cut) <= room) return start_cut;
+  const auto name = text::final_name(path);
+  return text::shorten_middle(name && !name->empty() ? *name : path, room);
+}
+
 void draw_status_bar(term::CellGrid& grid, term::Rect row, const app::App& app) {
   term::fill(grid, row, Style{}.with_bg(palette::BAR_BG));
   const buffer::Buffer* tab = app.active_buffer();
-  thread_local std::string left, right, gap;
-  left.clear();
-  right.clear();
   constexpr std::string_view SEPARATOR = "   —   ";
-  if (tab) tab->append_path_display(left);
-  else left = "tessary";
+  constexpr std::string_view PART_GAP = "   ";
+  thread_local std::string path, position, left, right, gap;
+  path.clear();
+  position.clear();
+  if (tab) tab->append_path_display(path);
+  else path = "tessary";
+  // The right-hand parts, and the order in which they give way to the
+  // message: language, encoding, then position.
+  std::string_view parts[3] = {};
+  std::size_t part_count = 0;
+  std::size_t give_way[3] = {};
   if (tab) {
-    right = "Ln ";
-    append_number(right, tab->cursor_row + 1);
-    right += ", Col ";
-    append_number(right, tab->cursor_col + 1);
-    right += "   ";
-    right += app.active_syntax_name();
-    right += "   UTF-8";
+    position = "Ln ";
+    append_number(position, tab->cursor_row + 1);
+    position += ", Col ";
+    append_number(position, tab->cursor_col + 1);
+    parts[0] = position;
+    parts[1] = app.active_syntax_name();
+    parts[2] = "UTF-8";
+    part_count = 3;
+    give_way[0] = 1, give_way[1] = 2, give_way[2] = 0;
   } else {
-    right = "Ctrl+P para abrir um arquivo";
+    parts[0] = "Ctrl+P para abrir um arquivo";
+    part_count = 1;
   }
+  bool shown[3] = {true, true, true};
   // Widths here are characters, not cells: wide characters push the right
   // text past the edge, where it is cut.
-  const auto width = static_cast<std::ptrdiff_t>(row.width);
-  const auto r = static_cast<std::ptrdiff_t>(text::char_count(right));
-  const auto room = static_cast<std::size_t>(std::max<std::ptrdiff_t>(width - r - 2, 0));
-  // A long path gives way first, from its start, so that a message keeps
-  // its room: a warning cut off entirely would go unseen.
-  std::size_t wanted = text::char_count(app.status);
-  if (!app.status.empty()) wanted += text::char_count(SEPARATOR);
-  if (tab && text::char_count(left) + wanted > room)
-    left = text::shorten_path_start(left, room > wanted ? room - wanted : 0);
+  const auto width = static_cast<std::size_t>(std::max(row.width, 0));
+  const auto right_chars = [&] {
+    std::size_t n = 0, count = 0;
+    for (std::size_t i = 0; i < part_count; ++i)
+      if (shown[i]) n += text::char_count(parts[i]), ++count;
+    return count == 0 ? 0 : n + (count - 1) * PART_GAP.size();
+  };
+  // The room left of the right text, which keeps two spaces before it.
+  const auto left_room = [&] {
+    const std::size_t r = right_chars();
+    return r == 0 ? width : width - std::min(width, r + 2);
+  };
+  const std::size_t message = app.status.empty() ? 0 : text::char_count(SEPARATOR) + text::char_count(app.status);
+  const std::size_t floor = std::min({text::char_count(path), NAME_FLOOR, width / 4});
+  for (std::size_t k = 0; k < part_count && floor + message > left_room(); ++k) shown[give_way[k]] = false;
+  const std::size_t room = left_room();
+  left = fit_path(path, std::min(room, std::max(room - std::min(room, message), floor)));
   if (!app.status.empty()) {
     left += SEPARATOR;
     left += app.status;
   }
   left.resize(text::byte_offset(left, room));
-  const auto l = static_cast<std::ptrdiff_t>(text::char_count(left));
-  gap.assign(static_cast<std::size_t>(std::max<std::ptrdiff_t>(width - l - r, 0)), ' ');
+  right.clear();
+  for (std::size_t i = 0; i < part_count; ++i) {
+    if (!shown[i]) continue;
+    if (!right.empty()) right += PART_GAP;
+    right += parts[i];
+  }
+  const std::size_t l = text::char_count(left), r = right_chars();
+  gap.assign(width - std::min(width, l + r), ' ');
   term::TextLine line(grid, row);
   line.put(left, Style{}.with_fg(palette::STATUS_LEFT));
   line.put(gap, Style{});

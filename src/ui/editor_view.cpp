@@ -10,6 +10,7 @@
 
 #include "text/case.hpp"
 #include "text/utf8.hpp"
+#include "text/visible.hpp"
 #include "text/width.hpp"
 #include "ui/key_mix.hpp"
 #include "ui/palette.hpp"
@@ -17,8 +18,6 @@
 
 namespace ui {
 namespace {
-
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
 term::Style style_of(const highlight::SpanStyle& s) {
   // The span's background is not drawn: the theme background shows through.
@@ -29,17 +28,19 @@ term::Style style_of(const highlight::SpanStyle& s) {
       .with_underlined((s.font & highlight::FONT_UNDERLINE) != 0);
 }
 
-// Left-most, non-overlapping matches of `needle` in the line, as character
-// ranges, comparing each character by the first of its lower-case mapping.
+// Left-most, non-overlapping matches of `needle` (a query folded for
+// search) in the line folded the same way, as character ranges of the line.
 std::vector<std::pair<std::size_t, std::size_t>> find_marks(std::string_view line, const std::u32string& needle) {
   std::vector<std::pair<std::size_t, std::size_t>> marks;
-  std::u32string hay;
-  for (char32_t c : text::scalars(line)) hay.push_back(text::lower_first(c));
+  thread_local text::SearchText hay;
+  text::fold_for_search(line, hay);
   const std::size_t m = needle.size();
   std::size_t p = 0;
-  while (m > 0 && p + m <= hay.size()) {
-    if (hay.compare(p, m, needle) == 0) {
-      marks.emplace_back(p, p + m);
+  while (m > 0 && p + m <= hay.chars.size()) {
+    if (hay.chars.compare(p, m, needle) == 0) {
+      // A match may start or end inside the lower case of one character
+      // (the "i" of "İ"): that whole character is marked.
+      marks.emplace_back(hay.columns[p], hay.columns[p + m - 1] + 1);
       p += m;
     } else {
       ++p;
@@ -111,7 +112,7 @@ class LineDrawer {
         if (w == 0) {
           if (last_shown_) out_.attach(c);
         } else {
-          cell(is_control(c) ? text::REPLACEMENT_CHARACTER : c, w, s);
+          cell(text::drawn_as_mark(c) ? text::REPLACEMENT_CHARACTER : c, w, s);
         }
       }
     }
@@ -262,7 +263,7 @@ std::uint64_t row_key(std::uint64_t view_key, std::size_t row, std::string_view 
 int view_cell_width(char32_t c) {
   if (c == U'\t') return 4;
   if (c == U'\r' || c == U'\n') return 0;
-  if (is_control(c)) return 1;
+  if (text::drawn_as_mark(c)) return 1;
   return text::char_width(c);
 }
 
@@ -296,8 +297,9 @@ void draw_editor_view(term::Frame& frame, term::Rect area, app::App& app, Highli
 
   std::u32string needle;
   if (const app::Popup::Find* find = app.popup.as_find(); find && !find->query.empty()) {
-    const std::string lowered = text::to_lower(find->query);
-    for (char32_t c : text::scalars(lowered)) needle.push_back(c);
+    text::SearchText folded;
+    text::fold_for_search(find->query, folded);
+    needle = std::move(folded.chars);
   }
 
   const term::Style plain = term::Style{}.with_fg(palette::theme_foreground()).with_bg(palette::theme_background());

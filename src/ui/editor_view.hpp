@@ -16,8 +16,9 @@
 namespace ui {
 
 // Cells the view gives one character of a line: a tab four, a line
-// terminator none, another control character one (drawn as U+FFFD), any
-// other its terminal width.
+// terminator none, another control character or a direction or invisible
+// mark (text::drawn_as_mark) one, drawn as U+FFFD; any other its terminal
+// width.
 int view_cell_width(char32_t c);
 
 // The cell at which character `char_col` of `line` starts in the view.

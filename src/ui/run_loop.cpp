@@ -1,5 +1,6 @@
 #include "ui/run_loop.hpp"
 
+#include <new>
 #include <variant>
 
 #include "app/handle_key.hpp"
@@ -41,21 +42,34 @@ app::KeyPress to_key_press(const term::KeyEvent& event) {
 }  // namespace
 
 term::Result<void> apply_event(term::Terminal& terminal, app::App& app, const term::Event& event) {
-  if (const auto* key = std::get_if<term::KeyEvent>(&event)) {
-    // Releases and repeats would count twice for the quit guard.
-    if (key->kind == term::KeyKind::Press) app::handle_key(app, to_key_press(*key));
-  } else if (const auto* paste = std::get_if<term::Paste>(&event)) {
-    app::handle_paste(app, paste->text);
-  } else if (std::holds_alternative<term::Resize>(event)) {
-    return terminal.clear();
+  try {
+    if (const auto* key = std::get_if<term::KeyEvent>(&event)) {
+      // Releases and repeats would count twice for the quit guard.
+      if (key->kind == term::KeyKind::Press) app::handle_key(app, to_key_press(*key));
+    } else if (const auto* paste = std::get_if<term::Paste>(&event)) {
+      app::handle_paste(app, paste->text);
+    }
+  } catch (const std::bad_alloc&) {
+    // The buffers refuse edits they cannot afford themselves; this catches
+    // the rest (a file too big to read in the memory left, a huge query),
+    // whose commands build their results before changing the state.
+    app.status = app::MSG_OUT_OF_MEMORY;
   }
+  if (std::holds_alternative<term::Resize>(event)) return terminal.clear();
   return {};
 }
 
 term::Result<void> run_loop(term::Terminal& terminal, app::App& app, HighlightCache& cache, const EventSource& next) {
   const auto paint = [&](term::Frame& frame) { draw(frame, app, cache); };
   while (!app.should_quit) {
-    if (auto drawn = terminal.draw(paint, term::Painting::EveryCell); !drawn) return drawn;
+    try {
+      if (auto drawn = terminal.draw(paint, term::Painting::EveryCell); !drawn) return drawn;
+    } catch (const std::bad_alloc&) {
+      // A frame that could not be drawn whole: the next one repaints every
+      // cell, after the next event, which may well free the memory.
+      app.status = app::MSG_OUT_OF_MEMORY;
+      if (auto cleared = terminal.clear(); !cleared) return cleared;
+    }
     for (bool wait = true; !app.should_quit; wait = false) {
       auto event = next(wait);
       if (!event) return std::unexpected(event.error());

@@ -472,13 +472,25 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"UpperQueryLowerText", "x abc\n", 0, 0, "ABC", F, true, 0, 2},
         FindCase{"MixedCaseText", "x AbC\n", 0, 0, "abc", F, true, 0, 2},
         FindCase{"ColumnsCountCharacters", "éé ß x\n", 0, 0, "x", F, true, 0, 5},
-        FindCase{"DottedCapitalIQueryIsLonger", "xİ\n", 0, 0, "İ", F, false, 0, 0},
+        // Query and text are lower-cased alike, as whole texts, so a query
+        // typed as the text stands finds it, and columns map back across
+        // characters whose lower case is longer.
+        FindCase{"DottedCapitalIFindsItself", "xİ\n", 0, 0, "İ", F, true, 0, 1},
+        FindCase{"DottedCapitalIWord", "a\nvisit İstanbul\n", 0, 0, "İstanbul", F, true, 1, 6},
+        FindCase{"ColumnsAfterLongerLowerCase", "İİx\n", 0, 0, "x", F, true, 0, 2},
+        FindCase{"BackwardAcrossLongerLowerCase", "İxİx\n", 0, 3, "x", B, true, 0, 1},
+        FindCase{"ForwardPastTheCursorAfterLongerLowerCase", "İxİx\n", 0, 1, "x", F, true, 0, 3},
+        FindCase{"GreekWordFindsItself", "ab\nΣΊΣΥΦΟΣ\n", 0, 0, "ΣΊΣΥΦΟΣ", F, true, 1, 0},
+        FindCase{"FinalSigmaQueryInUpperText", "ab\nΣΊΣΥΦΟΣ\n", 0, 0, "ΦΟΣ", F, true, 1, 4},
+        FindCase{"FinalSigmaQueryInLowerText", "ab\nσίσυφος\n", 0, 0, "ΦΟΣ", F, true, 1, 4},
+        // Cut from inside a word, the query ends in a sigma that the word
+        // does not end in: still found.
+        FindCase{"SigmaEndingAQueryCutFromAWord", "ab\nΣΊΣΥΦΟΣ\n", 0, 0, "ΣΊΣ", F, true, 1, 0},
         FindCase{"DottedCapitalITextMapsToI", "xİ\n", 0, 0, "i", F, true, 0, 1},
         FindCase{"KelvinSignTextMapsToK", "ab\nxK\n", 0, 0, "k", F, true, 1, 1},
         FindCase{"AccentedQueryInAsciiText", "e x\n", 0, 0, "É", F, false, 0, 0},
         FindCase{"BackwardInAsciiRowBeforeNonAscii", "Ab ab\né\n", 1, 0, "AB", B, true, 0, 3},
-        // The query takes the word-final sigma; the text's own letters map one by one.
-        FindCase{"FinalSigmaInQuery", "ΟΔΟΣ\n", 0, 0, "ΟΣ", F, false, 0, 0},
+        FindCase{"FinalSigmaInQuery", "ΟΔΟΣ\n", 0, 0, "ΟΣ", F, true, 0, 2},
         FindCase{"NeedleLongerThanEveryRow", "ab\nc\n", 0, 0, "abc", F, false, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -8,6 +8,7 @@ usage: session_test.py PATH_TO_TESSARY
 import itertools
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -237,8 +238,9 @@ class Session(unittest.TestCase):
         self.wait_for("Quick Open")
         t.type("fifo")
         t.keys("Enter")
-        # Cut at the edge of the left text's room, with no tab open.
-        self.wait_for("tessary   —   Erro ao abrir: não é um arquivo comu  Ctrl+P", row=23)
+        # The hint on the right gives way to the message, with no tab open.
+        rows = self.wait_for("tessary   —   Erro ao abrir: não é um arquivo comum", row=23)
+        self.assertNotIn("Ctrl+P", rows[23])
         t.keys("C-p")
         self.wait_for("Quick Open")
         t.type("codigo")
@@ -250,7 +252,11 @@ class Session(unittest.TestCase):
         t.keys("C-End")
         t.run("set-buffer", "\ndef f():\r\n\tif x:\r\n\t\treturn 1")
         t.run("paste-buffer", "-p", "-r")
-        rows = self.wait_for("Ln 4, Col 11", row=23)
+        rows = self.wait_for(" 4         return 1", row=4)
+        # The long path opened is the message, which leaves no room for the
+        # position; the next message is short.
+        t.keys("C-s")
+        self.wait_for("Ln 4, Col 11", row=23)
         self.assertIn(" 2 def f():", rows[2])
         self.assertIn(" 3     if x:", rows[3])
         self.assertIn(" 4         return 1", rows[4])
@@ -263,12 +269,13 @@ class Session(unittest.TestCase):
         self.wait_for("—   Salvo: codigo.py", row=23)
         self.assertEqual(self.read(deep), "x = 1\ndef f():\n\tif x:\n\t\treturn 1\n")
 
-        # At 80 columns the long path gives way so the quit warning is seen.
+        # At 80 columns the long path and the right-hand side give way so
+        # that the quit warning is seen as far as its second choice.
         t.type("!")
         t.keys("C-q")
         rows = self.wait_for("Há arquivos não salvos", row=23)
-        self.assertTrue(rows[23].startswith("…/codigo.py   —   Há arquivos não salvos — Ctrl+S"), rows[23])
-        self.assertTrue(rows[23].endswith("Ln 4, Col 12   Python   UTF-8"), rows[23])
+        self.assertTrue(rows[23].startswith("…/codigo.py   —   Há arquivos não salvos — Ctrl+S para salvar ou "
+                                            "Ctrl+Q de novo"), rows[23])
         t.keys("C-q")
         self.assertEqual(self.wait_exit(), 0)
         self.assert_terminal_given_back()
@@ -301,6 +308,49 @@ class Session(unittest.TestCase):
         self.assertEqual(results[0], results[1])
         self.assertNotEqual(results[0][1], original)
 
+    def test_stop_and_continue(self):
+        # A shell with job control, as a user has it; the program is its job.
+        self.tmux = Tmux("bash --norc --noprofile -i", self.dir)
+        t = self.tmux
+        t.type("PS1='shell$ '; cd proj; printf 'shell-before\\n'; " + TESSARY + " zeta.txt")
+        t.keys("Enter")
+        self.wait_for(" zeta.txt ", row=0)
+        t.type("a")
+        self.wait_for(" ● zeta.txt ", row=0)
+        shell = int(t.display("#{pane_pid}"))
+        with open(f"/proc/{shell}/task/{shell}/children") as f:
+            editor = int(f.read().split()[0])
+
+        # Stopped, the shell has its screen back: the normal screen, cooked mode.
+        os.kill(editor, signal.SIGTSTP)
+        rows = self.wait_for("Stopped")
+        self.assertIn("shell-before", "\n".join(rows))
+        self.assertEqual(t.display("#{alternate_on}"), "0")
+        t.type("echo cooked-$((6*7))")
+        t.keys("Enter")
+        self.wait_for("cooked-42")
+
+        # Continued, the editor is drawn again whole and takes keys as before:
+        # Ctrl+S saves instead of stopping the terminal's output.
+        t.type("fg")
+        t.keys("Enter")
+        rows = self.wait_for(" ● zeta.txt ", row=0)
+        self.assertEqual(t.display("#{alternate_on}"), "1")
+        self.assertIn(" 1 az", rows[1])
+        self.assertTrue(rows[23].endswith("Ln 1, Col 2   Plain Text   UTF-8"), rows[23])
+        t.keys("C-s")
+        self.wait_for("Salvo: zeta.txt", row=23)
+        self.assertEqual(self.read("zeta.txt"), "az\n")
+        # Bracketed paste is on again: a paste arrives as one edit.
+        t.run("set-buffer", "b\nc")
+        t.run("paste-buffer", "-p")
+        self.wait_for(" 2 cz", row=2)
+        t.keys("C-z")
+        self.wait_for(lambda r: " 1 az" in r[1] and " 2 " not in r[2])
+        t.keys("C-q")
+        self.wait_for("shell$")
+        self.assertEqual(t.display("#{alternate_on}"), "0")
+
     def test_help_and_version_do_not_touch_the_terminal(self):
         for args, check in ((["-V", "-h"], lambda o: o.startswith("tessary — editor de código") and o.endswith(".\n\n")),
                             (["a.txt", "--version"], lambda o: o == "tessary 0.1.0\n")):
@@ -328,7 +378,7 @@ class Session(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2 or shutil.which("tmux") is None:
+    if len(sys.argv) < 2 or shutil.which("tmux") is None:
         sys.exit("usage: session_test.py PATH_TO_TESSARY (and tmux on the PATH)")
-    TESSARY = os.path.abspath(sys.argv.pop())
+    TESSARY = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

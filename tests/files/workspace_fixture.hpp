@@ -1,55 +1,34 @@
 #pragma once
-// A throw-away workspace folder built by each test, removed afterwards.
+// A throw-away workspace folder built by each test, removed afterwards, and
+// a folder no one may list.
 #include <sys/fsuid.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "../support/temp_dir.hpp"
 
 namespace files_test {
 
 namespace fs = std::filesystem;
 
-class Workspace {
+class Workspace : public test_support::TempDir {
  public:
-  Workspace() {
-    std::string pattern = (fs::temp_directory_path() / "tessary-files-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-    // Searchable by others, so a test may look at it as an unprivileged user.
-    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
-  }
-  ~Workspace() {
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root_, ec);
-         it != fs::recursive_directory_iterator(); it.increment(ec))
-      if (it->is_directory(ec) && !it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, ec);
-    fs::remove_all(root_, ec);
-  }
-  Workspace(const Workspace&) = delete;
-  Workspace& operator=(const Workspace&) = delete;
-
-  const fs::path& root() const { return root_; }
+  const fs::path& root() const { return path(); }
 
   // Creates every folder on the way; a name ending in "/" is a folder.
-  void add(const std::string& relative) {
-    const fs::path p = root_ / relative;
+  void add(const std::string& relative) const {
     if (relative.ends_with('/')) {
-      fs::create_directories(p);
+      mkdir(relative);
     } else {
-      fs::create_directories(p.parent_path());
-      std::ofstream(p) << "x";
+      write(relative, "x");
     }
   }
-  void link(const std::string& relative, const fs::path& target) {
-    fs::create_directories((root_ / relative).parent_path());
-    fs::create_symlink(target, root_ / relative);
+  void link(const std::string& relative, const fs::path& target) const {
+    fs::create_directories((root() / relative).parent_path());
+    fs::create_symlink(target, root() / relative);
   }
-
- private:
-  fs::path root_;
 };
 
 // Makes `folder` impossible to list for this thread. Root ignores permission

@@ -12,7 +12,7 @@
 #include "gui/views/style.hpp"
 #include "imgui_fixture.hpp"
 #include "imgui_internal.h"
-#include "workspace.hpp"
+#include "state/workspace.hpp"
 
 namespace gui::testing {
 
@@ -23,7 +23,7 @@ class DesktopFixture : public ImGuiFixture {
     apply_style(ImGui::GetStyle());
   }
   void start(std::optional<std::filesystem::path> path) { app.emplace(std::move(path)); }
-  void start() { start(ws.root()); }
+  void start() { start(ws.path()); }
 
   // Runs frames until ImGui has taken every queued event, and at least two
   // (windows that size themselves show on their second frame). `probe` runs

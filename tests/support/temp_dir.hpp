@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -32,12 +33,22 @@ class TempDir {
     std::string tmpl = (fs::temp_directory_path() / "tessary-test-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
     base_ = tmpl;
+    // Searchable by others, so a test may look at it as an unprivileged user.
+    fs::permissions(base_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
 #endif
     path_ = name.empty() ? base_ : base_ / utf8_path(name);
     fs::create_directories(path_);
   }
+  // Folders a test made unreadable or read-only are opened up again first.
   ~TempDir() {
     std::error_code ec;
+    fs::permissions(base_, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto it = fs::recursive_directory_iterator(base_, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      if (it->is_directory(ec) && !it->is_symlink(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
     fs::remove_all(base_, ec);
   }
   TempDir(const TempDir&) = delete;
@@ -57,6 +68,10 @@ class TempDir {
     const fs::path p = path_ / utf8_path(rel);
     fs::create_directories(p);
     return p;
+  }
+  std::string read(std::string_view rel) const {
+    std::ifstream in(path_ / utf8_path(rel), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
  private:

@@ -206,5 +206,91 @@ TEST(TermTty, ReadEventDeliversKeysEscapeAndResize) {
   EXPECT_EQ(log, want);
 }
 
+// Stopped and continued, the terminal is given back and taken again, and
+// the next event is a resize so that the caller repaints. Here the child
+// leads an orphaned process group, where the kernel drops the stop itself
+// (no shell could continue it); the giving back and taking again still
+// show, and SIGSTOP from outside stops it for real.
+TEST(TermTty, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  termios while_stopped{};
+  std::string before_stop;
+  const PtyRun run = run_on_pty(
+      [&] {
+        close(report[0]);
+        auto t = Terminal::enter();
+        if (!t) std::_Exit(90);
+        std::string log;
+        for (int handled = 0;; ++handled) {
+          (void)t->draw([&](Frame& f) { draw_text_line(f.grid(), f.area(), std::string(handled + 1, '@'), {}); });
+          auto e = t->read_event();
+          if (!e) std::_Exit(91);
+          if (std::holds_alternative<Resize>(*e)) log += "resize;";
+          if (const auto* k = std::get_if<KeyEvent>(&*e); k && k->code == Key::character('q')) break;
+        }
+        (void)t->leave();
+        [[maybe_unused]] auto n = write(report[1], log.data(), log.size());
+        std::_Exit(0);
+      },
+      [&](int master) {
+        close(report[1]);
+        std::string seen;
+        // Reads until `done` holds of what was read (or five quiet seconds pass).
+        auto read_while_not = [&](const std::function<bool()>& done) {
+          char buf[1024];
+          while (!done()) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 5000) != 1) return;
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) return;
+            seen.append(buf, static_cast<std::size_t>(n));
+          }
+        };
+        auto read_until = [&](std::string_view what) {
+          read_while_not([&] { return seen.find(what) != std::string::npos; });
+        };
+        // Each frame adds one '@' (the diff writes only the new one).
+        auto read_marks = [&](std::ptrdiff_t marks) {
+          read_while_not([&] { return std::count(seen.begin(), seen.end(), '@') >= marks; });
+        };
+        read_until("@");
+        const pid_t child = tcgetpgrp(master);
+        kill(child, SIGTSTP);
+        // Given back (the stop itself is dropped), then taken again.
+        read_until(ALT_SCREEN_OFF);
+        read_until(ALT_SCREEN_ON);
+        before_stop = seen;
+        read_marks(2);
+        seen.clear();
+        kill(child, SIGSTOP);
+        int status = 0;
+        waitpid(child, &status, WUNTRACED);
+        EXPECT_TRUE(WIFSTOPPED(status));
+        kill(child, SIGCONT);
+        read_marks(1);
+        tcgetattr(master, &while_stopped);
+        // The carriage return ends the line should the mode have stayed cooked.
+        [[maybe_unused]] auto n = write(master, "q\r", 2);
+        before_stop += seen;
+      });
+  close(report[1]);
+  std::string log;
+  char buf[512];
+  for (ssize_t n; (n = read(report[0], buf, sizeof buf)) > 0;) log.append(buf, static_cast<std::size_t>(n));
+  close(report[0]);
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+  EXPECT_EQ(log, "resize;resize;");
+  // Around the stop: paste mode off and the alternate screen left, then both back.
+  const std::string& out = before_stop;
+  const auto off = out.find(ALT_SCREEN_OFF, out.find('@'));
+  ASSERT_NE(off, std::string::npos);
+  EXPECT_LT(out.find(PASTE_OFF, out.find('@')), off);
+  const auto on = out.find(ALT_SCREEN_ON, off);
+  ASSERT_NE(on, std::string::npos);
+  EXPECT_NE(out.find(PASTE_ON, off), std::string::npos);
+  EXPECT_FALSE(while_stopped.c_lflag & ICANON) << "raw mode again after the continue";
+}
+
 }  // namespace
 }  // namespace term

@@ -59,3 +59,20 @@ TEST(Utf8, InvalidSequencesBecomeReplacementCharacters) {
   EXPECT_EQ(to_valid_utf8("\xE4\xB8"), "\xEF\xBF\xBD");
   EXPECT_EQ(to_valid_utf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
+
+TEST(Utf8, ShortenMiddleCountsCharacters) {
+  const struct {
+    std::string_view in;
+    std::size_t max;
+    std::string_view out;
+  } cases[] = {
+      {"abcdef.txt", 10, "abcdef.txt"},  // fits
+      {"abcdef.txt", 9, "abcd….txt"},
+      {"abcdef.txt", 8, "abc….txt"},      // the end keeps the odd character
+      {"abcdef.txt", 2, "…t"},
+      {"abcdef.txt", 1, "…"},
+      {"abcdef.txt", 0, ""},
+      {"ãéîõü-ção", 5, "ãé…ão"},          // characters, not bytes
+  };
+  for (const auto& c : cases) EXPECT_EQ(shorten_middle(c.in, c.max), c.out) << c.in << " " << c.max;
+}

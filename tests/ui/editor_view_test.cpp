@@ -139,6 +139,11 @@ TEST(EditorView, FindMarksLandOnTheCellsOfTheMatches) {
       {"\tab\tab", "b", "     ^     ^"},
       {"日ab", "ab", "  ^^"},
       {"abc", "", "   "},
+      // Folded as find folds: whole texts, marks on the characters matched.
+      {"xİy", "İ", " ^ "},
+      {"İx", "i", "^ "},
+      {"ΣΊΣΥΦΟΣ", "φος", "    ^^^"},
+      {"ΣΊΣΥΦΟΣ", "ΣΊΣ", "^^^    "},
   };
   for (const Case& c : cases) {
     Editor e(c.line + "\n");
@@ -204,6 +209,8 @@ TEST(EditorView, CellColumnCountsTabsWideAndZeroWidthCharacters) {
     std::size_t char_col, cell;
   } cases[] = {
       {"abc", 2, 2}, {"\tx", 1, 4}, {"日本x", 2, 4}, {"e\u0301x", 2, 1}, {"a\rb", 2, 1}, {"ab", 5, 2},
+      // Direction and invisible marks take a cell each; a joiner none.
+      {"a\u202Eb", 2, 2}, {"\u200Bx", 1, 1}, {"\u2066\u200F", 2, 2}, {"a\u200Dx", 2, 1},
   };
   for (const Case& c : cases) EXPECT_EQ(ui::cell_column(c.line, c.char_col), c.cell) << c.line;
 }
@@ -282,6 +289,46 @@ TEST(EditorView, FramesDrawnInTurnMatchAFreshDraw) {
       for (int x = 0; x < size.width; ++x) ASSERT_EQ(shown.style(x, y), fresh.style(x, y)) << x << "," << y;
     }
   }
+}
+
+// A name and a line that hide or reorder text are drawn with a visible
+// mark for each such character, in every place that shows them; the bytes
+// written to the terminal hold none of them, and the text keeps them all.
+TEST(EditorView, DirectionAndInvisibleMarksNeverReachTheTerminal) {
+  const std::string name = "ab\u202Etxt.exe";
+  const std::string line = "x = \"\u2067abc\u2069\" // \u200Bok\u200E\u200F\u202A\u202B\u202C\u202D\u2066\u2068 a\u200Dz";
+  TempDir dir;
+  const auto file = dir.write(name, line + "\n");
+  app::App a(dir.path().string());
+  a.open_file(file);
+  a.tabs[0].cursor_col = 10;  // after the isolate that closes "abc"
+  std::string written;
+  auto t = term::Terminal::with_backend({[&](std::string_view bytes) -> term::Result<void> {
+                                           written += bytes;
+                                           return {};
+                                         },
+                                         []() -> term::Result<term::Size> { return term::Size{80, 8}; }});
+  ASSERT_TRUE(t);
+  ui::HighlightCache cache;
+  ASSERT_TRUE(t->draw([&](term::Frame& f) { ui::draw(f, a, cache); }));
+  for (char32_t mark : {U'\u202A', U'\u202B', U'\u202C', U'\u202D', U'\u202E', U'\u2066', U'\u2067', U'\u2068',
+                        U'\u2069', U'\u200B', U'\u200E', U'\u200F'})
+    EXPECT_EQ(written.find(text::to_utf8(mark)), std::string::npos) << std::hex << static_cast<unsigned>(mark);
+  EXPECT_NE(written.find("\u200D"), std::string::npos);  // the joiner stays
+
+  const Screen s = draw(a, 80, 8);
+  EXPECT_EQ(s.text(0, 0, 12), " ab\uFFFDtxt.exe ");  // tab bar
+  EXPECT_EQ(s.text(0, 2, 12), "· ab\uFFFDtxt.exe");  // explorer
+  std::string marks;
+  for (int i = 0; i < 8; ++i) marks += "\uFFFD";
+  const std::string shown = "1 x = \"\uFFFDabc\uFFFD\" // \uFFFDok" + marks + " a\u200Dz";
+  EXPECT_NE(s.row(1).find(shown), std::string::npos) << s.row(1);
+  EXPECT_NE(s.row(7).find("/proj/ab\uFFFDtxt.exe   —   ab\uFFFDtxt.exe"), std::string::npos) << s.row(7);  // status bar
+  // The cursor stands after the second mark: one cell per mark.
+  ASSERT_TRUE(s.cursor);
+  EXPECT_EQ(s.cursor->x, 28 + 3 + 10);
+  // Nothing of the text changed.
+  EXPECT_EQ(a.tabs[0].line(0), line);
 }
 
 }  // namespace

@@ -178,14 +178,72 @@ TEST(Chrome, StatusBarPutsPositionGrammarAndEncodingAtTheRightEdge) {
   const std::string left = "notes.md   —   Salvo: notes.md";
   EXPECT_EQ(s.row(23), left + spaces(80 - 30 - 31) + right);
 
-  // A long message is cut so that two spaces stay before the right text.
+  // The message has priority: the right-hand parts give way to it, the
+  // grammar first, then the encoding, then the position.
+  const struct {
+    std::size_t message;
+    std::string right;
+  } steps[] = {
+      {80 - 15 - 2 - 31, right},
+      {80 - 15 - 2 - 31 + 1, "Ln 12, Col 5   UTF-8"},
+      {80 - 15 - 2 - 20, "Ln 12, Col 5   UTF-8"},
+      {80 - 15 - 2 - 20 + 1, "Ln 12, Col 5"},
+      {80 - 15 - 2 - 12 + 1, ""},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.message);
+    app.status = std::string(step.message, 'm');
+    s = draw(app);
+    // 15 characters before the message ("—" is one, of three bytes).
+    const int gap = 80 - 15 - static_cast<int>(step.message + step.right.size());
+    EXPECT_EQ(s.row(23), "notes.md   —   " + app.status + spaces(gap) + step.right);
+  }
+  // Only with nothing left on the right is the message cut, at the edge.
   app.status = std::string(100, 'm');
   s = draw(app);
-  EXPECT_EQ(s.row(23), "notes.md   —   " + std::string(80 - 31 - 2 - 15, 'm') + "  " + right);
-  // With the screen narrower than the right text, the left text disappears
-  // and the right text is cut at the edge.
+  EXPECT_EQ(s.row(23), "notes.md   —   " + std::string(80 - 15, 'm'));
+  // On a narrow screen without a message the right text stays as far as it
+  // fits beside a shortened name.
+  app.status.clear();
   s = draw(app, 20);
-  EXPECT_EQ(s.row(23), right.substr(0, 20));
+  EXPECT_EQ(s.row(23), "no….md  Ln 12, Col 5");
+}
+
+// Whatever the path and name, at 80 columns the quit warning reads through
+// "Ctrl+Q de novo", and a message naming a 255-byte file still shows.
+TEST(Chrome, StatusBarMessageShowsBesideAnyName) {
+  TempDir dir;
+  const std::string long_name = std::string(251, 'n') + ".txt";
+  const std::string warning =
+      "Há arquivos não salvos — Ctrl+S para salvar ou Ctrl+Q de novo para sair mesmo assim";
+  struct Case {
+    std::string file;    // relative to the folder
+    std::string status;
+    std::string row;     // the whole row at 80 columns
+  };
+  const Case cases[] = {
+      {"ro.txt", warning, "…/ro.txt   —   Há arquivos não salvos — Ctrl+S para salvar ou Ctrl+Q de novo par"},
+      {long_name, warning, "nnnnn…nn.txt   —   Há arquivos não salvos — Ctrl+S para salvar ou Ctrl+Q de novo"},
+      {long_name, "Salvo: " + long_name,
+       "nnnnn…nn.txt   —   Salvo: " + std::string(80 - 26, 'n')},
+      // A short message leaves the right text whole; the name takes the rest.
+      {"a/" + long_name, "Desfazer",
+       "nnnnnnnnnnnnnnn…nnnnnnnnnnn.txt   —   Desfazer  Ln 1, Col 1   Plain Text   UTF-8"},
+      {"sub/" + std::string(60, 'p') + "/x.txt", warning,
+       "…/x.txt   —   Há arquivos não salvos — Ctrl+S para salvar ou Ctrl+Q de novo para"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status + " / " + c.file.substr(0, 20));
+    const fs::path file = dir.write(c.file, "x\n");
+    app::App app(file.string());
+    ASSERT_EQ(app.tabs.size(), 1u);
+    app.status = c.status;
+    const Screen s = draw(app);
+    EXPECT_EQ(s.row(23), c.row);
+    if (c.status == warning) {
+      EXPECT_NE(s.row(23).find("Ctrl+Q de novo"), std::string::npos);
+    }
+  }
 }
 
 // At 80 columns a long path would leave a message no room at all (the quit
@@ -209,7 +267,6 @@ TEST(Chrome, StatusBarShortensALongPathForTheMessage) {
   const std::string folder_separator = "/";
 #endif
   const Case cases[] = {
-      {warning, "…/main.rs   —   Há arquivos não salvos — Ctrl+S para"},
       {"Salvo: main.rs", "…/outra/src/main.rs   —   Salvo: main.rs" + spaces(12)},
       {"", "…" + folder_separator + "um-nome-de-pasta-bem-comprido/outra/src/main.rs" + spaces(3)},
   };
@@ -219,6 +276,10 @@ TEST(Chrome, StatusBarShortensALongPathForTheMessage) {
     const Screen s = draw(app);
     EXPECT_EQ(s.row(23), c.left + "  " + right);
   }
+  // The warning takes the right-hand side's room as well.
+  app.status = warning;
+  EXPECT_EQ(draw(app).row(23), "…/main.rs   —   "
+                               "Há arquivos não salvos — Ctrl+S para salvar ou Ctrl+Q de novo pa");
 }
 
 TEST(FindBar, GeometryAndCursor) {

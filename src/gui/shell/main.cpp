@@ -11,18 +11,19 @@
 #include <utility>
 #include <vector>
 
-#include "gui/views/code_view.hpp"
-#include "gui/state/command_line.hpp"
 #include "gui/redraw/damage.hpp"
-#include "gui/state/desktop_app.hpp"
 #include "gui/redraw/draw_cut.hpp"
+#include "gui/redraw/frame_plan.hpp"
 #include "gui/redraw/software_renderer.hpp"
+#include "gui/shell/std_output.hpp"
+#include "gui/shell/window_copy.hpp"
+#include "gui/state/command_line.hpp"
+#include "gui/state/desktop_app.hpp"
+#include "gui/views/code_view.hpp"
 #include "gui/views/fonts/fonts.hpp"
 #include "gui/views/frame.hpp"
-#include "gui/shell/std_output.hpp"
 #include "gui/views/style.hpp"
 #include "gui/views/wake.hpp"
-#include "gui/shell/window_copy.hpp"
 #include "imgui.h"
 #include "imgui_impl_glfw.h"
 #include "imgui_impl_opengl3.h"
@@ -55,20 +56,11 @@ bool hover_pending() {
   return g.HoveredId != 0 && g.HoveredIdTimer < 1.0f;
 }
 
-// Set when the window system lost the window's pixels (first map, uncover).
-bool window_exposed = true;
-
-// What the window shows, so a frame that repeats it costs no drawing and,
-// where the window system can show part of the back buffer, one that changes
-// a little redraws and sends only that. Elsewhere every drawn frame is whole.
+// What the window shows and how it shows part of it (see plan_frame).
 struct Screen {
   gui::WindowCopy copy;
-  bool copying = false;
-  gui::ShownFrame shown, next;  // next: buffers reused for the frame being drawn
+  gui::ShownScreen shown;
   gui::DrawCut cut;
-  bool shown_valid = false;
-  int width = 0, height = 0;
-  bool swapped = false;  // the back buffer holds nothing known
 };
 
 void clear(int width, int height) {
@@ -90,53 +82,35 @@ void clear_solid(const ImDrawList*, const ImDrawCmd* cmd) {
 
 // Puts the frame on screen; false when it repeats the one shown.
 bool present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
-  // The size the frame was made for, which the platform layer keeps from the
-  // window's resize events: asking the window system is a round trip per frame.
-  const int width = static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x);
-  const int height = static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y);
-  if (width <= 0 || height <= 0) return false;  // minimised
-  const bool resized = width != screen.width || height != screen.height;
-  screen.width = width;
-  screen.height = height;
-  const bool full =
-      resized || screen.swapped || !screen.shown_valid || window_exposed || gui::textures_changing(data);
-  if (!full && gui::same_frame(screen.shown, data)) return false;
-  gui::copy_frame(data, screen.next);
-  const gui::Damage damage = full || !screen.copying ? gui::Damage{} : gui::damage_between(screen.shown, screen.next);
-  std::swap(screen.shown, screen.next);
-  screen.shown_valid = true;
-  window_exposed = false;
-  if (!damage.full && damage.rects.empty()) return false;
-
+  const gui::FramePlan plan = gui::plan_frame(screen.shown, data);
+  if (plan.showing == gui::Showing::skip) return false;
+  const int width = plan.width, height = plan.height;
   clear_height = height;
   // What clear() leaves: rectangles of this colour on nothing drawn yet are left out.
   const ImU32 base = ImGui::ColorConvertFloat4ToU32(gui::PANEL_BACKGROUND);
-  if (damage.full) {
+  const gui::PixelRect whole{0, 0, width, height};
+  if (plan.showing == gui::Showing::whole) {
     clear(width, height);
-    ImGui_ImplOpenGL3_RenderDrawData(&screen.cut.cut(data, {0, 0, width, height}, height, clear_solid, base));
+    ImGui_ImplOpenGL3_RenderDrawData(&screen.cut.cut(data, whole, height, clear_solid, base));
   } else {
     glEnable(GL_SCISSOR_TEST);
-    for (const gui::PixelRect& r : damage.rects) {
+    for (const gui::PixelRect& r : plan.rects) {
       glScissor(r.x0, height - r.y1, r.x1 - r.x0, r.y1 - r.y0);
       clear(width, height);
       ImGui_ImplOpenGL3_RenderDrawData(&screen.cut.cut(data, r, height, clear_solid, base));
     }
     glDisable(GL_SCISSOR_TEST);
   }
-  // The driver learns a new window size only at a swap: until then the back
-  // buffer keeps the old one and a copy of the new size fails. So a resized
-  // frame is swapped, and the next one drawn whole into the new back buffer.
-  screen.swapped = resized;
-  if (screen.copying && !resized) {
-    glFlush();  // the copy reads the back buffer as the renderer left it
-    if (damage.full) {
-      screen.copy.show({0, 0, width, height}, height);
-    } else {
-      for (const gui::PixelRect& r : damage.rects) screen.copy.show(r, height);
-    }
+  if (plan.swap) {
+    glfwSwapBuffers(window);
     return true;
   }
-  glfwSwapBuffers(window);
+  glFlush();  // the copy reads the back buffer as the renderer left it
+  if (plan.showing == gui::Showing::whole) {
+    screen.copy.show(whole, height);
+  } else {
+    for (const gui::PixelRect& r : plan.rects) screen.copy.show(r, height);
+  }
   return true;
 }
 
@@ -255,11 +229,13 @@ int run(std::optional<std::filesystem::path> start) {
     return fail("não foi possível iniciar o desenho");
   }
 
-  glfwSetWindowRefreshCallback(window, [](GLFWwindow*) { window_exposed = true; });
-
   {
     Screen screen;
-    screen.copying = screen.copy.load(window);
+    screen.shown.copying = screen.copy.load(window);
+    glfwSetWindowUserPointer(window, &screen.shown);
+    glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) {
+      static_cast<gui::ShownScreen*>(glfwGetWindowUserPointer(w))->exposed = true;
+    });
     const std::unique_ptr<gui::DesktopApp> app = preparing.get();
     rasterizer.withdraw();
     int frames_left = 2;
@@ -281,7 +257,7 @@ int run(std::optional<std::filesystem::path> start) {
             gui::colour_ahead(*app, AHEAD_SLICE_MS);
             glfwPollEvents();
           }
-          event = wants_another_frame() || window_exposed || glfwWindowShouldClose(window);
+          event = wants_another_frame() || screen.shown.exposed || glfwWindowShouldClose(window);
         }
         if (!event && hover_pending()) {
           glfwWaitEventsTimeout(0.1);
@@ -312,6 +288,7 @@ int run(std::optional<std::filesystem::path> start) {
       --frames_left;
       if (result.close_window || wants_another_frame()) frames_left = std::max(frames_left, 1);
     }
+    glfwSetWindowRefreshCallback(window, nullptr);  // the screen it marks goes now
   }
 
   ImGui_ImplOpenGL3_Shutdown();

@@ -5,20 +5,6 @@
 namespace gui {
 namespace {
 
-bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// The length of a valid UTF-8 sequence starting at `byte`, or 1.
-template <class Text>
-std::size_t sequence_length(const Text& text, std::size_t byte) {
-  const auto lead = static_cast<unsigned char>(text[byte]);
-  std::size_t n = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                  : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
-  if (byte + n > text.size()) return 1;
-  for (std::size_t i = 1; i < n; ++i)
-    if (!is_continuation(static_cast<unsigned char>(text[byte + i]))) return 1;
-  return n;
-}
-
 enum class CharClass { Space, Word, Punct };
 
 CharClass class_at(const DocumentText& text, std::size_t byte) {
@@ -29,31 +15,7 @@ CharClass class_at(const DocumentText& text, std::size_t byte) {
   return CharClass::Punct;
 }
 
-template <class Text>
-std::size_t next_char_in(const Text& text, std::size_t byte) {
-  if (byte >= text.size()) return text.size();
-  if (text[byte] == '\r' && byte + 1 < text.size() && text[byte + 1] == '\n') return byte + 2;
-  return byte + sequence_length(text, byte);
-}
-
-template <class Text>
-std::size_t prev_char_in(const Text& text, std::size_t byte) {
-  if (byte == 0) return 0;
-  if (text[byte - 1] == '\n' && byte >= 2 && text[byte - 2] == '\r') return byte - 2;
-  // Step back over at most three continuation bytes and keep the lead only
-  // if its sequence really ends here.
-  std::size_t start = byte - 1;
-  while (start > 0 && byte - start < 4 && is_continuation(static_cast<unsigned char>(text[start]))) --start;
-  if (start + sequence_length(text, start) == byte) return start;
-  return byte - 1;
-}
-
 }  // namespace
-
-std::size_t next_char(std::string_view text, std::size_t byte) { return next_char_in(text, byte); }
-std::size_t prev_char(std::string_view text, std::size_t byte) { return prev_char_in(text, byte); }
-std::size_t next_char(const DocumentText& text, std::size_t byte) { return next_char_in(text, byte); }
-std::size_t prev_char(const DocumentText& text, std::size_t byte) { return prev_char_in(text, byte); }
 
 void EditModel::reset(const DocumentText& text) {
   lines_.rebuild(text.view());
@@ -62,7 +24,7 @@ void EditModel::reset(const DocumentText& text) {
   undo_.clear();
   redo_.clear();
   group_open_ = false;
-  goal_column_ = NO_LINE;
+  goal_column_.reset();
   first_changed_ = 0;
   ++revision_;
 }
@@ -84,9 +46,7 @@ std::string_view EditModel::selected(const DocumentText& text) const {
 
 LineColumn EditModel::line_column(const DocumentText& text) const {
   const std::size_t line = lines_.line_of(caret_);
-  std::size_t column = 1;
-  for (std::size_t b = lines_.start(line); b < caret_; b = next_char(text, b)) ++column;
-  return {line + 1, column};
+  return {line + 1, count(chars_between(text, lines_.start(line), caret_)) + 1};
 }
 
 void EditModel::replace(DocumentText& text, std::size_t byte, std::size_t removed, std::string_view inserted) {
@@ -121,7 +81,7 @@ void EditModel::edit(DocumentText& text, std::size_t byte, std::size_t removed, 
   Edit e{byte, removed, inserted.size(), text.substr(byte, removed), caret_, anchor_, byte + inserted.size(), kind};
   replace(text, byte, removed, inserted);
   caret_ = anchor_ = e.caret_after;
-  goal_column_ = NO_LINE;
+  goal_column_.reset();
   redo_.clear();
   if (!merge(e)) undo_.push_back(std::move(e));
   group_open_ = kind != Kind::Other;
@@ -173,7 +133,7 @@ void EditModel::set_caret(const DocumentText& text, std::size_t byte, bool exten
   caret_ = std::min(byte, text.size());
   if (!extend) anchor_ = caret_;
   group_open_ = false;
-  goal_column_ = NO_LINE;
+  goal_column_.reset();
 }
 
 void EditModel::move(const DocumentText& text, Motion m, bool extend, std::size_t count) {
@@ -185,7 +145,7 @@ void EditModel::move(const DocumentText& text, Motion m, bool extend, std::size_
   }
   const std::size_t line = lines_.line_of(caret_);
   std::size_t to = caret_;
-  std::size_t goal = NO_LINE;
+  std::optional<Chars> goal;
   switch (m) {
     case Motion::Left:
       to = prev_char(text, caret_);
@@ -222,7 +182,7 @@ void EditModel::move(const DocumentText& text, Motion m, bool extend, std::size_
       break;
     case Motion::Up:
     case Motion::Down: {
-      goal = goal_column_ != NO_LINE ? goal_column_ : line_column(text).column - 1;
+      goal = goal_column_ ? *goal_column_ : chars_between(text, lines_.start(line), caret_);
       std::size_t target = line;
       if (m == Motion::Up) {
         if (line == 0) {
@@ -237,9 +197,7 @@ void EditModel::move(const DocumentText& text, Motion m, bool extend, std::size_
         }
         target = std::min(line + count, lines_.count() - 1);
       }
-      to = lines_.start(target);
-      const std::size_t end = lines_.content_end(text, target);
-      for (std::size_t c = 0; c < goal && to < end; ++c) to = next_char(text, to);
+      to = byte_after_chars(text, lines_.start(target), *goal, lines_.content_end(text, target));
       break;
     }
   }
@@ -251,7 +209,7 @@ void EditModel::select_all(const DocumentText& text) {
   anchor_ = 0;
   caret_ = text.size();
   group_open_ = false;
-  goal_column_ = NO_LINE;
+  goal_column_.reset();
 }
 
 void EditModel::select_word(const DocumentText& text, std::size_t byte) {
@@ -272,7 +230,7 @@ void EditModel::select_word(const DocumentText& text, std::size_t byte) {
   anchor_ = from;
   caret_ = to;
   group_open_ = false;
-  goal_column_ = NO_LINE;
+  goal_column_.reset();
 }
 
 bool EditModel::undo(DocumentText& text) {
@@ -286,7 +244,7 @@ bool EditModel::undo(DocumentText& text) {
   anchor_ = e.anchor_before;
   redo_.push_back(std::move(e));
   group_open_ = false;
-  goal_column_ = NO_LINE;
+  goal_column_.reset();
   return true;
 }
 
@@ -300,7 +258,7 @@ bool EditModel::redo(DocumentText& text) {
   caret_ = anchor_ = e.caret_after;
   undo_.push_back(std::move(e));
   group_open_ = false;
-  goal_column_ = NO_LINE;
+  goal_column_.reset();
   return true;
 }
 

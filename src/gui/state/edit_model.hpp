@@ -5,6 +5,7 @@
 // in place; nothing here knows ImGui.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,24 +14,18 @@
 #include "gui/state/document_text.hpp"
 #include "gui/state/line_index.hpp"
 #include "gui/state/saved_text.hpp"
+#include "gui/state/text_units.hpp"
 
 namespace gui {
 
 enum class Motion { Left, Right, WordLeft, WordRight, LineStart, LineEnd, DocStart, DocEnd, Up, Down };
 
-// 1-based, counted in characters (code points).
+// Where the caret is, for people: 1-based, the column counted in characters.
 struct LineColumn {
   std::size_t line = 1;
   std::size_t column = 1;
   friend bool operator==(const LineColumn&, const LineColumn&) = default;
 };
-
-// Boundaries of whole characters: a UTF-8 sequence, "\r\n" as one, or a
-// single byte that starts no valid sequence.
-std::size_t next_char(std::string_view text, std::size_t byte);
-std::size_t prev_char(std::string_view text, std::size_t byte);
-std::size_t next_char(const DocumentText& text, std::size_t byte);
-std::size_t prev_char(const DocumentText& text, std::size_t byte);
 
 class EditModel {
  public:
@@ -112,7 +107,7 @@ class EditModel {
   std::size_t size_ = 0;  // the text's length as last edited here
   std::size_t caret_ = 0;
   std::size_t anchor_ = 0;
-  std::size_t goal_column_ = NO_LINE;  // kept across Up/Down moves
+  std::optional<Chars> goal_column_;  // kept across Up/Down moves
   LineIndex lines_;
   std::vector<Edit> undo_;
   std::vector<Edit> redo_;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "gui/state/edit_model.hpp"
+#include "gui/state/text_units.hpp"
 #include "gui/views/text_metrics.hpp"
 #include "highlight/highlighter.hpp"
 #include "highlight/line_cache.hpp"
@@ -18,6 +19,8 @@
 
 namespace gui {
 namespace {
+
+ViewTrace* traced = nullptr;  // set only by tests
 
 constexpr float GUTTER_WIDTH = 58.0f;
 constexpr float NUMBER_RIGHT = 48.0f;  // right edge of the line numbers, from the gutter's left
@@ -70,14 +73,8 @@ struct ViewMemory {
   void set_clicked_away(bool v) const { storage->SetBool(away_key, v); }
 };
 
-std::size_t count_chars(std::string_view s) {
-  std::size_t n = 0;
-  for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
-std::size_t line_chars(const DocumentText& text, const LineIndex& lines, std::size_t line) {
-  return count_chars(text.view(lines.start(line), lines.content_end(text, line)));
+Chars line_chars(const DocumentText& text, const LineIndex& lines, std::size_t line) {
+  return code_points(text.view(lines.start(line), lines.content_end(text, line)));
 }
 
 void update_widest(EditorState& st, const DocumentText& text, std::size_t first_changed, bool rebuilt) {
@@ -86,7 +83,7 @@ void update_widest(EditorState& st, const DocumentText& text, std::size_t first_
   std::size_t from = first_changed;
   std::size_t to = std::max(first_changed, caret_line) + 1;
   if (rebuilt || to - from > WIDTH_RESCAN_LINES) {
-    st.widest_columns = 0;
+    st.widest_columns = Chars{0};
     from = 0;
     to = lines.count();
   }
@@ -95,7 +92,8 @@ void update_widest(EditorState& st, const DocumentText& text, std::size_t first_
   // bytes than the widest so far are counted.
   for (std::size_t l = from; l < to; ++l) {
     const std::size_t bytes = (l + 1 < lines.count() ? lines.start(l + 1) : text.size()) - lines.start(l);
-    if (bytes > st.widest_columns) st.widest_columns = std::max(st.widest_columns, line_chars(text, lines, l));
+    if (most_chars_in(bytes) > st.widest_columns)
+      st.widest_columns = std::max(st.widest_columns, line_chars(text, lines, l));
   }
 }
 
@@ -269,7 +267,7 @@ void draw_selection(ImDrawList* dl, const Document& doc, const Layout& lay, Text
 
 // Draws one line's visible part, run by run, from the cached colours.
 void draw_line(ImDrawList* dl, const Document& doc, const Fonts& fonts, const Layout& lay, TextMetrics& metrics,
-               std::size_t line, float y, const highlight::LineRuns& runs, const ImRect& clip, ViewTrace& trace) {
+               std::size_t line, float y, const highlight::LineRuns& runs, const ImRect& clip, ViewTrace* trace) {
   const LineIndex& lines = doc.editor.model.lines();
   const std::size_t start = lines.start(line);
   const std::size_t end = lines.content_end(doc.text, line);
@@ -286,7 +284,7 @@ void draw_line(ImDrawList* dl, const Document& doc, const Fonts& fonts, const La
   for (const highlight::StyledRun& run : list) {
     const std::size_t run_from = run.start;
     const std::size_t run_to = std::min(run.end, end - start);
-    if (trace.record_runs && run_from < run_to) trace.runs.push_back({start + run_from, start + run_to, run.style});
+    if (trace && run_from < run_to) trace->runs.push_back({start + run_from, start + run_to, run.style});
     if (run_from >= run_to || x > clip.Max.x) continue;
     // Characters wholly left of the view are passed over, not drawn; so is
     // a byte order mark at the start (kept in the text, never shown).
@@ -320,7 +318,7 @@ void draw_line(ImDrawList* dl, const Document& doc, const Fonts& fonts, const La
 }
 
 void draw_gutter(ImDrawList* dl, const Layout& lay, const ImRect& clip, std::size_t first, std::size_t last,
-                 const Fonts& fonts, ViewTrace& trace) {
+                 const Fonts& fonts, ViewTrace* trace) {
   const float x0 = lay.origin.x;
   dl->AddRectFilled(ImVec2(x0, clip.Min.y), ImVec2(x0 + GUTTER_WIDTH, clip.Max.y), GUTTER_FILL);
   ImFontBaked* baked = fonts.mono->GetFontBaked(LINE_NUMBER_SIZE);
@@ -332,7 +330,7 @@ void draw_gutter(ImDrawList* dl, const Layout& lay, const ImRect& clip, std::siz
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, line + 1);
     const float w = digit * static_cast<float>(end - buf);
     dl->AddText(fonts.mono, LINE_NUMBER_SIZE, ImVec2(x0 + NUMBER_RIGHT - w, y), NUMBER_COLOUR, buf, end);
-    ++trace.numbers_drawn;
+    if (trace) ++trace->numbers_drawn;
   }
 }
 
@@ -387,7 +385,7 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
   // Characters wider than a space (from the fallback font) may reach past
   // the widest line's estimate; the caret's line always fits.
   float width = std::max(
-      GUTTER_WIDTH + MARGIN_X + static_cast<float>(st.widest_columns) * metrics.space(), caret_x) + CARET_ROOM;
+      GUTTER_WIDTH + MARGIN_X + metrics.columns_width(st.widest_columns), caret_x) + CARET_ROOM;
   const float rows_height = 2 * MARGIN_Y + static_cast<float>(std::max(lines.count(), MIN_ROWS)) * row;
 
   // Follow the caret before the area begins, so this frame already shows it.
@@ -427,12 +425,8 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
   const std::size_t first = std::min(lines.count(), static_cast<std::size_t>(std::max(0.0f, rel_top)));
   const std::size_t last = std::min(lines.count(), static_cast<std::size_t>(std::max(0.0f, std::ceil(rel_bottom))));
 
-  ViewTrace& trace = st.trace;
-  trace.runs.clear();
-  trace.first_line = first;
-  trace.last_line = last;
-  trace.numbers_drawn = 0;
-  trace.scroll_x = child->Scroll.x;
+  ViewTrace* const trace = traced;
+  if (trace) *trace = {{}, first, last, 0, child->Scroll.x};
 
   ImDrawList* dl = child->DrawList;
   const TextLines source(doc.text, lines);
@@ -476,6 +470,8 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
   app.cursor_line = at.line;
   app.cursor_column = at.column;
 }
+
+void trace_code_view(ViewTrace* trace) { traced = trace; }
 
 void prepare_code_view(Document& doc, std::size_t rows) {
   take_changes(doc, attach(doc));

@@ -2,13 +2,31 @@
 // The central area with at least one document: the active document in the
 // code field, its line-number gutter, and the caret position for the status bar.
 #include <cstddef>
+#include <vector>
 
 #include "gui/state/desktop_app.hpp"
 #include "gui/views/fonts/fonts.hpp"
+#include "highlight/highlighter.hpp"
 
 namespace gui {
 
 void code_view(DesktopApp& app, const Fonts& fonts);
+
+// What the code view drew in a frame, for tests.
+struct DrawnRun {
+  std::size_t start = 0;  // byte offsets into the text
+  std::size_t end = 0;
+  highlight::SpanStyle style;
+};
+struct ViewTrace {
+  std::vector<DrawnRun> runs;
+  std::size_t first_line = 0;  // lines [first_line, last_line) were laid out
+  std::size_t last_line = 0;
+  std::size_t numbers_drawn = 0;
+  float scroll_x = 0.0f;  // sideways scroll of the area
+};
+// The frames after this call fill `trace`; none does with nullptr, as in the program.
+void trace_code_view(ViewTrace* trace);
 
 // What the first frame showing a newly opened document works out before it
 // draws: its line index, its widest line, its grammar and the colours of its

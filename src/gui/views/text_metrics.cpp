@@ -1,6 +1,6 @@
 #include "gui/views/text_metrics.hpp"
 
-#include "gui/state/edit_model.hpp"
+#include "gui/state/text_units.hpp"
 #include "imgui.h"
 #include "imgui_internal.h"
 

@@ -1,11 +1,12 @@
 #pragma once
-// Widths of the code font's characters, for laying out only what a frame
-// shows: a table for ASCII, the font itself for the rest (a glyph it lacks
+// Widths of the code font's characters in pixels, from byte ranges of the
+// text, for laying out only what a frame shows: a table for ASCII, the font itself for the rest (a glyph it lacks
 // measures as its fallback, as it is drawn).
 #include <cstddef>
 #include <string_view>
 
 #include "gui/state/document_text.hpp"
+#include "gui/state/text_units.hpp"
 
 struct ImFontBaked;
 
@@ -31,6 +32,8 @@ class TextMetrics {
     return from + byte_at_x(text.view(from, to), 0, to - from, x);
   }
   float space() const { return ascii_[' ']; }
+  // `n` characters as wide as a space: the room the widest line takes.
+  float columns_width(Chars n) const { return static_cast<float>(count(n)) * space(); }
 
  private:
   ImFontBaked* baked_;

@@ -1,4 +1,4 @@
-#include "desktop_fixture.hpp"
+#include "../desktop_fixture.hpp"
 
 namespace gui::testing {
 namespace {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -7,8 +8,12 @@
 #include "gui/state/document.hpp"
 #include "gui/state/edit_model.hpp"
 #include "gui/state/line_index.hpp"
+#include "gui/state/text_units.hpp"
 
 namespace gui {
+
+void PrintTo(Chars n, std::ostream* os) { *os << count(n) << " characters"; }
+
 namespace {
 
 // The line index kept edit by edit must equal one made from scratch.
@@ -39,6 +44,23 @@ TEST(CharBoundaryTest, WholeCharactersCrLfAndBrokenBytes) {
   std::vector<std::size_t> backward = {text.size()};
   for (std::size_t b = text.size(); b > 0;) backward.insert(backward.begin(), b = prev_char(text, b));
   EXPECT_EQ(backward, forward);
+}
+
+// Bytes and characters meet only in these conversions.
+TEST(CharBoundaryTest, CharactersBetweenAndAfterBytes) {
+  const std::string text = "a\xC3\xA9\r\n\xF0\x9F\x98\x80\xFF\xE4\xB8";  // as above
+  struct Case {
+    std::size_t from, to;
+    std::size_t chars;
+  } cases[] = {{0, 0, 0}, {0, 1, 1}, {0, 3, 2}, {1, 5, 2}, {5, 9, 1}, {0, 12, 7}, {9, 12, 3}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(chars_between(text, c.from, c.to), Chars{c.chars}) << c.from << ".." << c.to;
+    EXPECT_EQ(byte_after_chars(text, c.from, Chars{c.chars}, text.size()), c.to) << c.from << ".." << c.to;
+  }
+  EXPECT_EQ(byte_after_chars(text, 0, Chars{5}, 3), 3u);  // the limit comes first
+  // Code points, as the widest line counts them: CR and LF two, the stray
+  // 0xFF one, the cut-off lead one.
+  EXPECT_EQ(code_points(text), Chars{7});
 }
 
 struct Fixture {

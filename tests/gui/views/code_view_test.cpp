@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "../support/temp_dir.hpp"
+#include "../../support/temp_dir.hpp"
+#include "../imgui_fixture.hpp"
 #include "gui/views/code_view.hpp"
 #include "highlight/highlighter.hpp"
-#include "imgui_fixture.hpp"
 #include "imgui_internal.h"
 
 namespace gui::testing {
@@ -17,6 +17,11 @@ class CodeViewTest : public ImGuiFixture {
     ImGuiFixture::SetUp();
     app.emplace(dir.path());
     app->documents.clear();
+    trace_code_view(&trace);
+  }
+  void TearDown() override {
+    trace_code_view(nullptr);
+    ImGuiFixture::TearDown();
   }
 
   Document& open(std::string text, std::string ext = "cpp") {
@@ -64,6 +69,7 @@ class CodeViewTest : public ImGuiFixture {
 
   test_support::TempDir dir;
   std::optional<DesktopApp> app;
+  ViewTrace trace;  // what the last frame drew
 };
 
 TEST_F(CodeViewTest, TypingEditingKeysAndCaretPosition) {
@@ -171,7 +177,7 @@ TEST_F(CodeViewTest, OnlyVisibleLineNumbersAreDrawn) {
   for (int i = 0; i < 10'000; ++i) text.append("int v").append(std::to_string(i)).append(" = 0;\n");
   open(text);
   show();
-  const ViewTrace& t = doc().editor.trace;
+  const ViewTrace& t = trace;
   EXPECT_EQ(t.first_line, 0u);
   EXPECT_GT(t.numbers_drawn, 30u);  // at least the minimum height
   EXPECT_LT(t.numbers_drawn, 50u);
@@ -191,19 +197,19 @@ TEST_F(CodeViewTest, OnlyVisibleLineNumbersAreDrawn) {
 TEST_F(CodeViewTest, LongLineScrollsSideways) {
   open("short\n" + std::string(500, 'x') + "\xC3\xA9\n");
   show();
-  EXPECT_EQ(doc().editor.widest_columns, 501u);
-  EXPECT_EQ(doc().editor.trace.scroll_x, 0.0f);
+  EXPECT_EQ(doc().editor.widest_columns, Chars{501});
+  EXPECT_EQ(trace.scroll_x, 0.0f);
   key_press(ImGuiKey_DownArrow);
   key_press(ImGuiKey_End);
   EXPECT_EQ(caret(), std::make_pair(2uz, 502uz));
-  const float at_end = doc().editor.trace.scroll_x;
+  const float at_end = trace.scroll_x;
   EXPECT_GT(at_end, 500.0f);
   // Past the right edge the view jumps ahead: typing on does not move it
   // (every move redraws the whole view) until the caret reaches the edge.
   for (int i = 0; i < 10; ++i) typed("y");
-  EXPECT_EQ(doc().editor.trace.scroll_x, at_end);
+  EXPECT_EQ(trace.scroll_x, at_end);
   key_press(ImGuiKey_Home);
-  EXPECT_EQ(doc().editor.trace.scroll_x, 0.0f);
+  EXPECT_EQ(trace.scroll_x, 0.0f);
 }
 
 // A byte order mark stays in the text but takes no room: a click at the
@@ -222,7 +228,7 @@ TEST_F(CodeViewTest, ByteOrderMarkIsKeptButNotShown) {
 TEST_F(CodeViewTest, EmptyDocumentShowsLineOne) {
   open("", "txt");
   show();
-  EXPECT_EQ(doc().editor.trace.numbers_drawn, 1u);
+  EXPECT_EQ(trace.numbers_drawn, 1u);
   EXPECT_EQ(caret(), std::make_pair(1uz, 1uz));
 }
 
@@ -281,8 +287,7 @@ TEST_F(CodeViewTest, ColoursEqualHighlightingFromLineZero) {
       text.append("auto s = \"str\" + f(").append(std::to_string(i)).append(");\r\n");
     }
   }
-  Document& d = open(text);
-  d.editor.trace.record_runs = true;
+  open(text);
   show();
   std::mt19937 rng(11);
   const std::vector<const char*> pieces = {"\"", "/*", "*/", "x", "\n", "//", " ", "{", "}"};
@@ -302,7 +307,7 @@ TEST_F(CodeViewTest, ColoursEqualHighlightingFromLineZero) {
     for (const highlight::StyledSpan& s : highlight::highlighter().highlight_text("cpp", now))
       by_byte.insert(by_byte.end(), s.text.size(), s.style);
     ASSERT_EQ(by_byte.size(), now.size());
-    const ViewTrace& t = doc().editor.trace;
+    const ViewTrace& t = trace;
     ASSERT_FALSE(t.runs.empty());
     std::size_t covered = 0;
     for (const DrawnRun& r : t.runs) {
@@ -327,8 +332,7 @@ TEST_F(CodeViewTest, LongLineColoursAsFarAsShownEqualTheWholeText) {
   std::string line;
   for (int i = 0; line.size() < 30'000; ++i)
     line += "var s" + std::to_string(i) + "=\"a/*b\",r=/x\\/y/g;/* c */if(a<b){f(`t${i}`)}";
-  Document& d = open("// head\n" + line + "\n", "js");
-  d.editor.trace.record_runs = true;
+  open("// head\n" + line + "\n", "js");
   show();
   std::mt19937 rng(5);
   const std::vector<const char*> pieces = {"\"", "/*", "*/", "`", "x", " ", "{", "}", "/"};
@@ -344,7 +348,7 @@ TEST_F(CodeViewTest, LongLineColoursAsFarAsShownEqualTheWholeText) {
     std::vector<highlight::SpanStyle> by_byte;
     for (const highlight::StyledSpan& span : highlight::highlighter().highlight_text("js", now))
       by_byte.insert(by_byte.end(), span.text.size(), span.style);
-    const ViewTrace& t = doc().editor.trace;
+    const ViewTrace& t = trace;
     bool caret_shown = false;
     for (const DrawnRun& r : t.runs) {
       caret_shown = caret_shown || (r.start <= m.caret() && m.caret() < r.end);
@@ -361,8 +365,7 @@ TEST_F(CodeViewTest, LongLineColoursAsFarAsShownEqualTheWholeText) {
 TEST_F(CodeViewTest, ColoursAheadMakeAJumpToTheEndCheapAndExact) {
   std::string text;
   for (int i = 0; i < 6000; ++i) text += "int v" + std::to_string(i) + " = f(\"s\", 'c');\n";
-  Document& d = open(text);
-  d.editor.trace.record_runs = true;
+  open(text);
   show();
   auto jump_costs = [&](const char* when) {
     while (colour_ahead(*app, 1e9)) {
@@ -375,7 +378,7 @@ TEST_F(CodeViewTest, ColoursAheadMakeAJumpToTheEndCheapAndExact) {
     std::vector<highlight::SpanStyle> by_byte;
     for (const highlight::StyledSpan& span : highlight::highlighter().highlight_text("cpp", now))
       by_byte.insert(by_byte.end(), span.text.size(), span.style);
-    const ViewTrace& t = doc().editor.trace;
+    const ViewTrace& t = trace;
     EXPECT_GT(t.first_line, 5000u) << when;
     for (const DrawnRun& r : t.runs)
       for (std::size_t b = r.start; b < r.end; ++b) {

@@ -31,10 +31,10 @@ TEST(DesktopAppTest, StartPathDecidesTreeStatusAndFirstDocument) {
   Workspace ws;
   const fs::path file = ws.write("src/main.c", "int x;\n");
   {
-    DesktopApp app(ws.root());
+    DesktopApp app(ws.path());
     ASSERT_TRUE(app.tree);
-    EXPECT_EQ(app.tree->root, ws.root());
-    EXPECT_EQ(app.status, "Pasta aberta: " + ws.root().string());
+    EXPECT_EQ(app.tree->root, ws.path());
+    EXPECT_EQ(app.status, "Pasta aberta: " + ws.path().string());
     EXPECT_TRUE(app.documents.empty());
   }
   {
@@ -95,7 +95,7 @@ TEST(DesktopAppTest, OpeningReadsRegularFilesUpToTheLimitAndReportsEverythingEls
       {ws / "sock", "não é um arquivo comum (é um socket)"},
       {"/dev/null", "não é um arquivo comum (é um dispositivo)"},
   };
-  DesktopApp app(ws.root());
+  DesktopApp app(ws.path());
   for (const Case& c : cases) {
     const std::size_t before = app.documents.size();
     app.open_file(c.path);
@@ -120,7 +120,7 @@ TEST(DesktopAppTest, AnOpenFileIsActivatedByComponentEqualPathButNotByAnotherSpe
   Workspace ws;
   ws.write("src/main.c", "a");
   ws.write("b.c", "b");
-  in_folder(ws.root(), [&] {
+  in_folder(ws.path(), [&] {
     DesktopApp app(fs::path("."));
     app.open_file("src/main.c");
     app.open_file("b.c");
@@ -138,7 +138,7 @@ TEST(DesktopAppTest, AnOpenFileIsActivatedByComponentEqualPathButNotByAnotherSpe
 TEST(DesktopAppTest, SavingWritesTheBytesOrReportsTheFailureAndStaysModified) {
   Workspace ws;
   const fs::path file = ws.write("sub/a.txt", "um\r\n");
-  DesktopApp app(ws.root());
+  DesktopApp app(ws.path());
   app.save_active();
   EXPECT_EQ(app.status, "Nenhum arquivo aberto");
 
@@ -159,7 +159,7 @@ TEST(DesktopAppTest, SavingWritesTheBytesOrReportsTheFailureAndStaysModified) {
 
 TEST(DesktopAppTest, ClosingTabsMovesTheActiveIndexOnlyPastTheEnd) {
   Workspace ws;
-  DesktopApp app(ws.root());
+  DesktopApp app(ws.path());
   for (const char* name : {"a", "b", "c"}) app.open_file(ws.write(name, name));
   app.active = 1;
   app.close_tab(0);
@@ -182,7 +182,7 @@ TEST(DesktopAppTest, ClosingTabsMovesTheActiveIndexOnlyPastTheEnd) {
 
 TEST(DesktopAppTest, QuitClosesAtOnceUnlessSomethingIsUnsaved) {
   Workspace ws;
-  DesktopApp app(ws.root());
+  DesktopApp app(ws.path());
   app.open_file(ws.write("a", "a"));
   retype(app.documents[0], "b");
   app.request_quit();
@@ -201,11 +201,11 @@ TEST(DesktopAppTest, QuitClosesAtOnceUnlessSomethingIsUnsaved) {
 TEST(DesktopAppTest, ReloadScansTheSameRootAgainAndForgetsCollapsedFolders) {
   Workspace ws;
   ws.write("src/a.c", "");
-  DesktopApp app(ws.root());
+  DesktopApp app(ws.path());
   app.tree->toggle_collapsed(ws / "src");
   ws.write("src/b.c", "");
   app.reload_tree();
-  EXPECT_EQ(app.tree->root, ws.root());
+  EXPECT_EQ(app.tree->root, ws.path());
   EXPECT_EQ(app.tree->entries.size(), 3u);
   EXPECT_FALSE(app.tree->is_collapsed(ws / "src"));
 

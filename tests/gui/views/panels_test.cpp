@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "desktop_fixture.hpp"
+#include "../desktop_fixture.hpp"
 
 namespace gui::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "desktop_fixture.hpp"
+#include "../desktop_fixture.hpp"
 #include "gui/redraw/damage.hpp"
 
 namespace gui::testing {

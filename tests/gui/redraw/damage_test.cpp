@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "desktop_fixture.hpp"
+#include "../desktop_fixture.hpp"
 #include "gui/redraw/draw_cut.hpp"
 
 namespace gui::testing {

@@ -1,4 +1,4 @@
-#include "imgui_fixture.hpp"
+#include "../imgui_fixture.hpp"
 
 namespace gui::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "imgui_fixture.hpp"
+#include "../imgui_fixture.hpp"
 #include "imgui_internal.h"
 
 namespace gui::testing {

@@ -206,7 +206,10 @@ Follow handle_keys(Document& doc, ImGuiID owner, std::size_t page_rows) {
 struct Layout {
   ImVec2 origin;  // top-left of the scrolled content on screen
   float row = 0.0f;
-  float text_left() const { return origin.x + GUTTER_WIDTH + MARGIN_X; }
+  // The text's left edge, exact however far the view scrolled sideways:
+  // characters and the caret are placed from it in double.
+  double left = 0.0;
+  float x_at(double width) const { return static_cast<float>(left + width); }
   float line_top(std::size_t line) const { return origin.y + MARGIN_Y + static_cast<float>(line) * row; }
 };
 
@@ -215,7 +218,7 @@ std::size_t hit(const Document& doc, const Layout& lay, TextMetrics& metrics, Im
   const float rel = (mouse.y - lay.origin.y - MARGIN_Y) / lay.row;
   const std::size_t line =
       rel <= 0.0f ? 0 : std::min(static_cast<std::size_t>(rel), lines.count() - 1);
-  return metrics.byte_at_x(doc.text, lines.start(line), lines.content_end(doc.text, line), mouse.x - lay.text_left());
+  return metrics.byte_at_x(doc.text, lines.start(line), lines.content_end(doc.text, line), static_cast<double>(mouse.x) - lay.left);
 }
 
 void handle_mouse(Document& doc, ImGuiID id, ImGuiWindow* child, const Layout& lay, TextMetrics& metrics, ViewMemory mem) {
@@ -258,8 +261,8 @@ void draw_selection(ImDrawList* dl, const Document& doc, const Layout& lay, Text
   if (to <= start || from >= next || (from >= end && to <= end && from == to)) return;
   const std::size_t a = std::max(from, start);
   const std::size_t b = std::min(to, end);
-  float x0 = lay.text_left() + metrics.width(doc.text, start, std::min(a, end));
-  float x1 = lay.text_left() + metrics.width(doc.text, start, b);
+  const float x0 = lay.x_at(metrics.width(doc.text, start, std::min(a, end)));
+  float x1 = lay.x_at(metrics.width(doc.text, start, b));
   // A selected line break shows as a little room after the line.
   if (to > end && from < next) x1 += metrics.space();
   if (x1 > x0) dl->AddRectFilled(ImVec2(x0, y), ImVec2(x1, y + lay.row), SELECTION_COLOUR);
@@ -279,7 +282,7 @@ void draw_line(ImDrawList* dl, const Document& doc, const Fonts& fonts, const La
   const std::span<const highlight::StyledRun> list =
       runs ? std::span<const highlight::StyledRun>(*runs) : std::span<const highlight::StyledRun>(&whole, 1);
 
-  float x = lay.text_left();
+  double x = lay.left;
   std::size_t b = 0;
   for (const highlight::StyledRun& run : list) {
     const std::size_t run_from = run.start;
@@ -297,7 +300,7 @@ void draw_line(ImDrawList* dl, const Document& doc, const Fonts& fonts, const La
       b = next;
     }
     const std::size_t vis_from = b;
-    const float x_from = x;
+    const float x_from = static_cast<float>(x);
     while (b < run_to && x <= clip.Max.x) {
       const std::size_t next = next_char(bytes, b);
       x += metrics.advance(bytes, b, next);
@@ -309,7 +312,7 @@ void draw_line(ImDrawList* dl, const Document& doc, const Fonts& fonts, const La
       dl->AddText(font, CODE_TEXT_SIZE, ImVec2(x_from, y), col, bytes.data() + vis_from, bytes.data() + b);
       if (run.style.font & highlight::FONT_UNDERLINE) {
         const float uy = std::floor(y + lay.row) - 0.5f;
-        dl->AddLine(ImVec2(x_from, uy), ImVec2(x, uy), col, 1.0f);
+        dl->AddLine(ImVec2(x_from, uy), ImVec2(static_cast<float>(x), uy), col, 1.0f);
       }
     }
     // The rest of the run lies right of the view; only its width matters no more.
@@ -381,7 +384,8 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
 
   const LineIndex& lines = m.lines();
   const std::size_t caret_line = lines.line_of(m.caret());
-  const float caret_x = GUTTER_WIDTH + MARGIN_X + metrics.width(doc.text, lines.start(caret_line), m.caret());
+  const auto caret_x =
+      static_cast<float>(GUTTER_WIDTH + MARGIN_X + metrics.width(doc.text, lines.start(caret_line), m.caret()));
   // Characters wider than a space (from the fallback font) may reach past
   // the widest line's estimate; the caret's line always fits.
   float width = std::max(
@@ -414,7 +418,10 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
                     ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoNavInputs);
   ImGuiWindow* child = ImGui::GetCurrentWindow();
   mem.set_child(child);
-  const Layout lay{child->DC.CursorPos, row};
+  // ImGui keeps what its float origin lost to a large scroll.
+  const Layout lay{child->DC.CursorPos, row,
+                   static_cast<double>(child->DC.CursorStartPos.x) + child->DC.CursorStartPosLossyness.x +
+                       GUTTER_WIDTH + MARGIN_X};
   ImGui::ItemAdd(ImRect(lay.origin, ImVec2(lay.origin.x + content.x, lay.origin.y + content.y)), id);
 
   handle_mouse(doc, id, child, lay, metrics, mem);
@@ -436,7 +443,7 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
   drawn.resize(last - first);
   for (std::size_t line = first; line < last; ++line) {
     const std::size_t start = lines.start(line), end = lines.content_end(doc.text, line);
-    const std::size_t edge = metrics.byte_at_x(doc.text, start, end, clip.Max.x - lay.text_left());
+    const std::size_t edge = metrics.byte_at_x(doc.text, start, end, clip.Max.x - lay.left);
     drawn[line - first] = std::min(end, next_char(doc.text, next_char(doc.text, edge))) - start;
   }
   const std::vector<highlight::LineRuns>& runs = st.colours.runs(source, first, last, drawn);
@@ -448,7 +455,7 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
   if (has_keyboard()) {
     // Measured again: a click may have moved the caret since.
     const std::size_t line_now = lines.line_of(m.caret());
-    const float x = lay.text_left() + metrics.width(doc.text, lines.start(line_now), m.caret());
+    const float x = lay.x_at(metrics.width(doc.text, lines.start(line_now), m.caret()));
     const float y = lay.line_top(line_now);
     dl->AddLine(ImVec2(x + 0.5f, y), ImVec2(x + 0.5f, y + row), ImGui::GetColorU32(ImGuiCol_InputTextCursor), 1.0f);
     // Text input wanted: ImGui then hands typed characters and other keys

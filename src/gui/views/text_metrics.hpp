@@ -21,14 +21,16 @@ class TextMetrics {
 
   // The width of the character at [byte, next) of `text`.
   float advance(std::string_view text, std::size_t byte, std::size_t next) const;
-  float width(std::string_view text, std::size_t from, std::size_t to) const;
+  // Summed in double: a line of millions of characters reaches tens of
+  // millions of pixels, past where a float still counts single pixels.
+  double width(std::string_view text, std::size_t from, std::size_t to) const;
   // The character boundary in [from, to] nearest to `x` from `from`'s left edge.
-  std::size_t byte_at_x(std::string_view text, std::size_t from, std::size_t to, float x) const;
+  std::size_t byte_at_x(std::string_view text, std::size_t from, std::size_t to, double x) const;
   // The same over a document's range, made contiguous first.
-  float width(const DocumentText& text, std::size_t from, std::size_t to) const {
+  double width(const DocumentText& text, std::size_t from, std::size_t to) const {
     return width(text.view(from, to), 0, to - from);
   }
-  std::size_t byte_at_x(const DocumentText& text, std::size_t from, std::size_t to, float x) const {
+  std::size_t byte_at_x(const DocumentText& text, std::size_t from, std::size_t to, double x) const {
     return from + byte_at_x(text.view(from, to), 0, to - from, x);
   }
   float space() const { return ascii_[' ']; }

@@ -394,5 +394,29 @@ TEST_F(CodeViewTest, ColoursAheadMakeAJumpToTheEndCheapAndExact) {
   EXPECT_LT(jump_costs("after an edit at the top"), 200u);
 }
 
+// At the end of a line of millions of characters, tens of millions of
+// pixels from the text's start, the caret stands right after the last glyph.
+TEST_F(CodeViewTest, CaretAtTheEndOfAVeryLongLineTouchesTheLastGlyph) {
+  open(std::string(3'000'000, 'x'), "txt");
+  show();
+  key_press(ImGuiKey_End, ImGuiMod_Ctrl);
+  ASSERT_GT(trace.scroll_x, 2.0e7f);
+  const ImU32 ink = IM_COL32(highlight::highlighter().default_foreground.r,
+                             highlight::highlighter().default_foreground.g,
+                             highlight::highlighter().default_foreground.b, 255);
+  const ImU32 caret_colour = ImGui::GetColorU32(ImGuiCol_InputTextCursor);
+  float glyphs_right = -1e30f, caret_left = 1e30f;
+  const ImDrawData& data = *ImGui::GetDrawData();
+  for (const ImDrawList* list : data.CmdLists)
+    for (const ImDrawVert& v : list->VtxBuffer) {
+      if (v.col == ink) glyphs_right = std::max(glyphs_right, v.pos.x);
+      if (v.col == caret_colour) caret_left = std::min(caret_left, v.pos.x);
+    }
+  const ImFontGlyph* x = fonts.mono->GetFontBaked(CODE_TEXT_SIZE)->FindGlyph('x');
+  ASSERT_GT(glyphs_right, 0.0f);
+  // The last glyph's pen position plus its advance.
+  EXPECT_NEAR(caret_left, glyphs_right - x->X1 + x->AdvanceX, 0.75f);
+}
+
 }  // namespace
 }  // namespace gui::testing

@@ -29,6 +29,10 @@
 #include "imgui_impl_opengl3.h"
 #include "imgui_internal.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #ifdef _WIN32
 #include "gui/shell/window_icon.hpp"
 #include "text/wide.hpp"
@@ -249,15 +253,19 @@ int run(std::optional<std::filesystem::path> start) {
         // until an event comes, so a jump far into a large file finds them.
         bool event = false;
         while (!event) {
-          const double pause = ahead.pause_left(*app, glfwGetTime());
+          // A view waiting for its colours has them worked out at once.
+          const bool awaited = gui::colours_awaited(*app);
+          const double pause = awaited ? 0.0 : ahead.pause_left(*app, glfwGetTime());
           if (pause < 0) break;
           if (pause > 0) {
             glfwWaitEventsTimeout(pause);
           } else {
-            gui::colour_ahead(*app, AHEAD_SLICE_MS);
+            const bool more = gui::colour_ahead(*app, AHEAD_SLICE_MS);
             glfwPollEvents();
+            // The waiting view is drawn again once its colours are known.
+            event = awaited && (!more || gui::colours_reached_view(*app));
           }
-          event = wants_another_frame() || screen.shown.exposed || glfwWindowShouldClose(window);
+          event = event || wants_another_frame() || screen.shown.exposed || glfwWindowShouldClose(window);
         }
         if (!event && hover_pending()) {
           glfwWaitEventsTimeout(0.1);
@@ -323,6 +331,13 @@ int main() {
 }
 #else
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // A document's text and its undo steps are megabytes each: kept in
+  // mappings of their own, they go back to the system when freed. Left to
+  // itself the allocator raises this bound past the first one freed, and
+  // the heap then keeps a replaced text's pages after its undo.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
   return start(std::vector<std::string_view>(argv + std::min(argc, 1), argv + argc));
 }
 #endif

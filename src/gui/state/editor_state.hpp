@@ -23,6 +23,10 @@ struct EditorState {
   // Lines before this one have their colours' start states worked out
   // (see colour_ahead); edits bring it back to the line they changed.
   std::size_t coloured_ahead = 0;
+  // The first line of a view drawn without its text, its colours not yet
+  // worked out that far (NONE: the view showed everything).
+  static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+  std::size_t view_awaits = NONE;
 };
 
 }  // namespace gui

@@ -36,6 +36,10 @@ constexpr std::size_t WIDTH_RESCAN_LINES = 10'000;
 // Lines coloured ahead per step: a few milliseconds of ordinary code, so a
 // key that comes meanwhile waits no longer than that.
 constexpr std::size_t AHEAD_STEP_LINES = 1024;
+// Work towards a view far past the colours known, within its own frame:
+// whichever bound comes first.
+constexpr double FRAME_AHEAD_MS = 40.0;
+constexpr std::size_t FRAME_AHEAD_LINES = 16 * AHEAD_STEP_LINES;
 
 ImU32 colour(highlight::Rgba c) { return IM_COL32(c.r, c.g, c.b, 255); }
 
@@ -96,6 +100,30 @@ void update_widest(EditorState& st, const DocumentText& text, std::size_t first_
       st.widest_columns = std::max(st.widest_columns, line_chars(text, lines, l));
   }
 }
+
+// Works out the colours' start states from `coloured_ahead` towards line
+// `upto` for about `budget_ms` and at most `max_lines`; true while some remain.
+bool advance_colours(Document& doc, std::size_t upto, double budget_ms,
+                     std::size_t max_lines = static_cast<std::size_t>(-1)) {
+  EditorState& st = doc.editor;
+  const LineIndex& lines = st.model.lines();
+  upto = std::min({upto, lines.count(), st.coloured_ahead + std::min(max_lines, lines.count())});
+  if (st.coloured_ahead >= upto) return false;
+  const TextLines source(doc.text, lines);
+  using clock = std::chrono::steady_clock;
+  const auto until = clock::now() + std::chrono::duration<double, std::milli>(budget_ms);
+  do {
+    // Asking for one line makes the states of every line before it.
+    const std::size_t to = std::min(upto, st.coloured_ahead + AHEAD_STEP_LINES);
+    st.colours.runs(source, to - 1, to);
+    st.coloured_ahead = to;
+  } while (st.coloured_ahead < upto && clock::now() < until);
+  return st.coloured_ahead < upto;
+}
+
+// Whether the lines from `first` on colour in a frame: the states before
+// them are known, or nearly.
+bool colours_near(const EditorState& st, std::size_t first) { return first <= st.coloured_ahead + AHEAD_STEP_LINES; }
 
 // Binds the field's state to the document's text; true when it rebuilt it.
 bool attach(Document& doc) {
@@ -446,11 +474,19 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
     const std::size_t edge = metrics.byte_at_x(doc.text, start, end, clip.Max.x - lay.left);
     drawn[line - first] = std::min(end, next_char(doc.text, next_char(doc.text, edge))) - start;
   }
-  const std::vector<highlight::LineRuns>& runs = st.colours.runs(source, first, last, drawn);
+  // A view far past the colours worked out (a jump to the end right after
+  // a whole-text undo) would cost a freeze to colour here: it is worked
+  // towards for a bounded time, and its text shown only once exact, the
+  // rest of the work done between frames.
+  if (!colours_near(st, first)) advance_colours(doc, first, FRAME_AHEAD_MS, FRAME_AHEAD_LINES);
+  st.view_awaits = colours_near(st, first) ? EditorState::NONE : first;
   if (m.has_selection())
     for (std::size_t line = first; line < last; ++line) draw_selection(dl, doc, lay, metrics, line, lay.line_top(line));
-  for (std::size_t line = first; line < last; ++line)
-    draw_line(dl, doc, fonts, lay, metrics, line, lay.line_top(line), runs[line - first], clip, trace);
+  if (st.view_awaits == EditorState::NONE) {
+    const std::vector<highlight::LineRuns>& runs = st.colours.runs(source, first, last, drawn);
+    for (std::size_t line = first; line < last; ++line)
+      draw_line(dl, doc, fonts, lay, metrics, line, lay.line_top(line), runs[line - first], clip, trace);
+  }
   // Asked again: a click in the field this frame gave it the keyboard.
   if (has_keyboard()) {
     // Measured again: a click may have moved the caret since.
@@ -495,20 +531,18 @@ bool colours_ahead_pending(const DesktopApp& app) {
 bool colour_ahead(DesktopApp& app, double budget_ms) {
   if (app.active >= app.documents.size()) return false;
   Document& doc = app.documents[app.active];
-  EditorState& st = doc.editor;
   take_changes(doc, attach(doc));
-  const LineIndex& lines = st.model.lines();
-  if (st.coloured_ahead >= lines.count()) return false;
-  const TextLines source(doc.text, lines);
-  using clock = std::chrono::steady_clock;
-  const auto until = clock::now() + std::chrono::duration<double, std::milli>(budget_ms);
-  do {
-    // Asking for one line makes the states of every line before it.
-    const std::size_t to = std::min(lines.count(), st.coloured_ahead + AHEAD_STEP_LINES);
-    st.colours.runs(source, to - 1, to);
-    st.coloured_ahead = to;
-  } while (st.coloured_ahead < lines.count() && clock::now() < until);
-  return st.coloured_ahead < lines.count();
+  return advance_colours(doc, doc.editor.model.lines().count(), budget_ms);
+}
+
+bool colours_awaited(const DesktopApp& app) {
+  return app.active < app.documents.size() && app.documents[app.active].editor.view_awaits != EditorState::NONE;
+}
+
+bool colours_reached_view(const DesktopApp& app) {
+  if (!colours_awaited(app)) return false;
+  const EditorState& st = app.documents[app.active].editor;
+  return colours_near(st, st.view_awaits);
 }
 
 }  // namespace gui

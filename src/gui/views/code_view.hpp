@@ -41,5 +41,9 @@ void prepare_code_view(Document& doc, std::size_t rows);
 bool colour_ahead(DesktopApp& app, double budget_ms);
 // Whether colour_ahead has lines left to work out.
 bool colours_ahead_pending(const DesktopApp& app);
+// The view left its text out, waiting for colour_ahead to reach it; and
+// whether it now has, so that a frame shows the text.
+bool colours_awaited(const DesktopApp& app);
+bool colours_reached_view(const DesktopApp& app);
 
 }  // namespace gui

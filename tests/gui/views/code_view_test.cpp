@@ -418,5 +418,32 @@ TEST_F(CodeViewTest, CaretAtTheEndOfAVeryLongLineTouchesTheLastGlyph) {
   EXPECT_NEAR(caret_left, glyphs_right - x->X1 + x->AdvanceX, 0.75f);
 }
 
+// A jump far past the colours worked out so far costs its frame a bounded
+// amount of work and shows no text until the colours are exact; worked
+// out between frames, they are then drawn.
+TEST_F(CodeViewTest, AFarJumpWaitsForExactColoursInsteadOfFreezing) {
+  std::string text;
+  for (int i = 0; i < 30000; ++i) text += "int v" + std::to_string(i) + " = f(\"s\", 'c');\n";
+  open(text);
+  show();
+  const std::size_t before = doc().editor.colours.tokenized_lines();
+  key_press(ImGuiKey_End, ImGuiMod_Ctrl);
+  EXPECT_LT(doc().editor.colours.tokenized_lines() - before, 20000u);
+  EXPECT_TRUE(colours_awaited(*app));
+  EXPECT_TRUE(trace.runs.empty());
+  EXPECT_GT(trace.first_line, 29000u);
+  while (colour_ahead(*app, 1e9)) {
+  }
+  EXPECT_TRUE(colours_reached_view(*app));
+  show();
+  EXPECT_FALSE(colours_awaited(*app));
+  ASSERT_FALSE(trace.runs.empty());
+  std::vector<highlight::SpanStyle> by_byte;
+  for (const highlight::StyledSpan& span : highlight::highlighter().highlight_text("cpp", text))
+    by_byte.insert(by_byte.end(), span.text.size(), span.style);
+  for (const DrawnRun& r : trace.runs)
+    for (std::size_t b = r.start; b < r.end; ++b) ASSERT_EQ(r.style.foreground, by_byte[b].foreground) << b;
+}
+
 }  // namespace
 }  // namespace gui::testing

@@ -114,6 +114,9 @@ std::unique_ptr<Desk> at_the_end(const std::string& ext,
   auto desk = std::make_unique<Desk>();
   desk->open(ext, mode);
   desk->frame();
+  // The colours past the view, as the program works them out between frames.
+  while (gui::colour_ahead(*desk->app, 1e9)) {
+  }
   desk->press(ImGuiKey_End, ImGuiMod_Ctrl);
   return desk;
 }

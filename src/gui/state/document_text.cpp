@@ -105,7 +105,7 @@ void DocumentText::replace(std::size_t byte, std::size_t removed, std::string_vi
   gap_ -= before;
   gap_length_ += removed;
   if (inserted.size() > gap_length_) regrow(inserted.size());
-  std::memcpy(bytes_.data() + gap_, inserted.data(), inserted.size());
+  if (!inserted.empty()) std::memcpy(bytes_.data() + gap_, inserted.data(), inserted.size());
   gap_ += inserted.size();
   gap_length_ -= inserted.size();
   if (gap_length_ > SHRINK_AT && gap_length_ > size()) regrow(0);

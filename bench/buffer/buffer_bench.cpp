@@ -117,6 +117,27 @@ void BM_HistoryMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The worst case for whole-line copies: 100 Backspaces at the end of a
+// one-line 8 MiB file, each copying the line. The history's budget bounds
+// what stays (history_heap_MiB), and the time per key.
+void BM_LongLineBackspaces(benchmark::State& state) {
+  double heap_mib = 0, counted_mib = 0, steps = 0;
+  for (auto _ : state) {
+    buffer::Buffer b = buffer::Buffer::from_text(std::string(kDocBytes - 1, 'x') + "\n");
+    const std::size_t heap1 = heap_in_use();
+    b.cursor_col = b.line_len(0);
+    for (int i = 0; i < 100; ++i) b.backspace();
+    heap_mib = static_cast<double>(heap_in_use() - heap1) / (1 << 20);
+    counted_mib = static_cast<double>(b.history_bytes()) / (1 << 20);
+    steps = static_cast<double>(b.undo_depth());
+    benchmark::DoNotOptimize(b);
+  }
+  state.counters["history_heap_MiB"] = heap_mib;
+  state.counters["history_counted_MiB"] = counted_mib;
+  state.counters["undo_steps_kept"] = steps;
+}
+BENCHMARK(BM_LongLineBackspaces)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_Open(benchmark::State& state) {
   doc_file();
   for (auto _ : state) {

@@ -134,6 +134,8 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto desk = std::make_unique<Desk>();
+    // Made before the clock: writing 8 MiB is no part of opening them.
+    bench_support::sample_file(FILE_SIZE, std::string(".").append(language(state)));
     state.ResumeTiming();
     const double t0 = cpu_ms();
     desk->open(language(state));

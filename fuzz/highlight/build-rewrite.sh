@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the differential fuzzer of the word-alternation rewrite with clang 14,
-# AddressSanitizer and UBSan:
+# AddressSanitizer and UBSan (our Oniguruma included); scripts/fuzz-ci runs it
+# from fuzz/highlight/seeds/rewrite (the seeds below):
 #   fuzz/highlight/build-rewrite.sh [out dir]      (default: build-rewrite-fuzz)
 # Run it for twenty minutes with:
 #   build-rewrite-fuzz/rewrite_fuzz -max_total_time=1200 -timeout=30 build-rewrite-fuzz/corpus

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the differential fuzzer of our Oniguruma against the stock 6.9.8
-# (libonig-dev), with clang 14, AddressSanitizer and UBSan on our side:
+# (libonig-dev), with clang 14, AddressSanitizer and UBSan on our side (our
+# Oniguruma included); scripts/fuzz-ci runs it from fuzz/highlight/seeds/:
 #   fuzz/highlight/build-stock.sh [out dir]      (default: build-stock-fuzz)
 # The stock library answers from onig-stock, built beside the fuzzer (or
 # named by ONIG_STOCK). Run it for ten minutes with:
@@ -9,6 +10,8 @@
 # before lazy repeats; such timeouts are no difference, and are passed over)
 # Input: first byte = number of patterns (1 + n % 3); per pattern a length
 # byte (n % 24) and one byte per piece of syntax; then one byte per text piece.
+# Or, after a first byte 0xFF, patterns and a text as they are, each ended by
+# a NUL (the committed seeds, made by fuzz/highlight/make-seeds.py).
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 out=${1:-$top/build-stock-fuzz}

@@ -11,11 +11,13 @@ mkdir -p "$out/corpus"
 hl=$top/src/highlight
 node "$hl/embed/embed.mjs" "$out/builtin_blobs.cpp" "$top/node_modules/tm-grammars" "$hl/grammars" \
   "$hl/grammar_set.cpp" "$hl/themes/base16-ocean.dark.json" >/dev/null
+# The sources of the libraries the project links, from the lists it builds them from.
 sources=()
-for f in regex pattern_rewrite theme selector raw_grammar rule grammar registry scope_stack tokenizer highlighter builtin_data grammar_set; do
-  sources+=("$hl/$f.cpp")
-done
-sources+=("$top"/src/text/*.cpp "$out/builtin_blobs.cpp" "$top/fuzz/highlight/highlight_fuzz.cpp")
+while read -r library f; do
+  case $library in engine | highlight | data) sources+=("$hl/$f") ;; esac
+done <"$hl/sources.txt"
+while read -r f; do sources+=("$top/src/text/$f"); done <"$top/src/text/sources.txt"
+sources+=("$out/builtin_blobs.cpp" "$top/fuzz/highlight/highlight_fuzz.cpp")
 # shellcheck source=fuzz/highlight/onig.sh
 . "$top/fuzz/highlight/onig.sh"
 # shellcheck disable=SC2046

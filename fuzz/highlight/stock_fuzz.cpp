@@ -3,7 +3,12 @@
 // pieces that reach our changes (assertion alternatives, repeats before a
 // boundary, keyword alternatives, look-behinds, anchors), and a text; every
 // pattern alone and the patterns as a set must give the same outcome on both
-// sides from every start of the text.
+// sides from every start of the text. Our set search is also made limited to
+// a range and with its far tries made again (see ours_set.cpp).
+//
+// An input that starts with 0xFF is plain text instead (what the committed
+// seeds are: grammar patterns and corpus lines): up to three patterns and
+// then the text, each ended by a NUL byte.
 #include <unistd.h>
 
 #include <cstdint>
@@ -55,6 +60,18 @@ std::string pattern_from(const std::uint8_t*& data, const std::uint8_t* end) {
   return pattern + std::string(static_cast<std::size_t>(open), ')');
 }
 
+bool valid_utf8(const std::string& s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
 std::string stock_program() {
   if (const char* path = std::getenv("ONIG_STOCK")) return path;
   char self[4096];
@@ -65,18 +82,46 @@ std::string stock_program() {
 
 void compare(onig_check::StockProcess& stock, const onig_check::Request& request) {
   stock.ask(request);
-  std::vector<onig_check::Outcome> ours =
-      request.as_set ? onig_check::search_as_set(request) : onig_check::search_alone(request);
+  using onig_check::SetSearch;
+  std::vector<std::vector<onig_check::Outcome>> ours;
+  if (request.as_set) {
+    for (SetSearch how : {SetSearch::Whole, SetSearch::WithinRange, SetSearch::FarTriesMadeAgain})
+      ours.push_back(onig_check::search_as_set(request, how));
+  } else {
+    ours.push_back(onig_check::search_alone(request));
+  }
   std::vector<onig_check::Outcome> theirs;
   if (!stock.answer(theirs)) {
     std::fprintf(stderr, "onig-stock stopped\n");
     std::abort();
   }
-  std::string difference = onig_check::first_difference(request, ours, theirs);
-  if (!difference.empty()) {
-    std::fprintf(stderr, "ours and stock differ:\n%s", difference.c_str());
-    std::abort();
+  if (request.as_set) onig_check::allow_misses_past_range(request, ours[1], theirs);
+  static const char* const HOW[] = {"", " (within the range)", " (far tries made again)"};
+  for (std::size_t k = 0; k < ours.size(); ++k) {
+    std::string difference = onig_check::first_difference(request, ours[k], theirs);
+    if (!difference.empty()) {
+      std::fprintf(stderr, "ours%s and stock differ:\n%s", HOW[k], difference.c_str());
+      std::abort();
+    }
   }
+}
+
+// A plain-text input: patterns and text, each ended by a NUL.
+bool plain_request(const std::uint8_t* data, std::size_t size, onig_check::Request& request) {
+  if (size == 0 || data[0] != 0xFF) return false;
+  std::vector<std::string> fields(1);
+  for (std::size_t i = 1; i < size; ++i) {
+    if (data[i] == 0) fields.emplace_back();
+    else fields.back().push_back(static_cast<char>(data[i]));
+  }
+  std::string text = std::move(fields.back());
+  fields.pop_back();
+  if (fields.size() > 3) fields.resize(3);
+  request.patterns = fields;
+  // Our set search needs valid UTF-8; a text that is not gives way to a plain one.
+  if (!valid_utf8(text)) text = "x";
+  request.texts = {text, text + "\n"};
+  return true;
 }
 
 }  // namespace
@@ -88,8 +133,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   if (size == 0) return 0;
-  const std::uint8_t* end = data + size;
   onig_check::Request request;
+  if (plain_request(data, size, request)) {
+    if (request.patterns.empty()) return 0;
+    compare(stock, request);
+    request.as_set = true;
+    compare(stock, request);
+    return 0;
+  }
+  const std::uint8_t* end = data + size;
   std::size_t count = 1 + *data++ % 3;
   for (std::size_t i = 0; i < count; ++i) request.patterns.push_back(pattern_from(data, end));
   std::string text;

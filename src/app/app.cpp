@@ -67,8 +67,7 @@ App::App(std::optional<std::string> path) {
     return;
   }
   const fs::path p = text::path_from_text(*path);
-  std::error_code ec;
-  const fs::file_status st = fs::status(p, ec);
+  const fs::file_status st = text::path_status(p);
   if (fs::is_directory(st)) {
     tree.emplace(p);
     status = message(MSG_FOLDER_OPENED, text::to_valid_utf8(*path));
@@ -106,10 +105,15 @@ void App::open_file(const fs::path& path) {
   if (tree) status = tree->display_path(path);
 }
 
-void App::save_active() {
+void App::save_active(bool armed) {
   buffer::Buffer* b = active_buffer();
   if (!b) {
     status = MSG_NO_FILE;
+    return;
+  }
+  if (!armed && b->path && buffer::changed_on_disk(b->disk_stamp, *b->path)) {
+    save_armed = true;
+    status = MSG_CHANGED_OUTSIDE;
     return;
   }
   const std::string name = b->display_name();

@@ -51,6 +51,8 @@ inline constexpr std::string_view MSG_TOO_LARGE = "Arquivo grande demais para ab
 inline constexpr std::string_view MSG_NO_FILE = "Nenhum arquivo aberto";
 inline constexpr std::string_view MSG_SAVE_ERROR = "Erro ao salvar: ";
 inline constexpr std::string_view MSG_SAVED = "Salvo: ";
+inline constexpr std::string_view MSG_CHANGED_OUTSIDE =
+    "O arquivo foi alterado fora do editor — Ctrl+S de novo para sobrescrever";
 inline constexpr std::string_view MSG_CLOSE_MODIFIED =
     "Arquivo modificado: salve (Ctrl+S) antes de fechar";
 inline constexpr std::string_view MSG_CLOSED = "Fechado: ";
@@ -59,9 +61,11 @@ inline constexpr std::string_view MSG_UNSAVED_ON_QUIT =
 inline constexpr std::string_view MSG_NOT_FOUND = "Nenhuma ocorrência encontrada";
 inline constexpr std::string_view MSG_UNDO = "Desfazer";
 inline constexpr std::string_view MSG_REDO = "Refazer";
-// An edit (or any command) that could not get the memory it needed; the
-// state is as it was before the key.
+// An edit that could not get the memory it needed, even with the undo
+// history given up; the text is as it was before the key.
 inline constexpr std::string_view MSG_OUT_OF_MEMORY = "Memória insuficiente: edição recusada";
+// Any other command that ran out of memory.
+inline constexpr std::string_view MSG_MEMORY_SHORT = "Memória insuficiente";
 
 struct App {
   std::vector<buffer::Buffer> tabs;   // tab-bar order; new tabs go last
@@ -73,6 +77,7 @@ struct App {
   bool show_explorer = true;
   bool should_quit = false;
   bool quit_armed = false;            // lives for exactly one key press
+  bool save_armed = false;            // likewise, for overwriting a file changed outside
   std::size_t page_height = 1;        // rows of the editor view, written by the drawing
 
   // `path` is the command-line argument as typed: a folder becomes the
@@ -84,7 +89,10 @@ struct App {
   // or loads it into a new tab: only a regular file of valid UTF-8 and at
   // most MAX_FILE_SIZE bytes.
   void open_file(const std::filesystem::path& path);
-  void save_active();
+  // Saves the active tab; a file changed on disk since it was read or last
+  // saved is not overwritten unless `armed` (`save_armed` as it was when the
+  // key arrived): the first call arms the guard instead.
+  void save_active(bool armed = false);
   // Refuses a modified tab.
   void close_active();
   // Quits unless a tab is modified; then the first call arms the guard and

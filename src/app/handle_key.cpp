@@ -18,7 +18,7 @@ std::vector<std::filesystem::path> quick_open_results(const App& app, const std:
 void open_quick_open(App& app) { app.popup.state = Popup::QuickOpen{}; }
 
 // Returns false when the key is not a shortcut, so it falls through to the pane.
-bool handle_shortcut(App& app, const KeyPress& k, bool was_armed) {
+bool handle_shortcut(App& app, const KeyPress& k, bool was_armed, bool save_was_armed) {
   switch (k.code.key) {
     case Key::PageDown:
       app.next_tab();
@@ -52,7 +52,7 @@ bool handle_shortcut(App& app, const KeyPress& k, bool was_armed) {
       app.request_quit(was_armed);
       return true;
     case U's':
-      app.save_active();
+      app.save_active(save_was_armed);
       return true;
     case U'w':
       app.close_active();
@@ -261,12 +261,14 @@ std::string first_line(std::string_view t) {
 
 void handle_key(App& app, const KeyPress& key) {
   const bool was_armed = app.quit_armed;
+  const bool save_was_armed = app.save_armed;
   app.quit_armed = false;
+  app.save_armed = false;
 
   if (app.popup.as_find()) return handle_find_bar(app, key);
   if (app.popup.as_quick_open()) return handle_quick_open(app, key);
 
-  if (key.mods.ctrl && handle_shortcut(app, key, was_armed)) return;
+  if (key.mods.ctrl && handle_shortcut(app, key, was_armed, save_was_armed)) return;
 
   if (app.focus == Focus::Editor)
     handle_editor(app, key);
@@ -276,6 +278,7 @@ void handle_key(App& app, const KeyPress& key) {
 
 void handle_paste(App& app, std::string_view pasted) {
   app.quit_armed = false;
+  app.save_armed = false;
   if (auto* bar = app.popup.as_find()) {
     const std::string line = first_line(pasted);
     if (line.empty()) return;

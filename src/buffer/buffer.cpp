@@ -46,9 +46,13 @@ std::size_t step_clamped(std::size_t v, std::ptrdiff_t d, std::size_t max) {
 Buffer::Buffer() = default;
 
 std::expected<Buffer, ReadError> Buffer::open(const std::filesystem::path& path) {
+  // Taken before the read: a change while it runs then counts as a change.
+  auto stamp = file_stamp(path);
   auto data = read_text_file(path);
   if (!data) return std::unexpected(std::move(data.error()));
-  return from_text(*data, path);
+  Buffer b = from_text(*data, path);
+  b.disk_stamp = stamp;
+  return b;
 }
 
 Buffer Buffer::from_text(std::string_view text, std::optional<std::filesystem::path> path) {
@@ -60,9 +64,20 @@ Buffer Buffer::from_text(std::string_view text, std::optional<std::filesystem::p
 
 std::expected<void, std::string> Buffer::save() {
   if (!path) return std::unexpected(std::string("arquivo sem caminho"));
-  auto written = write_file_atomically(*path, lines_.joined());
+  // The text is worth more than its history: without memory for the
+  // writing, older steps give way first.
+  std::expected<void, std::string> written;
+  for (;;) {
+    try {
+      written = write_file_atomically(*path, lines_.joined());
+      break;
+    } catch (const std::bad_alloc&) {
+      if (!give_way_for_memory()) return std::unexpected(std::string("memória insuficiente"));
+    }
+  }
   if (!written) return written;
   saved_state_ = state_;
+  disk_stamp = file_stamp(*path);
   return {};
 }
 
@@ -113,31 +128,38 @@ template <class F>
 bool Buffer::edit(bool typed, F&& change) {
   // Callers may have placed the cursor anywhere; keep edits inside the text.
   clamp_cursor();
-  const bool records = !(typed && typing_run);
-  try {
-    if (!records) {
-      change();
-    } else {
-      Snapshot before = capture();
-      change();
-      try {
-        record(std::move(before), typed);
-      } catch (const std::bad_alloc&) {
-        // The edit is done but cannot be undone: take it back. `before`
-        // still holds the whole earlier state (moving it cannot fail).
-        mark_dirty(lines_.first_difference(before.lines));
-        lines_ = std::move(before.lines);
-        cursor_row = before.cursor_row;
-        cursor_col = before.cursor_col;
-        throw;
+  for (;;) {
+    const bool records = !(typed && typing_run);
+    try {
+      if (!records) {
+        change();
+      } else {
+        Snapshot before = capture();
+        change();
+        try {
+          record(std::move(before), typed);
+        } catch (const std::bad_alloc&) {
+          // The edit is done but cannot be undone: take it back. `before`
+          // still holds the whole earlier state (moving it cannot fail).
+          mark_dirty(lines_.first_difference(before.lines));
+          lines_ = std::move(before.lines);
+          cursor_row = before.cursor_row;
+          cursor_col = before.cursor_col;
+          throw;
+        }
       }
+      break;
+    } catch (const std::bad_alloc&) {
+      // Nothing changed. The history is the memory that can be spared:
+      // older steps give way and the edit is tried again; with none left,
+      // it is refused.
+      if (!give_way_for_memory()) return false;
     }
-  } catch (const std::bad_alloc&) {
-    return false;
   }
   // Every edit is a new state, even one that changes nothing.
   state_ = next_state_++;
   ++version_;
+  measure_newest();
   keep_within_budget();
   return true;
 }
@@ -270,30 +292,37 @@ void Buffer::record(Snapshot&& s, bool typed) {
     undo_stack_.reserve(UNDO_LIMIT + 1);
     redo_stack_.reserve(UNDO_LIMIT + 1);
   }
-  // `s` is the current text as it was before this edit, so the step that
-  // was newest now costs what it holds beyond `s`.
-  if (!undo_stack_.empty()) undo_bytes_ += step_bytes(undo_stack_.back(), s.lines);
+  // `s` is the current text as it was before this edit, against which the
+  // step that was newest was last measured.
+  if (!undo_stack_.empty()) undo_stack_.back().held_bytes = undo_newest_bytes_;
+  undo_bytes_ += undo_newest_bytes_;
+  undo_newest_bytes_ = 0;
   undo_stack_.push_back(std::move(s));  // room was made above: cannot fail
   if (undo_stack_.size() > UNDO_LIMIT) {
-    undo_bytes_ -= step_bytes(undo_stack_.front(), undo_stack_[1].lines);
-    undo_stack_.erase(undo_stack_.begin());
+    undo_bytes_ -= undo_stack_[0].held_bytes;
+    undo_stack_.pop_front();
   }
   redo_stack_.clear();
   redo_bytes_ = 0;
+  redo_newest_bytes_ = 0;
   typing_run = typed;
+}
+
+void Buffer::measure_newest() noexcept {
+  undo_newest_bytes_ = undo_stack_.empty() ? 0 : step_bytes(undo_stack_.back(), lines_);
+  redo_newest_bytes_ = redo_stack_.empty() ? 0 : step_bytes(redo_stack_.back(), lines_);
 }
 
 void Buffer::push_snapshot(bool typed) {
   if (typed && typing_run) return;
   record(capture(), typed);
+  measure_newest();
   keep_within_budget();
 }
 
 std::size_t Buffer::history_bytes() const noexcept {
-  std::size_t bytes = undo_bytes_ + redo_bytes_ + (undo_stack_.capacity() + redo_stack_.capacity()) * sizeof(Snapshot);
-  if (!undo_stack_.empty()) bytes += step_bytes(undo_stack_.back(), lines_);
-  if (!redo_stack_.empty()) bytes += step_bytes(redo_stack_.back(), lines_);
-  return bytes;
+  return undo_bytes_ + redo_bytes_ + undo_newest_bytes_ + redo_newest_bytes_ +
+         (undo_stack_.capacity() + redo_stack_.capacity()) * sizeof(std::optional<Snapshot>);
 }
 
 void Buffer::set_history_budget(std::size_t bytes) {
@@ -301,24 +330,39 @@ void Buffer::set_history_budget(std::size_t bytes) {
   keep_within_budget();
 }
 
+void Buffer::drop_oldest_step() noexcept {
+  if (undo_stack_.size() > 1) {
+    undo_bytes_ -= undo_stack_[0].held_bytes;
+  } else {
+    undo_newest_bytes_ = 0;
+    // A typing run whose step is gone records a new one with its next character.
+    typing_run = false;
+  }
+  undo_stack_.pop_front();
+}
+
+void Buffer::drop_farthest_redo_step() noexcept {
+  if (redo_stack_.size() > 1) redo_bytes_ -= redo_stack_[0].held_bytes;
+  else redo_newest_bytes_ = 0;
+  redo_stack_.pop_front();
+}
+
 void Buffer::keep_within_budget() noexcept {
-  std::size_t total = history_bytes();
-  while (total > history_budget_ && !undo_stack_.empty()) {
-    // The oldest step gives way first; the newest is measured against the text.
-    const std::size_t oldest = undo_stack_.size() > 1 ? step_bytes(undo_stack_[0], undo_stack_[1].lines)
-                                                      : step_bytes(undo_stack_[0], lines_);
-    if (undo_stack_.size() > 1) undo_bytes_ -= oldest;
-    total -= oldest;
-    undo_stack_.erase(undo_stack_.begin());
+  // The oldest steps give way first, then the redo steps farthest from the text.
+  while (history_bytes() > history_budget_ && !undo_stack_.empty()) drop_oldest_step();
+  while (history_bytes() > history_budget_ && !redo_stack_.empty()) drop_farthest_redo_step();
+}
+
+bool Buffer::give_way_for_memory() noexcept {
+  if (undo_stack_.empty() && redo_stack_.empty()) return false;
+  // Half at a time: a few tries free most of it, without emptying the
+  // history for an edit that needed little.
+  if (!undo_stack_.empty()) {
+    for (std::size_t n = (undo_stack_.size() + 1) / 2; n > 0; --n) drop_oldest_step();
+  } else {
+    for (std::size_t n = (redo_stack_.size() + 1) / 2; n > 0; --n) drop_farthest_redo_step();
   }
-  while (total > history_budget_ && !redo_stack_.empty()) {
-    // Then the redo step farthest from the text.
-    const std::size_t farthest = redo_stack_.size() > 1 ? step_bytes(redo_stack_[0], redo_stack_[1].lines)
-                                                        : step_bytes(redo_stack_[0], lines_);
-    if (redo_stack_.size() > 1) redo_bytes_ -= farthest;
-    total -= farthest;
-    redo_stack_.erase(redo_stack_.begin());
-  }
+  return true;
 }
 
 void Buffer::restore(Snapshot&& s) noexcept {
@@ -334,27 +378,30 @@ void Buffer::restore(Snapshot&& s) noexcept {
 // copying it: the same as a copy, since shared chunks are never changed.
 bool Buffer::undo() {
   if (undo_stack_.empty()) return false;
-  Snapshot s = std::move(undo_stack_.back());
-  undo_stack_.pop_back();
-  // The step below the one taken becomes the newest: measured live from now on.
-  if (!undo_stack_.empty()) undo_bytes_ -= step_bytes(undo_stack_.back(), s.lines);
-  if (!redo_stack_.empty()) redo_bytes_ += step_bytes(redo_stack_.back(), lines_);
+  Snapshot s = undo_stack_.take_back();
+  // The step below the one taken becomes the newest, the newest redo step
+  // one of the others.
+  if (!undo_stack_.empty()) undo_bytes_ -= undo_stack_.back().held_bytes;
+  if (!redo_stack_.empty()) redo_stack_.back().held_bytes = redo_newest_bytes_;
+  redo_bytes_ += redo_newest_bytes_;
   mark_dirty(lines_.first_difference(s.lines));
   redo_stack_.push_back(Snapshot{std::move(lines_), cursor_row, cursor_col, state_});  // room is kept
   restore(std::move(s));
+  measure_newest();
   keep_within_budget();
   return true;
 }
 
 bool Buffer::redo() {
   if (redo_stack_.empty()) return false;
-  Snapshot s = std::move(redo_stack_.back());
-  redo_stack_.pop_back();
-  if (!redo_stack_.empty()) redo_bytes_ -= step_bytes(redo_stack_.back(), s.lines);
-  if (!undo_stack_.empty()) undo_bytes_ += step_bytes(undo_stack_.back(), lines_);
+  Snapshot s = redo_stack_.take_back();
+  if (!redo_stack_.empty()) redo_bytes_ -= redo_stack_.back().held_bytes;
+  if (!undo_stack_.empty()) undo_stack_.back().held_bytes = undo_newest_bytes_;
+  undo_bytes_ += undo_newest_bytes_;
   mark_dirty(lines_.first_difference(s.lines));
   undo_stack_.push_back(Snapshot{std::move(lines_), cursor_row, cursor_col, state_});  // room is kept
   restore(std::move(s));
+  measure_newest();
   keep_within_budget();
   return true;
 }

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "buffer/file_read.hpp"
+#include "buffer/file_stamp.hpp"
 #include "buffer/lines.hpp"
 
 namespace buffer {
@@ -38,6 +39,50 @@ struct Snapshot {
   std::size_t cursor_row = 0;
   std::size_t cursor_col = 0;
   std::uint64_t state = 0;
+  // The heap bytes it holds beyond its neighbour on the way to the current
+  // text, once that neighbour is another snapshot (the history's own count).
+  std::size_t held_bytes = 0;
+};
+
+// Snapshots oldest first in a fixed number of slots: both ends in O(1),
+// and no allocation once reserved, so that undo and redo cannot fail.
+class SnapshotRing {
+ public:
+  // Only while empty.
+  void reserve(std::size_t n) { slots_.resize(n); }
+  std::size_t capacity() const { return slots_.size(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Snapshot& operator[](std::size_t i) { return *slots_[(head_ + i) % slots_.size()]; }
+  const Snapshot& operator[](std::size_t i) const { return *slots_[(head_ + i) % slots_.size()]; }
+  Snapshot& back() { return (*this)[size_ - 1]; }
+  const Snapshot& back() const { return (*this)[size_ - 1]; }
+  // Requires size() < capacity().
+  void push_back(Snapshot&& s) noexcept {
+    slots_[(head_ + size_) % slots_.size()].emplace(std::move(s));
+    ++size_;
+  }
+  Snapshot take_back() noexcept {
+    auto& slot = slots_[(head_ + size_ - 1) % slots_.size()];
+    Snapshot s = std::move(*slot);
+    slot.reset();
+    --size_;
+    return s;
+  }
+  void pop_front() noexcept {
+    slots_[head_].reset();
+    head_ = (head_ + 1) % slots_.size();
+    --size_;
+  }
+  void clear() noexcept {
+    while (size_ > 0) pop_front();
+    head_ = 0;
+  }
+
+ private:
+  std::vector<std::optional<Snapshot>> slots_;
+  std::size_t head_ = 0;
+  std::size_t size_ = 0;
 };
 
 class Buffer {
@@ -58,7 +103,8 @@ class Buffer {
   // Writes the lines joined by "\n" plus a final "\n" to `path`, crash-safely
   // (see file_write.hpp). Fails with "arquivo sem caminho" without a path.
   // On success the current state becomes the saved one; on failure nothing
-  // changes. The history is never touched.
+  // changes. The history is touched only when memory runs short (older
+  // steps give way; "memória insuficiente" when that is not enough).
   std::expected<void, std::string> save();
 
   // The text `save` writes.
@@ -91,9 +137,10 @@ class Buffer {
   // Editing. Each records an undo step first (typed characters in a row
   // share one) and makes the buffer modified, even when the text does not
   // change (Backspace at the very start, Delete at the very end).
-  // Each returns false when the memory for the edit could not be had: then
-  // the edit is refused whole and the buffer (text, cursor, history) is as
-  // it was.
+  // Without memory for an edit, older steps of the history give way and the
+  // edit is tried again; each returns false when even an empty history
+  // leaves too little: then the edit is refused whole and the text and
+  // cursor are as they were.
   bool insert_char(char32_t c);
   // Each character of `t` as `insert_char`, then ends the typing run; all
   // or nothing. `t` must hold no line break.
@@ -150,6 +197,10 @@ class Buffer {
   std::size_t scroll_row = 0;
   std::size_t scroll_col = 0;
   bool typing_run = false;
+  // The file as it was when last read or written; none for a text that
+  // never came from the disk. Saving over a file that no longer matches it
+  // asks first (see `changed_on_disk`).
+  std::optional<FileStamp> disk_stamp;
 
  private:
   Snapshot capture() const;
@@ -166,17 +217,27 @@ class Buffer {
   static std::size_t step_bytes(const Snapshot& s, const Lines& toward) noexcept { return s.lines.bytes_not_in(toward); }
   // Drops the oldest steps (then the farthest redo steps) while over the budget.
   void keep_within_budget() noexcept;
+  void drop_oldest_step() noexcept;
+  void drop_farthest_redo_step() noexcept;
+  // Out of memory: drops the older half of the steps (redo steps when no
+  // undo step is left); false when the history was already empty.
+  bool give_way_for_memory() noexcept;
 
   Lines lines_;
   // Oldest first (the front is dropped at the limit). Both have room for
   // UNDO_LIMIT + 1 entries once anything is recorded, so that undo and redo
   // never allocate.
-  std::vector<Snapshot> undo_stack_;
-  std::vector<Snapshot> redo_stack_;  // most recent last
+  SnapshotRing undo_stack_;
+  SnapshotRing redo_stack_;  // most recent last
   // Sums of step_bytes of every entry but the newest of each stack (whose
-  // neighbour is the current text, which edits change in place).
+  // neighbour is the current text, which edits change in place)...
   std::size_t undo_bytes_ = 0;
   std::size_t redo_bytes_ = 0;
+  // ...and the newest entries' own, measured against the text after every
+  // change of it, so that a typed character measures once.
+  std::size_t undo_newest_bytes_ = 0;
+  std::size_t redo_newest_bytes_ = 0;
+  void measure_newest() noexcept;
   std::size_t history_budget_ = HISTORY_BUDGET;
   std::uint64_t state_ = 0;
   std::uint64_t saved_state_ = 0;

@@ -9,13 +9,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "text/errno_text.hpp"
 #include "text/utf8.hpp"
 
 namespace buffer {
 namespace {
 
 std::unexpected<ReadError> system_error(int err) {
-  return std::unexpected(ReadError{ReadError::Kind::System, std::strerror(err)});
+  return std::unexpected(ReadError{ReadError::Kind::System, text::errno_text(err)});
 }
 
 std::unexpected<ReadError> error(ReadError::Kind kind, std::string_view text) {

@@ -1,6 +1,7 @@
 #include "buffer/file_write.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -8,17 +9,22 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "buffer/file_read.hpp"
+#include "text/errno_text.hpp"
+
 namespace buffer {
 namespace {
 
 std::unexpected<std::string> os_error(int err) {
-  return std::unexpected(std::string(std::strerror(err)));
+  return std::unexpected(text::errno_text(err));
 }
 
 // Follows a chain of symbolic links to the path a write would land on; a
@@ -48,22 +54,122 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
-// Last resort: overwrite the file itself. Truncating only after the new
-// bytes are written keeps as much of the old file as possible for as long
-// as possible.
+int write_all_at(int fd, std::string_view bytes, off_t at) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    at += n;
+  }
+  return 0;
+}
+
+// Past the file-size limit (ulimit -f) a write would raise SIGXFSZ, which
+// ends a program that does not ignore it, after writing up to the limit.
+bool over_size_limit(std::size_t size) {
+  rlimit limit;
+  return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur;
+}
+
+// The first `size` bytes of the file, to put back if the write fails; nullopt
+// when they are too many to hold (the write then goes ahead without them).
+std::expected<std::optional<std::string>, int> read_old_bytes(int fd, std::size_t size) {
+  std::string old;
+  try {
+    old.resize(size);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, old.data() + got, size - got, static_cast<off_t>(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(errno);
+    }
+    if (n == 0) break;  // cut short meanwhile: what is there is what was there
+    got += static_cast<std::size_t>(n);
+  }
+  old.resize(got);
+  return std::optional<std::string>(std::move(old));
+}
+
+// Makes room for `size` bytes before any byte changes, so that a full disk
+// or a quota fails here. The file may grow to that size (with zeros).
+int reserve(int fd, std::size_t size) {
+  int err;
+  do err = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+  while (err == EINTR);
+  return err;
+}
+
+// Puts the file behind `fd` back as `old` described it: its bytes (when
+// `rewrite`, from `bytes`), its size and its times, and flushes that.
+bool put_back(int fd, const struct stat& old, const std::string* bytes, bool rewrite) {
+  if (rewrite && (bytes == nullptr || write_all_at(fd, *bytes, 0) != 0)) return false;
+  if (::ftruncate(fd, old.st_size) != 0 || ::fsync(fd) != 0) return false;
+  // So that the file does not look changed by someone else; only its owner
+  // may set the times, and nothing depends on it.
+  const timespec times[2] = {old.st_atim, old.st_mtim};
+  (void)::futimens(fd, times);
+  return true;
+}
+
+// Where a rename cannot be used: the file itself is overwritten, with the
+// old bytes kept in memory until the new ones are on disk.
 std::expected<void, std::string> write_in_place(const std::filesystem::path& path,
                                                 std::string_view bytes) {
-  // Not waiting for a pipe's reader: saving must not hang the program.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  // Not waiting for a pipe's reader: saving must not hang the program. A file
+  // we may write but not read is overwritten without a copy to put back.
+  bool readable = true;
+  int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) {
+    readable = false;
+    fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  }
   if (fd < 0) return os_error(errno);
-  int err = write_all(fd, bytes);
   struct stat st;
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (err == 0 && regular && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) err = errno;
-  if (err == 0 && regular && ::fsync(fd) != 0) err = errno;
+  std::optional<std::string> old;
+  int err = ::fstat(fd, &st) != 0 ? errno : 0;
+  if (err == 0 && !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::unexpected(std::string(NOT_REGULAR_TEXT));
+  }
+  if (err == 0 && readable) {
+    auto read = read_old_bytes(fd, static_cast<std::size_t>(st.st_size));
+    if (read) old = std::move(*read);
+    else err = read.error();
+  }
+  // A second descriptor to put the old bytes back through if closing the
+  // first one reports an error.
+  const int keep = err == 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+  if (err == 0 && keep < 0) err = errno;
+  if (err != 0) {
+    ::close(fd);
+    return os_error(err);
+  }
+
+  const auto new_size = static_cast<off_t>(bytes.size());
+  bool rewritten = false;
+  if (new_size > st.st_size) err = reserve(fd, bytes.size());
+  if (err == 0) {
+    rewritten = true;
+    err = write_all_at(fd, bytes, 0);
+  }
+  if (err == 0 && new_size < st.st_size && ::ftruncate(fd, new_size) != 0) err = errno;
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) return os_error(err);
-  return {};
+  if (err == 0) {
+    ::close(keep);
+    return {};
+  }
+  const bool restored = put_back(keep, st, old ? &*old : nullptr, rewritten);
+  ::close(keep);
+  if (!restored) return std::unexpected(text::errno_text(err) + " — " + std::string(NOT_RESTORED_TEXT));
+  return os_error(err);
 }
 
 struct Temporary {
@@ -71,17 +177,31 @@ struct Temporary {
   std::string path;
 };
 
-// A new file beside the target, created with the default mode (0666 less the
-// umask), which is what a brand-new target should get.
-std::expected<Temporary, int> create_temporary(const std::filesystem::path& dir,
-                                               const std::string& name) {
+// "." + name + ".tessary-PID-RANDOM", with the name cut (on a character
+// boundary) so that the whole stays within the folder's limit on names.
+std::string temporary_name(const std::filesystem::path& dir, const std::string& name, unsigned random) {
+  long limit = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+  if (limit <= 0 || limit > NAME_MAX) limit = NAME_MAX;
+  const std::string suffix = ".tessary-" + std::to_string(::getpid()) + "-" + std::to_string(random);
+  std::size_t keep = std::min(name.size(), static_cast<std::size_t>(limit) - 1 - suffix.size());
+  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  std::string out = ".";
+  out.append(name, 0, keep);
+  out += suffix;
+  return out;
+}
+
+// A new file beside the target. One that will replace an existing file is
+// its owner's alone until it is given that file's mode; a brand-new target
+// gets what any new file gets (0666 less the umask, or the folder's default
+// access list).
+std::expected<Temporary, int> create_temporary(const std::filesystem::path& dir, const std::string& name,
+                                               bool replaces) {
   static std::atomic<unsigned> counter{0};
   std::random_device seed;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string temp = (dir / ("." + name + ".tessary-" + std::to_string(::getpid()) + "-" +
-                                     std::to_string(seed() ^ ++counter)))
-                                 .string();
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const std::string temp = (dir / temporary_name(dir, name, seed() ^ ++counter)).string();
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaces ? 0600 : 0666);
     if (fd >= 0) return Temporary{fd, temp};
     if (errno != EEXIST) return std::unexpected(errno);
   }
@@ -178,6 +298,7 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
   auto resolved = resolve_links(path);
   if (!resolved) return std::unexpected(resolved.error());
   const std::filesystem::path& target = *resolved;
+  if (over_size_limit(bytes.size())) return os_error(EFBIG);
 
   struct stat st;
   std::optional<struct stat> existing;
@@ -186,6 +307,9 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
   } else if (errno != ENOENT) {
     return os_error(errno);
   }
+  // A device or pipe would swallow the text while the save says it is
+  // saved; a folder cannot be replaced by a file.
+  if (existing && !S_ISREG(existing->st_mode)) return std::unexpected(std::string(NOT_REGULAR_TEXT));
   if (existing) {
     // The file itself must be writable, as it would be for an in-place
     // write: a rename only asks for a writable folder, which would let a
@@ -195,16 +319,14 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
     if (probe < 0) return os_error(errno);
     ::close(probe);
   }
-  // A rename would split hard links apart and cannot replace a device or pipe.
-  if (existing && (!S_ISREG(existing->st_mode) || existing->st_nlink > 1)) {
-    return write_in_place(target, bytes);
-  }
+  // A rename would split hard links apart.
+  if (existing && existing->st_nlink > 1) return write_in_place(target, bytes);
 
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-  auto created = create_temporary(dir, target.filename().string());
+  auto created = create_temporary(dir, target.filename().string(), existing.has_value());
   if (!created) {
     // A folder we may not create files in: the file itself may still be writable.
-    if (created.error() == EACCES || created.error() == EPERM) return write_in_place(target, bytes);
+    if (existing && (created.error() == EACCES || created.error() == EPERM)) return write_in_place(target, bytes);
     return os_error(created.error());
   }
   const auto& [fd, temp] = *created;
@@ -223,8 +345,10 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
   }
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     // E.g. a sticky folder where the target belongs to someone else.
+    err = errno;
     ::unlink(temp.c_str());
-    return write_in_place(target, bytes);
+    if (existing) return write_in_place(target, bytes);
+    return os_error(err);
   }
   // Make the rename itself durable; failing here does not undo a good write.
   const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -20,9 +20,8 @@ add_custom_command(
   COMMENT "Embedding highlighter grammars and theme"
   VERBATIM)
 
-add_library(tessary_highlight_data STATIC
-  ${_hl_dir}/builtin_data.cpp
-  ${_hl_dir}/grammar_set.cpp
-  ${_hl_generated})
+file(STRINGS ${_hl_dir}/sources.txt _hl_data_sources REGEX "^data ")
+list(TRANSFORM _hl_data_sources REPLACE "^data (.*)$" "${_hl_dir}/\\1")
+add_library(tessary_highlight_data STATIC ${_hl_data_sources} ${_hl_generated})
 target_include_directories(tessary_highlight_data PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(tessary_highlight_data PUBLIC ZLIB::ZLIB)

@@ -140,24 +140,44 @@ HighlightedLine Highlighter::highlight_line(const LineState& state, std::string_
   return engine_->line(state, line, through);
 }
 
-HighlightedLine Highlighter::highlight_line(const LineState& state, std::string_view line, std::size_t through,
-                                            const ResumePoint* from, std::vector<ResumePoint>& points,
-                                            std::vector<FarSearch>* far_searches, std::uint64_t text_id) const {
-  std::lock_guard lock(engine_->registry.mutex());
-  ResumeLog log{&points};
-  log.far_searches = far_searches;
-  log.text_id = text_id;
-  return engine_->line(state, line, through, from, log);
+struct LongLineResume::Points {
+  std::vector<ResumePoint> points;
+  std::vector<FarSearch> far_searches;
+};
+
+LongLineResume::LongLineResume() = default;
+LongLineResume::~LongLineResume() = default;
+LongLineResume::LongLineResume(LongLineResume&&) noexcept = default;
+LongLineResume& LongLineResume::operator=(LongLineResume&&) noexcept = default;
+
+void LongLineResume::clear() {
+  if (!points_) return;
+  points_->points.clear();
+  points_->far_searches.clear();
 }
 
-std::size_t Highlighter::far_searches_holding(const LineState& state, std::string_view line, std::size_t through,
-                                              std::uint64_t text_id, std::span<FarSearch> far_searches,
-                                              const LineEdit& edit) const {
+HighlightedLine Highlighter::highlight_line(const LineState& state, std::string_view line, std::size_t through,
+                                            std::string_view old_line, LongLineResume& resume) const {
   std::lock_guard lock(engine_->registry.mutex());
-  Grammar* g = engine_->grammar(state.grammar_);
-  SearchText text{line, text_id};
+  if (!resume.points_) resume.points_ = std::make_unique<LongLineResume::Points>();
+  LongLineResume::Points& kept = *resume.points_;
+  // The same id for the checks and the tokenizing after them: the scanners
+  // keep what the checks learned of the text.
+  SearchText text{line, SearchText::fresh_id()};
   if (through < line.size()) text.range = through;
-  return g ? highlight::far_searches_holding(*g, text, far_searches, edit) : 0;
+  Grammar* g = engine_->grammar(state.grammar_);
+  const std::size_t holding =
+      g && !kept.points.empty() ? points_holding(*g, kept.points, kept.far_searches, old_line, text) : 0;
+  std::optional<ResumePoint> from;
+  if (holding > 0) from = kept.points[holding - 1];
+  kept.points.resize(holding);
+  kept.far_searches.resize(from ? from->far_before : 0);
+  ResumeLog log{&kept.points};
+  log.far_searches = &kept.far_searches;
+  log.text_id = text.id;
+  HighlightedLine out = engine_->line(state, line, through, from ? &*from : nullptr, log);
+  out.resumed_at = from ? from->done : 0;
+  return out;
 }
 
 namespace {

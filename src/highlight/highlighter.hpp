@@ -35,9 +35,6 @@ struct StyledRun {
 };
 
 class StateFrame;
-struct ResumePoint;
-struct FarSearch;
-struct LineEdit;
 
 // The parsing state between two lines: immutable, cheap to copy (a shared
 // pointer), and equal for two lines exactly when the next line would
@@ -59,6 +56,24 @@ struct HighlightedLine {
   std::optional<std::vector<StyledRun>> runs;  // nullopt: highlighting failed on this line
   LineState next;                              // unchanged after a failed line
   bool complete = true;                        // false: runs cover a prefix, `next` is unset
+  std::size_t resumed_at = 0;                  // runs start here (a long line taken up again)
+};
+
+// What tokenizing a long line leaves for taking it up again inside the line
+// after an edit, or when more of it is drawn (see Highlighter::highlight_line).
+class LongLineResume {
+ public:
+  LongLineResume();
+  ~LongLineResume();
+  LongLineResume(LongLineResume&&) noexcept;
+  LongLineResume& operator=(LongLineResume&&) noexcept;
+  // Forgets it all: for a line tokenized from another state, it holds for no text.
+  void clear();
+
+ private:
+  friend class Highlighter;
+  struct Points;
+  std::unique_ptr<Points> points_;
 };
 
 class Highlighter {
@@ -86,23 +101,13 @@ class Highlighter {
   // than needed for them (what a long line shows of itself); the result is
   // not `complete` when it stopped before the line's end.
   HighlightedLine highlight_line(const LineState& state, std::string_view line, std::size_t through) const;
-  // The same for a long line drawn again and again: taken up at `from` (a
-  // point an earlier call from the same state recorded, on a text of the
-  // line whose bytes before from->read_end are these ones; null: at the
-  // start), giving runs from from->done on, and recording points into
-  // `points` as it goes (see tokenizer.hpp).
-  // Far searches (tokenizer.hpp) go to `far_searches` when given, from
-  // from->far_before on.
-  // `text_id`, when not 0, is the line's id for searches (see ResumeLog).
+  // The same for a long line drawn again and again and edited between:
+  // taken up at the last point in `resume` that still holds for `line`,
+  // `resume` being what the call before left on `old_line` from the same
+  // state (or empty), and leaving its own there. Runs start at `resumed_at`;
+  // those before it are the call before's.
   HighlightedLine highlight_line(const LineState& state, std::string_view line, std::size_t through,
-                                 const ResumePoint* from, std::vector<ResumePoint>& points,
-                                 std::vector<FarSearch>* far_searches = nullptr, std::uint64_t text_id = 0) const;
-  // How many of `far_searches`, recorded from `state` on an older text of the line,
-  // find the same on `line` after `edit` (see far_searches_holding), searched
-  // as highlight_line will search it with `text_id` as far as `through`.
-  std::size_t far_searches_holding(const LineState& state, std::string_view line, std::size_t through,
-                                   std::uint64_t text_id, std::span<FarSearch> far_searches,
-                                   const LineEdit& edit) const;
+                                 std::string_view old_line, LongLineResume& resume) const;
 
   // A fresh highlighter, built as highlighter() builds the process-wide one
   // (for measurements; the programs use highlighter()).

@@ -73,7 +73,7 @@ void LineCache::reset(std::size_t line_count) {
   fresh_ = false;
   blocks_.clear();
   good_ = 0;
-  hot_ = 0;
+  per_line_blocks_ = 0;
   line_count_ = line_count;
   has_last_ = false;
 }
@@ -104,7 +104,7 @@ void LineCache::invalidate(Block& block) {
   else block.hash = UNKNOWN;
 }
 
-void LineCache::cool(Block& block) {
+void LineCache::keep_ends_only(Block& block) {
   if (!block.per_line) return;
   const PerLine& p = *block.per_line;
   BlockHash h;
@@ -115,7 +115,7 @@ void LineCache::cool(Block& block) {
   }
   block.hash = known ? h.value() : UNKNOWN;
   block.per_line.reset();
-  --hot_;
+  --per_line_blocks_;
 }
 
 void LineCache::synchronise(const LineSource& lines) {
@@ -129,7 +129,7 @@ void LineCache::synchronise(const LineSource& lines) {
   // A first changed line past the end: lines were only taken off the end.
   if (dirty < n) apply_edit(dirty, delta);
   while (!blocks_.empty() && blocks_.back().first >= n) {
-    if (blocks_.back().per_line) --hot_;
+    if (blocks_.back().per_line) --per_line_blocks_;
     blocks_.pop_back();
   }
   if (!blocks_.empty() && cached_lines() > n) {
@@ -198,12 +198,12 @@ void LineCache::apply_edit(std::size_t dirty, std::ptrdiff_t delta) {
       p.packed.insert(p.packed.end(), std::make_move_iterator(q.packed.begin() + taken),
                       std::make_move_iterator(q.packed.end()));
       block.count += next.count - remove;
-      --hot_;
+      --per_line_blocks_;
       blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(b + 1));
     } else if (remove > 0) {
       // The lines removed run on into the blocks after: this one takes in
       // what is left of the last of them and is tokenized again whole.
-      cool(block);
+      keep_ends_only(block);
       block.hash = UNKNOWN;
       std::size_t end = b + 1;
       while (end < blocks_.size() && remove > 0) {
@@ -211,7 +211,7 @@ void LineCache::apply_edit(std::size_t dirty, std::ptrdiff_t delta) {
         const std::size_t taken = std::min(remove, next.count);
         remove -= taken;
         block.count += next.count - taken;
-        if (next.per_line) --hot_;
+        if (next.per_line) --per_line_blocks_;
         ++end;
       }
       blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(b + 1), blocks_.begin() + static_cast<std::ptrdiff_t>(end));
@@ -228,7 +228,7 @@ void LineCache::apply_edit(std::size_t dirty, std::ptrdiff_t delta) {
   renumber(b + 1);
 }
 
-void LineCache::heat(const LineSource& lines, Block& block) {
+void LineCache::tokenize_per_line(const LineSource& lines, Block& block) {
   auto p = std::make_unique<PerLine>();
   p->hashes.reserve(block.count);
   p->ends.reserve(block.count);
@@ -245,10 +245,10 @@ void LineCache::heat(const LineSource& lines, Block& block) {
   block.end = p->ends.back();
   block.per_line = std::move(p);
   block.used = call_;
-  ++hot_;
+  ++per_line_blocks_;
 }
 
-void LineCache::pass_through(const LineSource& lines, Block& block) {
+void LineCache::tokenize_to_end(const LineSource& lines, Block& block) {
   BlockHash h;
   LineState state = block.start;
   for (std::size_t i = 0; i < block.count; ++i) {
@@ -261,7 +261,7 @@ void LineCache::pass_through(const LineSource& lines, Block& block) {
 }
 
 // Brings block b up to date with the text, its start being right.
-void LineCache::process(const LineSource& lines, std::size_t b, bool hot) {
+void LineCache::process(const LineSource& lines, std::size_t b, bool per_line) {
   Block& block = blocks_[b];
   if (!block.per_line) {
     if (block.hash != UNKNOWN) {
@@ -269,8 +269,8 @@ void LineCache::process(const LineSource& lines, std::size_t b, bool hot) {
       for (std::size_t i = 0; i < block.count; ++i) h.add(hash_of(lines.line(block.first + i)));
       if (h.value() == block.hash) return;
     }
-    if (hot) heat(lines, block);
-    else pass_through(lines, block);
+    if (per_line) tokenize_per_line(lines, block);
+    else tokenize_to_end(lines, block);
     return;
   }
   refresh_lines(lines, block, block.count);
@@ -298,7 +298,7 @@ void LineCache::refresh_lines(const LineSource& lines, Block& block, std::size_t
   }
 }
 
-// Cuts a hot block that edits made long into blocks of the usual size;
+// Cuts a block kept line by line that edits made long into blocks of the usual size;
 // gives the number of blocks it became.
 std::size_t LineCache::split(std::size_t b) {
   Block& block = blocks_[b];
@@ -320,7 +320,7 @@ std::size_t LineCache::split(std::size_t b) {
     q->packed.assign(std::make_move_iterator(p.packed.begin() + f), std::make_move_iterator(p.packed.begin() + t));
     piece.per_line = std::move(q);
   }
-  hot_ += pieces - 1;
+  per_line_blocks_ += pieces - 1;
   blocks_[b] = std::move(made[0]);
   blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(b + 1), std::make_move_iterator(made.begin() + 1),
                  std::make_move_iterator(made.end()));
@@ -348,7 +348,7 @@ bool LineCache::grow(const LineSource& lines, Block& last, std::size_t limit) {
   return last.count > before;
 }
 
-void LineCache::append_block(const LineSource& lines, bool hot, std::size_t limit) {
+void LineCache::append_block(const LineSource& lines, bool per_line, std::size_t limit) {
   if (!blocks_.empty() && blocks_.back().per_line && grow(lines, blocks_.back(), limit)) return;
   const std::size_t n = std::min(limit, lines.line_count());
   Block block;
@@ -356,7 +356,7 @@ void LineCache::append_block(const LineSource& lines, bool hot, std::size_t limi
   block.start = blocks_.empty() ? highlighter().initial_state(extension_) : blocks_.back().end;
   // Lines are read once, each as it is tokenized: on a file of millions of
   // short lines, reading them is much of the cost.
-  std::unique_ptr<PerLine> p = hot ? std::make_unique<PerLine>() : nullptr;
+  std::unique_ptr<PerLine> p = per_line ? std::make_unique<PerLine>() : nullptr;
   BlockHash h;
   LineState state = block.start;
   std::size_t bytes = 0;
@@ -381,7 +381,7 @@ void LineCache::append_block(const LineSource& lines, bool hot, std::size_t limi
   if (p) {
     block.per_line = std::move(p);
     block.used = call_;
-    ++hot_;
+    ++per_line_blocks_;
   }
   blocks_.push_back(std::move(block));
 }
@@ -391,14 +391,14 @@ void LineCache::append_block(const LineSource& lines, bool hot, std::size_t limi
 // `stop_at_upto`, line `upto` and those after it are left as they are.
 void LineCache::extend(const LineSource& lines, std::size_t upto, std::size_t first_drawn, bool stop_at_upto) {
   [[maybe_unused]] const std::size_t tokenized_before = tokenized_;  // only glibc gives memory back
-  const std::size_t unseen_hot = std::min(limits_.hot_blocks, limits_.unseen_hot_blocks);
+  const std::size_t unseen_per_line = std::min(limits_.per_line_blocks, limits_.unseen_per_line_blocks);
   while (good_ < blocks_.size() && blocks_[good_].first < upto) {
     const std::size_t b = good_;
     if (stop_at_upto && blocks_[b].first + blocks_[b].count > upto) {
       process_until(lines, b, upto);
       break;
     }
-    process(lines, b, blocks_[b].first + blocks_[b].count > first_drawn || hot_ < unseen_hot);
+    process(lines, b, blocks_[b].first + blocks_[b].count > first_drawn || per_line_blocks_ < unseen_per_line);
     good_ = b + split(b);
     if (good_ < blocks_.size() && !(blocks_[good_].start == blocks_[good_ - 1].end)) {
       blocks_[good_].start = blocks_[good_ - 1].end;
@@ -406,7 +406,7 @@ void LineCache::extend(const LineSource& lines, std::size_t upto, std::size_t fi
     }
   }
   while (cached_lines() < upto) {
-    append_block(lines, cached_lines() + limits_.block_lines > first_drawn || hot_ < unseen_hot,
+    append_block(lines, cached_lines() + limits_.block_lines > first_drawn || per_line_blocks_ < unseen_per_line,
                  stop_at_upto ? upto : lines.line_count());
     good_ = blocks_.size();
   }
@@ -428,7 +428,7 @@ void LineCache::process_until(const LineSource& lines, std::size_t b, std::size_
     p->packed.assign(block.count, std::string());
     p->ends.back() = block.end;
     block.per_line = std::move(p);
-    ++hot_;
+    ++per_line_blocks_;
   }
   block.used = call_;
   refresh_lines(lines, block, upto - block.first);
@@ -448,7 +448,7 @@ const LineState& LineCache::state_at(std::size_t line) {
 void LineCache::fill_out(const LineSource& lines, std::size_t first, std::size_t upto) {
   for (std::size_t r = first; r < upto;) {
     Block& block = blocks_[block_of(r)];
-    if (!block.per_line) heat(lines, block);
+    if (!block.per_line) tokenize_per_line(lines, block);
     block.used = call_;
     const std::size_t to = std::min(upto, block.first + block.count);
     for (; r < to; ++r) unpack(block.per_line->packed[r - block.first], out_[r - first]);
@@ -463,55 +463,17 @@ void LineCache::partial_runs(const LineSource& lines, std::size_t line, std::siz
   scratch_.assign(text);
   scratch_.push_back('\n');
   Prefix& p = prefix_;
-  // The bytes the kept runs and points were made from that this text still has.
-  std::size_t same = 0;
-  if (!p.valid || !(p.start == start)) {
-    p.points.clear();  // made from another state: they hold for no text
-    p.far_searches.clear();
-  } else
-    same = static_cast<std::size_t>(std::mismatch(p.text.begin(), p.text.end(), scratch_.begin(), scratch_.end()).first -
-                                    p.text.begin());
-  const bool unchanged = same == scratch_.size() && same == p.text.size();
+  const bool from_other_state = !p.valid || !(p.start == start);
+  if (from_other_state) p.resume.clear();  // its points hold for no text
+  const bool unchanged = !from_other_state && p.text == scratch_;
   if (!unchanged || p.through < through) {
     // A little more than drawn, so that a view moving sideways a few columns
     // at a time does not tokenize again at every step. Little, and not in
     // proportion to where the view is: the rest is taken up again from a
     // point when it comes into view.
     const std::size_t ahead = std::min(scratch_.size(), through + 256);
-    // Points are in the order made, and each read at least as far as the one before.
-    auto usable = std::upper_bound(p.points.begin(), p.points.end(), same,
-                                   [](std::size_t s, const ResumePoint& q) { return s < q.read_end; });
-    // A point also needs what its searches found absent up to the end of
-    // the line to be absent from the new text past `same`. Points are in
-    // the order made, and each holds the facts of the one before.
-    if (usable != p.points.begin() && !std::prev(usable)->absent.empty()) {
-      const std::vector<RegexPool::Absent>& facts = std::prev(usable)->absent;
-      const auto broken = static_cast<std::size_t>(
-          std::find_if_not(facts.begin(), facts.end(),
-                           [&](const RegexPool::Absent& a) { return RegexPool::still_absent(a, scratch_, same); }) -
-          facts.begin());
-      while (usable != p.points.begin() && std::prev(usable)->absent.size() > broken) --usable;
-    }
-    // And the far searches made before it to find the same on the new text.
-    const std::uint64_t text_id = SearchText::fresh_id();
-    if (usable != p.points.begin() && std::prev(usable)->far_before > 0 && !unchanged) {
-      const std::size_t most = std::min(p.text.size(), scratch_.size()) - same;
-      const auto suffix = static_cast<std::size_t>(
-          std::mismatch(p.text.rbegin(), p.text.rbegin() + static_cast<std::ptrdiff_t>(most), scratch_.rbegin()).first -
-          p.text.rbegin());
-      const LineEdit edit{same, p.text.size() - suffix, scratch_.size() - suffix};
-      const std::size_t holding = highlighter().far_searches_holding(
-          start, scratch_, ahead, text_id, std::span(p.far_searches.data(), std::prev(usable)->far_before), edit);
-      while (usable != p.points.begin() && std::prev(usable)->far_before > holding) --usable;
-    }
-    std::optional<ResumePoint> from;
-    if (usable != p.points.begin()) from = *std::prev(usable);
-    p.points.erase(usable, p.points.end());
-    if (!from) p.points.clear();
-    p.far_searches.resize(from ? from->far_before : 0);
     ++tokenized_;
-    HighlightedLine h =
-        highlighter().highlight_line(start, scratch_, ahead, from ? &*from : nullptr, p.points, &p.far_searches, text_id);
+    HighlightedLine h = highlighter().highlight_line(start, scratch_, ahead, p.text, p.resume);
     if (!h.runs) {
       p.valid = false;
       out.reset();
@@ -519,7 +481,7 @@ void LineCache::partial_runs(const LineSource& lines, std::size_t line, std::siz
     }
     // Runs before the point stay; the one it cuts ends there, and joins the
     // first new run when they look alike, as one pass over the line would have it.
-    const std::size_t done = from ? from->done : 0;
+    const std::size_t done = h.resumed_at;
     auto keep = std::lower_bound(p.runs.begin(), p.runs.end(), done,
                                  [](const StyledRun& r, std::size_t d) { return r.end < d; });
     if (keep != p.runs.end() && keep->start < done) (keep++)->end = done;
@@ -540,26 +502,26 @@ void LineCache::partial_runs(const LineSource& lines, std::size_t line, std::siz
 }
 
 // Keeps line by line only the blocks read most recently.
-void LineCache::cool_unused() {
-  if (hot_ <= limits_.hot_blocks) return;
+void LineCache::limit_blocks_per_line() {
+  if (per_line_blocks_ <= limits_.per_line_blocks) return;
   std::vector<std::uint64_t> uses;
   for (const Block& b : blocks_)
     if (b.per_line) uses.push_back(b.used);
   // Down to three quarters of the limit, so that this runs once in a while, not per call.
-  const std::size_t keep = std::max<std::size_t>(limits_.hot_blocks * 3 / 4, 1);
+  const std::size_t keep = std::max<std::size_t>(limits_.per_line_blocks * 3 / 4, 1);
   auto cut = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() - keep);
   std::nth_element(uses.begin(), cut, uses.end());
   const std::uint64_t oldest_kept = *cut;
   // One long catch-up (a jump to the end) uses thousands of blocks in one
   // call: of those last used with the oldest kept, the first in the text
-  // cool too, away from the lines that call drew at its end.
+  // are let go too, away from the lines that call drew at its end.
   auto ties = std::count(uses.begin(), cut, oldest_kept);
   for (Block& b : blocks_) {
     if (!b.per_line || b.used > oldest_kept) continue;
     if (b.used < oldest_kept) {
-      cool(b);
+      keep_ends_only(b);
     } else if (ties > 0) {
-      cool(b);
+      keep_ends_only(b);
       --ties;
     }
   }
@@ -628,7 +590,7 @@ const std::vector<LineRuns>& LineCache::runs(const LineSource& lines, std::size_
   // Assigned in place, so the line vectors keep their storage from call to call.
   out_.resize(last - first);
   fill_out(lines, first, last);
-  cool_unused();
+  limit_blocks_per_line();
   return out_;
 }
 
@@ -663,7 +625,7 @@ const std::vector<LineRuns>& LineCache::runs(const LineSource& lines, std::size_
     fill_out(lines, first, partial);
     partial_runs(lines, partial, through, out_[partial - first]);
   }
-  cool_unused();
+  limit_blocks_per_line();
   return out_;
 }
 

@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "highlight/highlighter.hpp"
-#include "highlight/tokenizer.hpp"
 
 namespace highlight {
 
@@ -82,11 +81,11 @@ class LineCache {
     // Blocks kept line by line, those drawn last first: some 130 000 lines
     // (a file of ordinary code of a few MiB whole) at a few dozen bytes
     // each. Past that only the states at the blocks' ends are kept.
-    std::size_t hot_blocks = 2048;
+    std::size_t per_line_blocks = 2048;
     // Blocks tokenized only to reach the lines drawn (a jump to the end of
     // a large file) are kept line by line only while fewer than this many
     // are: the jump keeps the states at block ends, not every line's runs.
-    std::size_t unseen_hot_blocks = 32;
+    std::size_t unseen_per_line_blocks = 32;
   };
 
   // `lowered_ext` chooses the grammar, as Highlighter::find_grammar does.
@@ -121,12 +120,12 @@ class LineCache {
   // Lines handed to the tokenizer since construction (for tests and benchmarks).
   std::size_t tokenized_lines() const { return tokenized_; }
   // Blocks kept line by line (for tests).
-  std::size_t hot_block_count() const { return hot_; }
+  std::size_t per_line_block_count() const { return per_line_blocks_; }
   // Lines kept line by line now (for tests and benchmarks).
   std::size_t kept_lines() const;
 
  private:
-  // Per line, for the blocks kept line by line ("hot"): line i's text had
+  // Per line, for the blocks kept line by line: line i's text had
   // hash hashes[i] when it was tokenized from the state before it (the
   // block's start for i == 0, ends[i - 1] otherwise) into ends[i] and packed[i].
   struct PerLine {
@@ -135,7 +134,7 @@ class LineCache {
     std::vector<std::string> packed;
   };
   // Lines [first, first + count). Tokenizing them from `start` ends in `end`
-  // when their text is the one `hash` (or, hot, `per_line`) was made from.
+  // when their text is the one `hash` (or, kept line by line, `per_line`) was made from.
   struct Block {
     std::size_t first = 0;
     std::size_t count = 0;
@@ -158,15 +157,18 @@ class LineCache {
   const LineState& state_at(std::size_t line);
   void fill_out(const LineSource& lines, std::size_t first, std::size_t upto);
   void partial_runs(const LineSource& lines, std::size_t line, std::size_t through, LineRuns& out);
-  void append_block(const LineSource& lines, bool hot, std::size_t limit);
+  void append_block(const LineSource& lines, bool per_line, std::size_t limit);
   bool grow(const LineSource& lines, Block& last, std::size_t limit);
-  void process(const LineSource& lines, std::size_t b, bool hot);
-  void heat(const LineSource& lines, Block& block);
+  void process(const LineSource& lines, std::size_t b, bool per_line);
+  // Tokenizes the block keeping each line's end, hash and runs.
+  void tokenize_per_line(const LineSource& lines, Block& block);
   void refresh_lines(const LineSource& lines, Block& block, std::size_t count);
-  void pass_through(const LineSource& lines, Block& block);
+  // Tokenizes the block keeping only its end and hash.
+  void tokenize_to_end(const LineSource& lines, Block& block);
   std::size_t split(std::size_t b);
-  void cool(Block& block);
-  void cool_unused();
+  // Lets go of what a block keeps line by line, keeping its hash and end.
+  void keep_ends_only(Block& block);
+  void limit_blocks_per_line();
   void invalidate(Block& block);
   void renumber(std::size_t from);
   std::size_t block_of(std::size_t line) const;
@@ -187,7 +189,7 @@ class LineCache {
   std::vector<Block> blocks_;
   // Blocks [0, good_) hold for the source's text, and so does the start of blocks_[good_].
   std::size_t good_ = 0;
-  std::size_t hot_ = 0;  // blocks kept line by line
+  std::size_t per_line_blocks_ = 0;  // blocks kept line by line
   std::uint64_t call_ = 0;
 
   // The prefix of a long line tokenized last as far as a frame drew it, and
@@ -200,8 +202,7 @@ class LineCache {
     LineState start;
     std::size_t through = 0;
     std::vector<StyledRun> runs;
-    std::vector<ResumePoint> points;
-    std::vector<FarSearch> far_searches;
+    LongLineResume resume;
   };
   Prefix prefix_;
   LineState initial_;

@@ -8,7 +8,7 @@
 
 namespace highlight {
 
-StateFrame::StateFrame(Ptr parent, RuleId rule, bool is_while, int enter_pos, int anchor_pos, std::uint64_t pass,
+StateFrame::StateFrame(Ptr parent, RuleId rule, bool is_while, int enter_pos, int anchor_pos, std::uint64_t serial,
                        bool begin_captured_eol, std::shared_ptr<const std::string> end_rule,
                        ScopeStackPtr name_scopes, ScopeStackPtr content_scopes)
     : parent_(std::move(parent)),
@@ -16,7 +16,7 @@ StateFrame::StateFrame(Ptr parent, RuleId rule, bool is_while, int enter_pos, in
       depth_(parent_ ? parent_->depth_ + 1 : 1),
       enter_pos_(enter_pos),
       anchor_pos_(anchor_pos),
-      pass_(pass),
+      serial_(serial),
       begin_captured_eol_(begin_captured_eol),
       end_rule_(std::move(end_rule)),
       name_scopes_(std::move(name_scopes)),
@@ -54,25 +54,23 @@ namespace {
 
 using FramePtr = StateFrame::Ptr;
 
-struct Found {
+struct RuleMatch {
   RuleId rule = NO_RULE;
   std::vector<Capture> captures;
 };
 
-enum class Scan { Found, None, Failed };
-
-// One line's tokenization, including the nested passes over captured text.
-class Pass {
+// One line's tokenization, including the nested runs over captured text.
+class LineTokenizer {
  public:
-  Pass(Grammar& grammar, std::vector<Token>& tokens, std::uint64_t serial = SearchText::fresh_id())
+  LineTokenizer(Grammar& grammar, std::vector<Token>& tokens, std::uint64_t serial = SearchText::fresh_id())
       : grammar_(grammar), registry_(grammar.registry()), tokens_(tokens), serial_(serial) {}
 
   std::string error;
 
-  // Where the line's own pass (not those over captured text) may stop.
+  // Where the line's own run (not those over captured text) may stop.
   int stop = INT_MAX;
   bool stopped = false;
-  // Where the line's own pass keeps resume points, and the next place for one.
+  // Where the line's own run keeps resume points, and the next place for one.
   ResumeLog log;
   std::size_t next_point = 0;
   std::uint64_t line_id = 0;  // the line's own text (not a captured part of it)
@@ -84,7 +82,7 @@ class Pass {
            bool whole_line = false, int anchor_position = -1) {
     if (check_while && !check_while_conditions(text, is_first_line, line_pos, stack, anchor_position)) return false;
     const int line_length = static_cast<int>(text.bytes.size());
-    Found found;  // one per level, so its captures keep their room from token to token
+    RuleMatch found;  // one per level, so its captures keep their room from token to token
     while (true) {
       // No point stands at the line feed: the line's last token takes it in,
       // and that token lies before such a point.
@@ -95,9 +93,9 @@ class Pass {
                                           is_first_line, serial_, stack});
         next_point = last_end_ + log.every;
       }
-      Scan scan = match_rule_or_injections(text, is_first_line, line_pos, *stack, anchor_position, found);
-      if (scan == Scan::Failed) return false;
-      if (scan == Scan::None) {
+      SearchOutcome searched = match_rule_or_injections(text, is_first_line, line_pos, *stack, anchor_position, found);
+      if (searched == SearchOutcome::Failed) return false;
+      if (searched == SearchOutcome::NotFound) {
         if (whole_line && stop < line_length) {
           // No match starts before the stop (one further on is not looked for).
           produce(stack->content_scopes(), stop);
@@ -230,9 +228,9 @@ class Pass {
   }
 
   // `rule` and `end_rule` name the list searched, for a far search to be made again.
-  Scan search(CompiledScanner* scanner, const SearchText& text, int line_pos, bool allow_a, bool allow_g,
-              Found& found, RuleId rule = NO_RULE, const std::shared_ptr<const std::string>* end_rule = nullptr) {
-    if (!scanner) return Scan::Failed;
+  SearchOutcome search(CompiledScanner* scanner, const SearchText& text, int line_pos, bool allow_a, bool allow_g,
+              RuleMatch& found, RuleId rule = NO_RULE, const std::shared_ptr<const std::string>* end_rule = nullptr) {
+    if (!scanner) return SearchOutcome::Failed;
     const bool measure = log.points && log.far_searches && rule != NO_RULE && text.id == line_id;
     RegexPool& pool = registry_.pool();
     const char* here = text.bytes.data() + line_pos;
@@ -274,32 +272,32 @@ class Pass {
     }
     switch (outcome) {
       case SearchOutcome::NotFound:
-        return Scan::None;
+        return SearchOutcome::NotFound;
       case SearchOutcome::Failed:
         error = "the pattern search gave up on this line";
-        return Scan::Failed;
+        return SearchOutcome::Failed;
       case SearchOutcome::Found:
         break;
     }
     const Match& m = scanner->scanner->match();
     found.rule = scanner->rules[static_cast<std::size_t>(m.pattern)];
     found.captures = m.captures;
-    return Scan::Found;
+    return SearchOutcome::Found;
   }
 
-  Scan match_rule_or_injections(const SearchText& text, bool is_first_line, int line_pos, const StateFrame& stack,
-                                int anchor_position, Found& found) {
+  SearchOutcome match_rule_or_injections(const SearchText& text, bool is_first_line, int line_pos, const StateFrame& stack,
+                                int anchor_position, RuleMatch& found) {
     bool allow_g = line_pos == anchor_position;
     Rule& rule = grammar_.rule(stack.rule());
-    Scan normal = search(grammar_.scanner(rule, stack.end_rule().get(), &error), text, line_pos, is_first_line,
+    SearchOutcome normal = search(grammar_.scanner(rule, stack.end_rule().get(), &error), text, line_pos, is_first_line,
                          allow_g, found, stack.rule(), &stack.end_rule());
-    if (normal == Scan::Failed) return normal;
+    if (normal == SearchOutcome::Failed) return normal;
     const std::vector<Injection>& injections = grammar_.injections();
     if (injections.empty()) return normal;
 
     const std::uint64_t applicable = grammar_.applicable_injections(stack.content_scopes());
     std::vector<std::string_view> scopes;  // for injections past the 64th only
-    Found& best = best_;
+    RuleMatch& best = best_;
     int best_start = INT_MAX;
     bool priority_match = false;
     for (std::size_t k = 0; k < injections.size(); ++k) {
@@ -310,10 +308,10 @@ class Pass {
         if (scopes.empty()) scopes = stack.content_scopes()->names();
         if (!injection.selector.matches(scopes)) continue;
       }
-      Scan s = search(grammar_.scanner(grammar_.rule(injection.rule), nullptr, &error), text, line_pos,
+      SearchOutcome s = search(grammar_.scanner(grammar_.rule(injection.rule), nullptr, &error), text, line_pos,
                       is_first_line, allow_g, candidate_, injection.rule);
-      if (s == Scan::Failed) return s;
-      if (s == Scan::None) continue;
+      if (s == SearchOutcome::Failed) return s;
+      if (s == SearchOutcome::NotFound) continue;
       int start = candidate_.captures[0].start;
       if (start >= best_start) continue;
       std::swap(best, candidate_);
@@ -322,11 +320,11 @@ class Pass {
       if (start == line_pos) break;
     }
     if (best_start == INT_MAX) return normal;
-    if (normal == Scan::None || best_start < found.captures[0].start ||
+    if (normal == SearchOutcome::NotFound || best_start < found.captures[0].start ||
         (priority_match && best_start == found.captures[0].start)) {
       std::swap(found, best);
     }
-    return Scan::Found;
+    return SearchOutcome::Found;
   }
 
   bool check_while_conditions(const SearchText& line, bool& is_first_line, int& line_pos, FramePtr& stack,
@@ -343,11 +341,11 @@ class Pass {
     for (auto it = while_frames.rbegin(); it != while_frames.rend(); ++it) {
       const StateFrame* frame = *it;
       Rule& rule = grammar_.rule(frame->rule());
-      Found found;
-      Scan s = search(grammar_.while_scanner(rule, frame->end_rule().get(), &error), text, line_pos, is_first_line,
+      RuleMatch found;
+      SearchOutcome s = search(grammar_.while_scanner(rule, frame->end_rule().get(), &error), text, line_pos, is_first_line,
                       line_pos == anchor_position, found);
-      if (s == Scan::Failed) return false;
-      if (s == Scan::None || found.rule != WHILE_RULE_ID) {
+      if (s == SearchOutcome::Failed) return false;
+      if (s == SearchOutcome::NotFound || found.rule != WHILE_RULE_ID) {
         // The condition no longer holds: this rule and everything above it end.
         stack = frame->parent();
         break;
@@ -426,7 +424,7 @@ class Pass {
   std::size_t last_end_ = 0;
   std::string name_buffer_;  // a scope name built from captures, used before the next is built
   std::vector<LocalScope> local_;
-  Found best_, candidate_;  // injections' matches
+  RuleMatch best_, candidate_;  // injections' matches
 };
 
 // Text the patterns can search: valid UTF-8 ending in "\n". Invalid bytes
@@ -496,15 +494,15 @@ Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& sta
   }
   TokenizedLine result;
   result.tokens.reserve(std::min<std::size_t>(prepared.text.size() / 4 + 4, 256));
-  Pass pass(grammar, result.tokens, from ? from->pass : SearchText::fresh_id());
-  pass.log = log;
+  LineTokenizer tokenizer(grammar, result.tokens, from ? from->serial : SearchText::fresh_id());
+  tokenizer.log = log;
   if (through < prepared.text.size()) {
     // `through` counts bytes of the line given; the prepared copy may be longer.
     std::size_t at = through;
     if (!prepared.offsets.empty())
       at = static_cast<std::size_t>(std::lower_bound(prepared.offsets.begin(), prepared.offsets.end(), through) -
                                     prepared.offsets.begin());
-    pass.stop = static_cast<int>(std::min<std::size_t>(at, INT_MAX));
+    tokenizer.stop = static_cast<int>(std::min<std::size_t>(at, INT_MAX));
   }
 
   FramePtr stack = state;
@@ -515,27 +513,27 @@ Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& sta
     stack = std::make_shared<const StateFrame>(nullptr, root, false, -1, -1, 0, false, nullptr, scopes, scopes);
   }
   SearchText text{prepared.text, log.points && log.text_id ? log.text_id : SearchText::fresh_id()};
-  if (pass.stop != INT_MAX) text.range = static_cast<std::size_t>(pass.stop);
-  pass.line_id = text.id;
-  if (!log.points) pass.log.far_searches = nullptr;
+  if (tokenizer.stop != INT_MAX) text.range = static_cast<std::size_t>(tokenizer.stop);
+  tokenizer.line_id = text.id;
+  if (!log.points) tokenizer.log.far_searches = nullptr;
   RegexPool& pool = grammar.registry().pool();
   bool ran;
   if (from) {
     // The searches before the point read what they read of this text too.
     pool.read_from(prepared.text.data() + from->read_end, from->absent);
-    pass.resume_at(from->done);
-    pass.next_point = from->done + log.every;
+    tokenizer.resume_at(from->done);
+    tokenizer.next_point = from->done + log.every;
     stack = from->stack;
-    ran = pass.run(text, from->is_first_line, from->line_pos, stack, false, true, from->anchor);
+    ran = tokenizer.run(text, from->is_first_line, from->line_pos, stack, false, true, from->anchor);
   } else {
     // How far searches read is kept track of only where points are made.
     pool.read_from(log.points ? prepared.text.data() : nullptr);
-    ran = pass.run(text, is_first_line, 0, stack, true, true);
+    ran = tokenizer.run(text, is_first_line, 0, stack, true, true);
   }
-  if (!ran) return Result<TokenizedLine>::failure(std::move(pass.error));
+  if (!ran) return Result<TokenizedLine>::failure(std::move(tokenizer.error));
 
   std::vector<Token>& tokens = result.tokens;
-  if (pass.stopped) {
+  if (tokenizer.stopped) {
     // A prefix: no line-feed token to fold, and no state.
     if (!prepared.offsets.empty()) {
       for (Token& t : tokens) {
@@ -626,6 +624,41 @@ std::size_t far_searches_holding(Grammar& grammar, const SearchText& text, std::
     ++holding;
   }
   return holding;
+}
+
+std::size_t points_holding(Grammar& grammar, std::span<const ResumePoint> points, std::span<FarSearch> far_searches,
+                           std::string_view old_line, const SearchText& line) {
+  const std::string_view now = line.bytes;
+  const auto same =
+      static_cast<std::size_t>(std::mismatch(old_line.begin(), old_line.end(), now.begin(), now.end()).first -
+                               old_line.begin());
+  // Points are in the order made, and each read at least as far as the one before.
+  auto usable = std::upper_bound(points.begin(), points.end(), same,
+                                 [](std::size_t s, const ResumePoint& q) { return s < q.read_end; });
+  // A point also needs what its searches found absent up to the end of the
+  // line to be absent from the new text past `same`. Each point holds the
+  // facts of the one before.
+  if (usable != points.begin() && !std::prev(usable)->absent.empty()) {
+    const std::vector<RegexPool::Absent>& facts = std::prev(usable)->absent;
+    const auto broken = static_cast<std::size_t>(
+        std::find_if_not(facts.begin(), facts.end(),
+                         [&](const RegexPool::Absent& a) { return RegexPool::still_absent(a, now, same); }) -
+        facts.begin());
+    while (usable != points.begin() && std::prev(usable)->absent.size() > broken) --usable;
+  }
+  // And the far searches made before it to find the same on the new text.
+  const bool unchanged = same == now.size() && same == old_line.size();
+  if (usable != points.begin() && std::prev(usable)->far_before > 0 && !unchanged) {
+    const std::size_t most = std::min(old_line.size(), now.size()) - same;
+    const auto suffix = static_cast<std::size_t>(
+        std::mismatch(old_line.rbegin(), old_line.rbegin() + static_cast<std::ptrdiff_t>(most), now.rbegin()).first -
+        old_line.rbegin());
+    const LineEdit edit{same, old_line.size() - suffix, now.size() - suffix};
+    const std::size_t holding =
+        far_searches_holding(grammar, line, far_searches.first(std::prev(usable)->far_before), edit);
+    while (usable != points.begin() && std::prev(usable)->far_before > holding) --usable;
+  }
+  return static_cast<std::size_t>(usable - points.begin());
 }
 
 }  // namespace highlight

@@ -22,7 +22,7 @@ namespace highlight {
 class StateFrame : public std::enable_shared_from_this<StateFrame> {
  public:
   using Ptr = std::shared_ptr<const StateFrame>;
-  StateFrame(Ptr parent, RuleId rule, bool is_while, int enter_pos, int anchor_pos, std::uint64_t pass,
+  StateFrame(Ptr parent, RuleId rule, bool is_while, int enter_pos, int anchor_pos, std::uint64_t serial,
              bool begin_captured_eol, std::shared_ptr<const std::string> end_rule, ScopeStackPtr name_scopes,
              ScopeStackPtr content_scopes);
   ~StateFrame();
@@ -36,9 +36,9 @@ class StateFrame : public std::enable_shared_from_this<StateFrame> {
   const std::shared_ptr<const std::string>& end_rule() const { return end_rule_; }
   const ScopeStackPtr& name_scopes() const { return name_scopes_; }
   const ScopeStackPtr& content_scopes() const { return content_scopes_; }
-  // Positions on the line being tokenized; a frame from an earlier line has none (-1).
-  int enter_pos(std::uint64_t pass) const { return pass == pass_ ? enter_pos_ : -1; }
-  int anchor_pos(std::uint64_t pass) const { return pass == pass_ ? anchor_pos_ : -1; }
+  // Positions on the line being tokenized (by its serial); a frame from an earlier line has none (-1).
+  int enter_pos(std::uint64_t serial) const { return serial == serial_ ? enter_pos_ : -1; }
+  int anchor_pos(std::uint64_t serial) const { return serial == serial_ ? anchor_pos_ : -1; }
 
   // The nearest begin/while frame at or below this one, if any: each line
   // checks their conditions first, without walking the whole stack.
@@ -52,7 +52,7 @@ class StateFrame : public std::enable_shared_from_this<StateFrame> {
   std::uint32_t depth_;
   int enter_pos_;
   int anchor_pos_;
-  std::uint64_t pass_;
+  std::uint64_t serial_;  // of the tokenizing of a line that made it
   bool begin_captured_eol_;
   std::shared_ptr<const std::string> end_rule_;  // end/while source with back-references resolved
   ScopeStackPtr name_scopes_;
@@ -113,7 +113,7 @@ struct ResumePoint {
   int line_pos = 0;
   int anchor = -1;
   bool is_first_line = false;
-  std::uint64_t pass = 0;  // the frames made on the line keep their positions under it
+  std::uint64_t serial = 0;  // the frames made on the line keep their positions under it
   StateFrame::Ptr stack;
 };
 
@@ -154,5 +154,16 @@ Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& sta
 // past the edit moved with it. Those are brought to the new positions.
 // `text` gives the line's id and range as the tokenizing after will.
 std::size_t far_searches_holding(Grammar& grammar, const SearchText& text, std::span<FarSearch> log, LineEdit edit);
+
+// How many of `points`, made in order on `old_line` from one state (with
+// `far_searches`, the far searches made meanwhile), hold for `line`, a new
+// text of that line from the same state: the last of them is where its
+// tokenizing is taken up again, and none means from the line's start. A
+// point holds when the searches before it read no byte that changed, what
+// they found absent stays absent, and the far searches before it find the
+// same on the new text (those are brought to its positions). `line` is
+// searched with its id and range as the tokenizing after will search it.
+std::size_t points_holding(Grammar& grammar, std::span<const ResumePoint> points, std::span<FarSearch> far_searches,
+                           std::string_view old_line, const SearchText& line);
 
 }  // namespace highlight

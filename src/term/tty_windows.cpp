@@ -1,5 +1,6 @@
 // The console on Windows: virtual-terminal input and output modes, so the
-// same escape sequences and the same decoder serve as on POSIX; size
+// same escape sequences and the same decoder serve as on POSIX (keys a
+// console reports only by code are turned into those sequences); size
 // changes arrive as console input records.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -14,6 +15,7 @@
 #include <exception>
 #include <string>
 
+#include "term/console_keys.hpp"
 #include "term/tty.hpp"
 #include "text/utf8.hpp"
 #include "text/wide.hpp"
@@ -205,11 +207,18 @@ Result<ReadResult> read(char* buffer, std::size_t capacity, int timeout_ms) {
         r.resized = true;
         continue;
       }
-      if (rec.EventType != KEY_EVENT || !rec.Event.KeyEvent.bKeyDown) continue;
-      const wchar_t w = rec.Event.KeyEvent.uChar.UnicodeChar;
-      if (w == 0) continue;  // a key that produced no input in virtual-terminal mode
-      for (WORD rep = 0; rep < std::max<WORD>(rec.Event.KeyEvent.wRepeatCount, 1); ++rep) {
-        if (w >= 0xD800 && w <= 0xDBFF) {
+      const KEY_EVENT_RECORD& key = rec.Event.KeyEvent;
+      if (rec.EventType != KEY_EVENT || !key.bKeyDown) continue;
+      const wchar_t w = key.uChar.UnicodeChar;
+      // A console that sends no escape sequences (Wine's, older ones) gives
+      // navigation and function keys as virtual-key codes only.
+      const std::string sequence =
+          console_key_sequence(key.wVirtualKeyCode, static_cast<char16_t>(w), key.dwControlKeyState);
+      if (w == 0 && sequence.empty()) continue;  // a modifier or lock key alone
+      for (WORD rep = 0; rep < std::max<WORD>(key.wRepeatCount, 1); ++rep) {
+        if (!sequence.empty()) {
+          g_pending += sequence;
+        } else if (w >= 0xD800 && w <= 0xDBFF) {
           g_high_surrogate = w;
         } else if (w >= 0xDC00 && w <= 0xDFFF) {
           if (g_high_surrogate)

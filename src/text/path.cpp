@@ -186,6 +186,15 @@ std::optional<fs::path> parent(const fs::path& p) {
   return path_from_text(join(parts, 0, parts.size() - 1));
 }
 
+fs::file_status path_status(const fs::path& p) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(p, ec);
+  const auto& s = native_text(p);
+  if (!fs::is_directory(st) && fs::exists(st) && s.size() > root_end(s) && is_separator(s.back()))
+    return fs::file_status(fs::file_type::not_found);
+  return st;
+}
+
 bool paths_equal(const fs::path& a, const fs::path& b) { return components(a) == components(b); }
 
 bool path_starts_with(const fs::path& p, const fs::path& prefix) {

@@ -54,6 +54,12 @@ bool is_root_component(std::string_view part);
 // fits, or whose shortened form would be no shorter, comes back unchanged.
 std::string shorten_path_start(std::string_view path, std::size_t max_chars);
 
+// What the path names, links followed (file_type::none when the system
+// cannot tell). A path ending in a separator names a folder only, as POSIX
+// has it; Windows' own calls would find the file anyway or call the name
+// invalid, so there such a path to anything else is not found either.
+std::filesystem::file_status path_status(const std::filesystem::path& p);
+
 bool paths_equal(const std::filesystem::path& a, const std::filesystem::path& b);
 bool path_starts_with(const std::filesystem::path& p, const std::filesystem::path& prefix);
 

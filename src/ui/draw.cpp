@@ -189,10 +189,14 @@ void draw_status_bar(term::CellGrid& grid, term::Rect row, const app::App& app) 
     return r == 0 ? width : width - std::min(width, r + 2);
   };
   const std::size_t message = app.status.empty() ? 0 : text::char_count(SEPARATOR) + text::char_count(app.status);
-  const std::size_t floor = std::min({text::char_count(path), NAME_FLOOR, width / 4});
+  const std::size_t path_chars = text::char_count(path);
+  const std::size_t floor = std::min({path_chars, NAME_FLOOR, width / 4});
   for (std::size_t k = 0; k < part_count && floor + message > left_room(); ++k) shown[give_way[k]] = false;
   const std::size_t room = left_room();
-  left = fit_path(path, std::min(room, std::max(room - std::min(room, message), floor)));
+  const std::size_t path_room = std::min(room, std::max(room - std::min(room, message), floor));
+  // Drawn on every frame: a path that fits is copied into kept storage.
+  if (path_chars <= path_room) left.assign(path);
+  else left = fit_path(path, path_room);
   if (!app.status.empty()) {
     left += SEPARATOR;
     left += app.status;

@@ -53,7 +53,7 @@ term::Result<void> apply_event(term::Terminal& terminal, app::App& app, const te
     // The buffers refuse edits they cannot afford themselves; this catches
     // the rest (a file too big to read in the memory left, a huge query),
     // whose commands build their results before changing the state.
-    app.status = app::MSG_OUT_OF_MEMORY;
+    app.status = app::MSG_MEMORY_SHORT;
   }
   if (std::holds_alternative<term::Resize>(event)) return terminal.clear();
   return {};
@@ -67,7 +67,7 @@ term::Result<void> run_loop(term::Terminal& terminal, app::App& app, HighlightCa
     } catch (const std::bad_alloc&) {
       // A frame that could not be drawn whole: the next one repaints every
       // cell, after the next event, which may well free the memory.
-      app.status = app::MSG_OUT_OF_MEMORY;
+      app.status = app::MSG_MEMORY_SHORT;
       if (auto cleared = terminal.clear(); !cleared) return cleared;
     }
     for (bool wait = true; !app.should_quit; wait = false) {

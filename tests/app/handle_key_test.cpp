@@ -1,8 +1,12 @@
 // handle_key as a state machine: key sequences against real files.
 #include "app/handle_key.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <ctime>
+#include <fstream>
 #include <initializer_list>
 
 #include "fixture.hpp"
@@ -84,6 +88,93 @@ TEST_F(AppKeys, QuitGuardProtectsAnEditUndoneAfterSaving) {
   EXPECT_EQ(lines_of(buf()), std::vector<std::string>{"alpha"});
   EXPECT_FALSE(app().should_quit);
   EXPECT_EQ(app().status, UNSAVED);
+}
+
+// --- a file changed outside the editor ---------------------------------------
+
+const std::string CHANGED = "O arquivo foi alterado fora do editor — Ctrl+S de novo para sobrescrever";
+
+// Sets the file's modification time, as `touch -d` would.
+void set_mtime(const fs::path& p, std::time_t seconds) {
+  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+}
+
+// Ctrl+S does not overwrite what another program wrote since the file was
+// read or last saved: it warns, and only a second Ctrl+S right after writes.
+TEST_F(AppKeys, SaveGuardsAFileChangedOutside) {
+  const KeyPress S = ctrl(U's');
+  using Change = void (*)(const fs::path&);
+  const Change rewritten = [](const fs::path& f) { std::ofstream(f) << "theirs\n"; };
+  const Change touched = [](const fs::path& f) { set_mtime(f, 1000000000); };
+  // Same size and time, but another file: only the identity tells.
+  const Change replaced = [](const fs::path& f) {
+    struct stat st;
+    ASSERT_EQ(::stat(f.c_str(), &st), 0);
+    const fs::path other = f.string() + ".new";
+    std::ofstream(other) << "ALPHA\n";
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+    fs::rename(other, f);
+  };
+  const Change vanished = [](const fs::path& f) { fs::remove(f); };
+  struct Case {
+    const char* name;
+    Change change;  // made after "!" was typed
+    std::vector<KeyPress> keys;
+    std::string status;
+    std::string on_disk;
+    bool armed;
+  };
+  const Case cases[] = {
+      {"unchanged saves at once", nullptr, {S}, "Salvo: a.txt", "!alpha\n", false},
+      {"rewritten warns", rewritten, {S}, CHANGED, "theirs\n", true},
+      {"second right after overwrites", rewritten, {S, S}, "Salvo: a.txt", "!alpha\n", false},
+      {"an arrow between disarms", rewritten, {S, key(Key::Down), S}, CHANGED, "theirs\n", true},
+      {"typing between disarms", rewritten, {S, ch(U'?'), S}, CHANGED, "theirs\n", true},
+      {"only touched warns", touched, {S}, CHANGED, "alpha\n", true},
+      {"replaced by another file warns", replaced, {S}, CHANGED, "ALPHA\n", true},
+      {"vanished is created again", vanished, {S}, "Salvo: a.txt", "!alpha\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(a) << "alpha\n";
+    App app(a.string());
+    press(app, {ch(U'!')});
+    if (c.change) c.change(a);
+    for (const auto& k : c.keys) app::handle_key(app, k);
+    EXPECT_EQ(app.status, c.status);
+    EXPECT_EQ(read_file(a), c.on_disk);
+    EXPECT_EQ(app.save_armed, c.armed);
+    EXPECT_EQ(app.tabs[0].modified(), c.on_disk != "!alpha\n");
+  }
+}
+
+// What was last saved is the new reference: saving again does not warn, a
+// change made after it does.
+TEST_F(AppKeys, SaveGuardFollowsTheLastSave) {
+  press(app(), {ch(U'1'), ctrl(U's'), ch(U'2'), ctrl(U's')});
+  EXPECT_EQ(app().status, "Salvo: a.txt");
+  EXPECT_EQ(read_file(a), "12alpha\n");
+  std::ofstream(a) << "theirs\n";
+  press(app(), {ch(U'3'), ctrl(U's')});
+  EXPECT_EQ(app().status, CHANGED);
+  app::handle_paste(app(), "x");
+  press(app(), {ctrl(U's')});
+  EXPECT_EQ(app().status, CHANGED) << "a paste disarms";
+  EXPECT_EQ(read_file(a), "theirs\n");
+}
+
+// Something that is not a regular file is refused at once, not first
+// announced as a change.
+TEST_F(AppKeys, SaveIntoADeviceIsAnError) {
+  press(app(), {ch(U'!')});
+  fs::remove(a);
+  fs::create_symlink("/dev/null", a);
+  press(app(), {ctrl(U's')});
+  EXPECT_EQ(app().status, "Erro ao salvar: não é um arquivo comum");
+  EXPECT_TRUE(buf().modified());
+  EXPECT_TRUE(fs::is_symlink(a));
 }
 
 // --- shortcuts --------------------------------------------------------------

@@ -1,5 +1,6 @@
 // Loading and saving real files: line splitting round trips, errors, the
 // save point behind `modified`, and the crash-safe write.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -450,6 +451,63 @@ TEST(CrashSafeSave, KeepsWhoOwnsTheFile) {
   EXPECT_EQ(st.st_mode & 07777, 0666u);
   for (const auto& f : {theirs, shared}) EXPECT_EQ(read_file(f), "new\n");
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"shared.txt", "theirs.txt"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Only a regular file is written: a device or pipe would swallow the text
+// (and a save would say it is saved), a folder cannot become a file. The
+// thing there is left as it was, also behind a link.
+TEST(CrashSafeSave, WritesOnlyRegularFiles) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", dir / "null-link");
+  std::filesystem::create_directory(dir / "folder");
+  // A reader on the pipe: a write would go through.
+  const int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  for (const char* name : {"fifo", "null-link", "folder"}) {
+    Buffer b = Buffer::from_text("text\n", dir / name);
+    b.insert_char(U'x');
+    auto r = b.save();
+    ASSERT_FALSE(r.has_value()) << name;
+    EXPECT_EQ(r.error(), "não é um arquivo comum") << name;
+    EXPECT_TRUE(b.modified()) << name;
+  }
+  char got[16];
+  EXPECT_LE(::read(reader, got, sizeof got), 0);  // nothing reached the pipe
+  ::close(reader);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "null-link"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"fifo", "folder", "null-link"}));
+}
+
+// The temporary file's name is made from the target's, and must stay within
+// the 255 bytes a name may have, whatever the target's length and script.
+TEST(CrashSafeSave, SavesFilesWithTheLongestNames) {
+  TempDir dir;
+  const std::string accented = [] {
+    std::string s = "a";
+    while (s.size() + 2 <= 255) s += "\xC3\xA9";  // é: a cut could fall inside one
+    return s;
+  }();
+  for (const std::string& name : {std::string(234, 'n'), std::string(250, 'n'), std::string(255, 'n'), accented}) {
+    SCOPED_TRACE(name.size());
+    const auto file = dir / name;
+    write_file(file, "old\n");
+    struct stat before;
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    auto r = buffer::write_file_atomically(file, "new\n");
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(read_file(file), "new\n");
+    struct stat after;
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);  // through a temporary and a rename
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{name});
+    std::filesystem::remove(file);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <new>
 #include <ostream>
@@ -154,7 +157,9 @@ struct EditCase {
   const char* name;
   std::function<Buffer()> make;
   std::function<bool(Buffer&)> edit;
-  bool allocates = true;  // false: may find room enough and never fail
+  // False where the edit is never refused: it finds room enough, or has
+  // history steps to give way.
+  bool refusable = true;
 };
 
 // Small chunks are not needed: a long text already has several, and the
@@ -173,8 +178,9 @@ Buffer at(std::string_view text, std::size_t row, std::size_t col) {
 }
 
 // Fails the 1st, 2nd, ... allocation of each edit in turn: each time the
-// edit is either refused with the buffer exactly as it was, or made whole
-// (an allocation that only tidies the chunks may fail without harm).
+// edit is either refused with the buffer exactly as it was (only when there
+// is no history to give way), or made whole (an allocation that only tidies
+// the chunks may fail without harm; older steps may have given way).
 TEST(FailedAllocation, AnEditIsRefusedWholeOrMadeWhole) {
   const std::string long_text = many_lines();
   const std::string paste = "um\r\ndois\ntr" + std::string(70000, 'p');
@@ -193,7 +199,7 @@ TEST(FailedAllocation, AnEditIsRefusedWholeOrMadeWhole) {
       {"delete joining lines", [&] { return at(long_text, 7, 23); }, [](Buffer& b) { return b.delete_forward(); }},
       {"multi-line paste",
        [&] { return at(long_text, 2999, 5); }, [&](Buffer& b) { return b.paste(paste); }},
-      {"edit after an undo (the redo steps stay on refusal)",
+      {"edit after an undo (the history gives way instead of a refusal)",
        [&] {
          Buffer b = at(long_text, 3, 3);
          b.insert_char(U'x');
@@ -201,7 +207,7 @@ TEST(FailedAllocation, AnEditIsRefusedWholeOrMadeWhole) {
          b.undo();
          return b;
        },
-       [](Buffer& b) { return b.backspace(); }},
+       [](Buffer& b) { return b.backspace(); }, false},
   };
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,18 +226,53 @@ TEST(FailedAllocation, AnEditIsRefusedWholeOrMadeWhole) {
       const Observed after = observe(b);
       if (!made) {
         EXPECT_EQ(after, before) << "allocation " << n;
+        EXPECT_EQ(before.undo + before.redo, 0u) << "refused while steps could have given way";
         refused_once = true;
         // Still usable, and the same edit now succeeds.
         ASSERT_TRUE(c.edit(b)) << "allocation " << n;
         EXPECT_EQ(observe(b), done) << "allocation " << n;
       } else {
-        EXPECT_EQ(after, done) << "allocation " << n;
+        Observed same_history = after;
+        same_history.undo = done.undo;
+        same_history.redo = done.redo;
+        EXPECT_EQ(same_history, done) << "allocation " << n;
+        EXPECT_LE(after.undo, done.undo);
         for (std::size_t r = 0; r < b.line_count(); ++r) ASSERT_EQ(b.line(r), reference.line(r));
       }
       if (!g_failed) break;  // n passed the edit's last allocation
     }
-    EXPECT_EQ(refused_once, c.allocates);
+    EXPECT_EQ(refused_once, c.refusable);
   }
+}
+
+// Out of memory, the history gives way, half of it at a time, before an
+// edit or a save fails: the text is what must not be lost.
+TEST(FailedAllocation, OlderStepsGiveWayBeforeAnEditOrASaveFails) {
+  Buffer b = at(many_lines(), 0, 0);
+  for (int i = 0; i < 8; ++i) {
+    b.cursor_row = static_cast<std::size_t>(i) * 300;
+    ASSERT_TRUE(b.delete_forward());
+  }
+  ASSERT_EQ(b.undo_depth(), 8u);
+  g_fail_countdown = 1;
+  EXPECT_TRUE(b.insert_newline());
+  EXPECT_EQ(b.undo_depth(), 5u);  // the older four gave way, the newline added one
+  ASSERT_TRUE(b.undo());
+  EXPECT_EQ(b.cursor_row, 2100u);  // the newest steps are the ones kept
+
+  char dir_template[] = "/tmp/tessary-memory-XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::filesystem::path file = std::filesystem::path(dir_template) / "f.txt";
+  b.path = file;
+  const std::string text = b.contents();
+  const std::size_t steps = b.undo_depth() + b.redo_depth();
+  g_fail_countdown = 1;
+  ASSERT_TRUE(b.save().has_value());
+  EXPECT_LT(b.undo_depth() + b.redo_depth(), steps);
+  EXPECT_FALSE(b.modified());
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+  std::filesystem::remove_all(dir_template);
 }
 
 TEST(FailedAllocation, UndoAndRedoNeedNoMemory) {

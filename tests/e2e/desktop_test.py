@@ -319,10 +319,116 @@ class DesktopSession(unittest.TestCase):
         self.assertEqual(self.proc.stdout.read(), b"")
         self.assertEqual(self.proc.stderr.read(), b"")
 
+    def test_saving_over_a_file_changed_outside_asks(self):
+        self.start("proj/notes.md")
+        self.shot_until("08-file-open", lambda im: im.at(700, 400) == CODE, "the code view")
+        self.type("x")
+        self.write("notes.md", "deles\n")
+        self.chord("ctrl", "s")
+        dialog = self.shot_until("08-changed-file-dialog", lambda im: len(self.buttons(im)) == 2,
+                                 "Sobrescrever, Cancelar")
+        self.assertEqual(self.read("notes.md"), "deles\n")
+        self.click(*self.buttons(dialog)[0])  # Sobrescrever
+        self.wait_file("notes.md", "x# Notas\n")
+        self.chord("ctrl", "q")
+        self.assertEqual(self.wait_exit(), 0)
+
     def test_close_without_changes_ends_at_once(self):
         self.start("proj/notes.md")
         send_wm_delete(self.display.name, self.window)
         self.assertEqual(self.wait_exit(), 0)
+
+class EverydaySession(DesktopSession):
+    """Forty tabs, a long quick-open list, every script's letters and a long
+    status text, in a workspace whose path is over 110 characters long."""
+
+    # The session's own tests run once, in their own class.
+    for _name in [n for n in dir(DesktopSession) if n.startswith("test")]:
+        locals()[_name] = None
+    del _name
+
+    def setUp(self):
+        super().setUp()
+        # The project folder deep enough that its path passes 110 characters.
+        deep = "cliente-exemplo/repositorio-principal/servicos/autenticacao/modulos/compartilhados/utilitarios/internos/versao-atual/fontes"
+        self.proj = os.path.join(self.dir, deep[: max(0, 112 - len(self.dir) - 1)].rstrip("/"))
+        for i in range(40):
+            self.write(f"arquivo_{i:02d}.txt", f"arquivo {i}\n")
+        self.write("escritas.txt", "漢字 かな 한글 ✓ 😀 🦀 e\u0301 (e + U+0301)\n")
+        os.symlink("laco.txt", os.path.join(self.proj, "laco.txt"))
+        self.write("longo.txt", "".join(f"linha {i}\n" for i in range(3000)))
+
+    def quick_open(self, query):
+        self.xdo("keydown", "ctrl", "keydown", "p", "keyup", "p", "keyup", "ctrl")
+        time.sleep(0.15)
+        self.xdo("type", "--delay", "15", query)
+        time.sleep(0.15)
+        self.xdo("keydown", "Return", "keyup", "Return")
+        time.sleep(0.15)
+
+    def test_everyday(self):
+        self.assertGreaterEqual(len(self.proj), 110)
+        self.start(self.proj)
+        for i in range(40):
+            self.quick_open(f"arquivo_{i:02d}")
+        # The active tab (the last opened) is the one selected label on the
+        # strip's row, whole, left of the arrows at the strip's end.
+        tabs = self.shot_until("20-forty-tabs", lambda im: len(im.runs(SELECTED, 6, 0, 1100)) == 1,
+                               "the active tab in view")
+        start, end = tabs.runs(SELECTED, 6, 0, 1100)[0]
+        self.assertGreater(start, 0)
+        self.assertGreater(tabs.count(BUTTON, 1000, 0, 1100, 26), 40, "the strip's arrows")
+        self.assertLess(end, 1100 - 2 * 20)
+
+        self.chord("ctrl", "p")
+        self.type("arquivo")
+        for _ in range(25):
+            self.xdo("keydown", "Down", "keyup", "Down")
+        # The highlighted row (the 26th result) is inside the list.
+        self.shot_until("21-quick-open-25-downs", lambda im: im.count(SELECTED, 250, 110, 850, 430) > 500,
+                        "the highlighted row in view")
+        self.key("Return")
+        self.assertIsNone(self.proc.poll())
+
+        self.quick_open("escritas")
+        line = self.shot_until("22-every-script", lambda im: im.count(CODE, 300, 28, 700, 46) < 400 * 18 - 300,
+                               "the line drawn")
+        if os.path.exists("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"):
+            # The crab is drawn in its colours: red-orange pixels on its row.
+            reds = sum(1 for y in range(28, 46) for x in range(300, 800)
+                       if line.at(x, y)[0] > 180 and line.at(x, y)[1] < 120 and line.at(x, y)[2] < 100)
+            self.assertGreater(reds, 10, "colour emoji")
+
+        self.quick_open("laco")
+        def apart(im):
+            left, right = [], []
+            for x in range(0, 1100):
+                for y in range(702, 718):
+                    r, g, b = im.at(x, y)
+                    if g - r > 40:
+                        right.append(x)
+                    elif max(r, g, b) > 90 and abs(g - r) < 20:
+                        left.append(x)
+            return left and right and max(left) < min(right)
+        self.shot_until("23-long-status", apart, "the status texts apart")
+
+        # A drag from line 1 held still below the window keeps scrolling.
+        self.quick_open("longo")
+        self.xdo("mousemove", "500", "40", "mousedown", "1")
+        time.sleep(0.2)
+        self.xdo("mousemove", "500", "760")
+        time.sleep(0.5)
+        gutter = lambda im: bytes(im.pixels[(y * im.width + x) * 3] for y in range(30, 690) for x in range(240, 300))
+        first = gutter(self.shot("24-drag-held-a"))
+        time.sleep(0.6)
+        second = gutter(self.shot("24-drag-held-b"))
+        self.xdo("mouseup", "1")
+        self.assertNotEqual(first, second, "the view stopped scrolling while the drag was held")
+        time.sleep(0.3)
+        released = gutter(self.shot("24-drag-released-a"))
+        time.sleep(0.5)
+        self.assertEqual(released, gutter(self.shot("24-drag-released-b")), "scrolling went on after the release")
+        self.assertIsNone(self.proc.poll())
 
 
 if __name__ == "__main__":

@@ -78,6 +78,8 @@ class Session(unittest.TestCase):
     def tearDown(self):
         if self.tmux:
             self.tmux.kill()
+        for mount in getattr(self, "mounts", []):
+            subprocess.run(["umount", "-l", mount], capture_output=True)
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def write(self, rel, text):
@@ -90,10 +92,10 @@ class Session(unittest.TestCase):
         with open(os.path.join(self.proj, rel), encoding="utf-8") as f:
             return f.read()
 
-    def start(self, arg):
+    def start(self, arg, env=""):
         # A shell prints a marker first, so the test can tell the program's
         # screen from the one it gives back, and keeps the exit status.
-        command = (f"printf 'shell-before\\n'; {TESSARY} {arg}; echo $? > {self.status_file}; "
+        command = (f"printf 'shell-before\\n'; {env} {TESSARY} {arg}; echo $? > {self.status_file}; "
                    f"printf 'shell-after\\n'; sleep 60")
         self.tmux = Tmux(command, self.dir)
 
@@ -350,6 +352,121 @@ class Session(unittest.TestCase):
         t.keys("C-q")
         self.wait_for("shell$")
         self.assertEqual(t.display("#{alternate_on}"), "0")
+
+    def test_a_hard_linked_file_on_a_full_disk(self):
+        # A second hard link rules out the rename: the file is rewritten in
+        # place, and a disk without room must leave both names with the old text.
+        disk = os.path.join(self.dir, "disk")
+        os.mkdir(disk)
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", disk],
+                          capture_output=True).returncode != 0:
+            self.skipTest("mounting a tmpfs is not permitted here")
+        self.mounts = [disk]
+        old = "".join(f"linha antiga {i}\n" for i in range(1100))[:16000]
+        big, link = os.path.join(disk, "big.txt"), os.path.join(disk, "big-link.txt")
+        with open(big, "w") as f:
+            f.write(old)
+        os.link(big, link)
+        filler = os.path.join(disk, "filler")
+        with open(filler, "wb", buffering=0) as f:
+            try:
+                while True:
+                    f.write(b"z" * 4096)
+            except OSError:
+                pass
+        t = self.tmux_start_in_folder(big)
+        self.wait_for(" big.txt ", row=0)
+        pasted = os.path.join(self.dir, "pasted")
+        with open(pasted, "w") as f:
+            f.write("texto novo " * 2500)
+        t.run("load-buffer", pasted)
+        t.run("paste-buffer", "-p")
+        self.wait_for(" ● big.txt ", row=0)
+        t.keys("C-s")
+        # (At 80 columns the status bar may cut a long message.)
+        self.wait_for("Erro ao salvar: No space l", row=23)
+        for name in (big, link):
+            with open(name) as f:
+                self.assertTrue(f.read() == old, name)
+        self.assertIn("●", self.tmux.screen()[0])
+        # With room again the same save goes through, to both names.
+        os.remove(filler)
+        t.keys("C-s")
+        self.wait_for("Salvo: big.txt", row=23)
+        with open(big) as f, open(link) as g:
+            text = f.read()
+            self.assertTrue(text.startswith("texto novo texto novo") and text.endswith(old + "\n"))
+            self.assertEqual(g.read(), text)
+        self.assertEqual(sorted(os.listdir(disk)), ["big-link.txt", "big.txt"])
+        t.keys("C-q")
+        self.assertEqual(self.wait_exit(), 0)
+
+    def test_a_torn_write_in_place_keeps_the_old_text(self):
+        # The first write into the workspace stores half its bytes and fails,
+        # as on a filling disk; the file has a second hard link, so it is
+        # rewritten in place. Both names keep the old text; the next save works.
+        shim = os.environ.get("FAULT_SHIM")
+        if not shim:
+            self.skipTest("FAULT_SHIM names no fault injector")
+        zeta, link = os.path.join(self.proj, "zeta.txt"), os.path.join(self.proj, "zeta-link.txt")
+        os.link(zeta, link)
+        env = (f"LD_PRELOAD={shim} ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 FAULT_DIR={self.proj} "
+               "FAULT_CALL=write FAULT_AT=1 FAULT_HOW=half")
+        self.start("proj/zeta.txt", env)
+        t = self.tmux
+        self.wait_for(" zeta.txt ", row=0)
+        t.type("abc" * 40)
+        self.wait_for(" ● zeta.txt ", row=0)
+        t.keys("C-s")
+        self.wait_for("Erro ao salvar: No space l", row=23)
+        self.assertEqual(self.read("zeta.txt"), "z\n")
+        self.assertEqual(self.read("zeta-link.txt"), "z\n")
+        t.keys("C-s")
+        self.wait_for("Salvo: zeta.txt", row=23)
+        self.assertEqual(self.read("zeta.txt"), "abc" * 40 + "z\n")
+        self.assertEqual(self.read("zeta-link.txt"), "abc" * 40 + "z\n")
+        t.keys("C-q")
+        self.assertEqual(self.wait_exit(), 0)
+
+    def test_a_save_into_a_replaced_device_and_a_changed_file(self):
+        t = self.tmux_start_in_folder("proj/zeta.txt")
+        self.wait_for(" zeta.txt ", row=0)
+        t.type("q")
+        self.wait_for(" ● zeta.txt ", row=0)
+        zeta = os.path.join(self.proj, "zeta.txt")
+        os.remove(zeta)
+        os.symlink("/dev/null", zeta)
+        t.keys("C-s")
+        self.wait_for("Erro ao salvar: não é um arquivo comum", row=23)
+        self.assertIn("●", self.tmux.screen()[0])
+        self.assertTrue(os.path.islink(zeta))
+        # Another program puts a file there: the first Ctrl+S only warns,
+        # a second one right after overwrites it.
+        os.remove(zeta)
+        self.write("zeta.txt", "deles\n")
+        t.keys("C-s")
+        # At 80 columns the path gives way first; the message reads through the key.
+        self.wait_for("O arquivo foi alterado fora do editor — Ctrl+S de novo", row=23)
+        self.assertEqual(self.read("zeta.txt"), "deles\n")
+        t.keys("C-s")
+        self.wait_for("Salvo: zeta.txt", row=23)
+        self.assertEqual(self.read("zeta.txt"), "qz\n")
+        t.keys("C-q")
+        self.assertEqual(self.wait_exit(), 0)
+
+    def test_a_250_byte_name(self):
+        name = "n" * 246 + ".txt"
+        self.write(name, "velho\n")
+        t = self.tmux_start_in_folder("proj/" + name)
+        self.wait_for("velho", row=1)
+        t.type("novo ")
+        self.wait_for(lambda r: "●" in r[0])
+        t.keys("C-s")
+        self.wait_for(lambda r: "●" not in r[0])
+        self.assertEqual(self.read(name), "novo velho\n")
+        self.assertEqual(sorted(os.listdir(self.proj)), sorted([name, "notes.md", "src", "zeta.txt"]))
+        t.keys("C-q")
+        self.assertEqual(self.wait_exit(), 0)
 
     def test_help_and_version_do_not_touch_the_terminal(self):
         for args, check in ((["-V", "-h"], lambda o: o.startswith("tessary — editor de código") and o.endswith(".\n\n")),

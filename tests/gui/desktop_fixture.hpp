@@ -83,7 +83,7 @@ class DesktopFixture : public ImGuiFixture {
     ImGuiWindow* strip = shown("##top_bar/tabs");
     EXPECT_NE(strip, nullptr);
     const float close_w = text_width("✕", 11.0f) + 6.0f;
-    float x = strip->Pos.x;
+    float x = strip->Pos.x - strip->Scroll.x;
     for (std::size_t j = 0;; ++j) {
       const Document& doc = app->documents[j];
       std::string name = doc.is_modified() ? "● " : "";

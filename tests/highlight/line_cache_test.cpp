@@ -110,7 +110,7 @@ std::string repeat(std::string_view s, int times) {
 
 // Blocks of a few lines, few kept line by line: every way what is kept is
 // cut, joined and let go happens within a small text.
-const LineCache::Limits TINY{.block_lines = 6, .block_bytes = 200, .hot_blocks = 3};
+const LineCache::Limits TINY{.block_lines = 6, .block_bytes = 200, .per_line_blocks = 3};
 
 void random_session(std::string text, std::string_view ext, unsigned seed, LineCache::Limits limits = {}) {
   TextLines doc(std::move(text));
@@ -174,7 +174,7 @@ bool same_runs(const std::vector<LineRuns>& got, const std::vector<LineRuns>& wa
 TEST(LineCache, SameAsFromLineZeroOverJumpsInALargeFile) {
   for (unsigned seed : {4u, 5u}) {
     TextLines doc(repeat(C_SAMPLE, 300));
-    LineCache cached("c", LineCache::Mode::Cached, {.block_lines = 64, .block_bytes = 8192, .hot_blocks = 16});
+    LineCache cached("c", LineCache::Mode::Cached, {.block_lines = 64, .block_bytes = 8192, .per_line_blocks = 16});
     LineCache reference("c", LineCache::Mode::FromLineZero);
     std::mt19937 rng(seed);
     auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
@@ -316,7 +316,7 @@ TEST(LineCache, AJumpToTheEndKeepsNoMoreThanTheLimitLineByLine) {
   const std::size_t n = doc.line_count();
   LineCache cache("c", LineCache::Mode::Cached, TINY);
   cache.runs(doc, n - 4, n);
-  EXPECT_LE(cache.hot_block_count(), TINY.hot_blocks);
+  EXPECT_LE(cache.per_line_block_count(), TINY.per_line_blocks);
   const std::size_t before = cache.tokenized_lines();
   cache.runs(doc, n - 4, n);
   EXPECT_EQ(cache.tokenized_lines(), before);
@@ -328,7 +328,7 @@ TEST(LineCache, AJumpToTheEndKeepsNoMoreThanTheLimitLineByLine) {
 TEST(LineCache, AJumpKeepsLineByLineOnlyAFewBlocksPassedOver) {
   TextLines doc(numbered("int x# = 1; /* # */\r\n", 20000));
   const std::size_t n = doc.line_count();
-  const LineCache::Limits limits{.block_lines = 64, .block_bytes = 8192, .hot_blocks = 2048, .unseen_hot_blocks = 8};
+  const LineCache::Limits limits{.block_lines = 64, .block_bytes = 8192, .per_line_blocks = 2048, .unseen_per_line_blocks = 8};
   LineCache cache("c", LineCache::Mode::Cached, limits);
   LineCache reference("c", LineCache::Mode::FromLineZero);
   cache.runs(doc, n - 40, n);

@@ -245,6 +245,45 @@ TEST(OnigStock, GrammarPatternsMatchAsStock) {
   EXPECT_EQ(differing, 0u);
 }
 
+// The tokenizer also searches a long line's lists only as far as the
+// screen shows it, and makes again alone the tries that read far after an
+// edit: both against the stock set search on the lists of a few grammars.
+TEST(OnigStock, RangeLimitedSearchesAndFarTriesMadeAgainMatchAsStock) {
+  onig_check::StockProcess stock(ONIG_STOCK);
+  ASSERT_TRUE(stock.running()) << "cannot start " << ONIG_STOCK;
+  highlight::RegexPool pool;
+  auto by_scope = corpus_lines();
+  std::size_t lists = 0, differing = 0;
+  std::vector<std::string> reports;
+  for (std::string_view scope : {"source.js", "source.css", "source.json", "text.html.markdown", "source.c"}) {
+    const std::vector<std::string>& own = by_scope[std::string(scope)];
+    GrammarPatterns grammar = grammar_patterns(pool, scope, own);
+    ASSERT_FALSE(grammar.lists.empty()) << scope;
+    for (std::size_t i = 0; i < grammar.lists.size(); ++i) {
+      Request request;
+      request.as_set = true;
+      request.patterns = grammar.lists[i];
+      request.texts = MADE_LINES;
+      pick(own, OWN_LINES, i, request.texts);
+      stock.ask(request);
+      std::vector<Outcome> within = onig_check::search_as_set(request, onig_check::SetSearch::WithinRange);
+      std::vector<Outcome> again = onig_check::search_as_set(request, onig_check::SetSearch::FarTriesMadeAgain);
+      std::vector<Outcome> theirs;
+      ASSERT_TRUE(stock.answer(theirs)) << "onig-stock stopped";
+      onig_check::allow_misses_past_range(request, within, theirs);
+      ++lists;
+      for (const auto* ours : {&within, &again}) {
+        std::string difference = onig_check::first_difference(request, *ours, theirs);
+        if (!difference.empty() && ++differing <= 5)
+          reports.push_back((ours == &within ? "within the range: " : "far tries made again: ") + difference);
+      }
+    }
+  }
+  std::printf("%zu lists, %zu differ\n", lists, differing);
+  for (const std::string& report : reports) ADD_FAILURE() << report;
+  EXPECT_GT(lists, 50u);
+}
+
 // Once what follows a ".*" has failed from every place to the line's end, a
 // later search of the same text passes over it. Patterns whose ".*" is
 // followed by what depends on more than the text (a back-reference, \G, a

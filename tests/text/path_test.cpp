@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/temp_dir.hpp"
+
 using namespace text;
 namespace fs = std::filesystem;
 
@@ -140,3 +142,32 @@ TEST(Path, WindowsRootsAndSeparators) {
   EXPECT_EQ(shorten_path_start("C:\\Users\\ana\\proj/src/main.rs", 12), "\u2026/main.rs");
 }
 #endif
+
+// A trailing separator asks for a folder: after a file's name it names
+// nothing, on every platform and with either of Windows' separators.
+TEST(Path, ATrailingSeparatorNamesOnlyAFolder) {
+  test_support::TempDir dir;
+  const fs::path file = dir.write("anotação.txt", "x\n");
+  fs::create_directory(dir / "pasta");
+  const std::string file_text = path_to_text(file), folder_text = path_to_text(dir / "pasta");
+  struct Case {
+    std::string path;
+    fs::file_type type;
+  };
+  std::vector<Case> cases = {
+      {file_text, fs::file_type::regular},
+      {file_text + "/", fs::file_type::not_found},
+      {file_text + "//", fs::file_type::not_found},
+      {folder_text, fs::file_type::directory},
+      {folder_text + "/", fs::file_type::directory},
+      {path_to_text(dir / "nada.txt") + "/", fs::file_type::not_found},
+  };
+#ifdef _WIN32
+  cases.push_back({file_text + "\\", fs::file_type::not_found});
+  cases.push_back({folder_text + "\\", fs::file_type::directory});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(path_status(path_from_text(c.path)).type(), c.type);
+  }
+}

@@ -1,5 +1,6 @@
 // The editor view: gutter, scrolling, cursor and find marks on the cells
 // where characters are drawn, and colours from the highlighter.
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -323,7 +324,9 @@ TEST(EditorView, DirectionAndInvisibleMarksNeverReachTheTerminal) {
   for (int i = 0; i < 8; ++i) marks += "\uFFFD";
   const std::string shown = "1 x = \"\uFFFDabc\uFFFD\" // \uFFFDok" + marks + " a\u200Dz";
   EXPECT_NE(s.row(1).find(shown), std::string::npos) << s.row(1);
-  EXPECT_NE(s.row(7).find("/proj/ab\uFFFDtxt.exe   —   ab\uFFFDtxt.exe"), std::string::npos) << s.row(7);  // status bar
+  const std::string sep(1, static_cast<char>(std::filesystem::path::preferred_separator));
+  EXPECT_NE(s.row(7).find(sep + "proj" + sep + "ab\uFFFDtxt.exe   —   ab\uFFFDtxt.exe"), std::string::npos)
+      << s.row(7);  // status bar
   // The cursor stands after the second mark: one cell per mark.
   ASSERT_TRUE(s.cursor);
   EXPECT_EQ(s.cursor->x, 28 + 3 + 10);

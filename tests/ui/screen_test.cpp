@@ -1,5 +1,6 @@
 // The frame's chrome and overlays, checked cell by cell against the layout:
 // tab bar, explorer, welcome screen, status bar, find bar, quick open.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "fixture.hpp"
@@ -239,7 +240,12 @@ TEST(Chrome, StatusBarMessageShowsBesideAnyName) {
     ASSERT_EQ(app.tabs.size(), 1u);
     app.status = c.status;
     const Screen s = draw(app);
-    EXPECT_EQ(s.row(23), c.row);
+    // Paths are shown with the separators they were given: the folder's are
+    // the platform's own, a name's own "/" stays.
+    std::string row = c.row;
+    if (c.file.find('/') == std::string::npos)
+      std::replace(row.begin(), row.end(), '/', static_cast<char>(fs::path::preferred_separator));
+    EXPECT_EQ(s.row(23), row);
     if (c.status == warning) {
       EXPECT_NE(s.row(23).find("Ctrl+Q de novo"), std::string::npos);
     }

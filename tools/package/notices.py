@@ -43,6 +43,8 @@ WORKS = [
      debian_copyright("libfreetype6"), "FTL or GPL-2+", {"linux", "windows"}),
     ("zlib", "compression library: linked (Linux), built into both programs (Windows)",
      debian_copyright("zlib1g"), "Zlib", {"linux", "windows"}),
+    ("fontconfig", "font lookup for the glyphs the embedded fonts lack, linked by tessary-gui (Linux)",
+     debian_copyright("libfontconfig1"), "HPND-sell-variant", {"linux"}),
     ("ICU 72", "Unicode library, linked by both programs (on Windows the system's own icu.dll is used)",
      debian_copyright("libicu72"), "ICU", {"linux"}),
     ("mingw-w64 runtime", "the C runtime start-up and POSIX threads built into both Windows programs",
@@ -133,7 +135,7 @@ def copyright_file(grammars):
            f"{len(grammars)} TextMate grammars\n"
            " (most from the tm-grammars package, under "
            f"{', '.join(licences)}).\n"
-           " The libraries they link (GLFW, FreeType, zlib, ICU) are separate packages\n"
+           " The libraries they link (GLFW, FreeType, fontconfig, zlib, ICU) are separate packages\n"
            " with their own copyright files. /usr/share/doc/tessary/THIRD-PARTY-NOTICES.txt\n"
            " has every licence text in full, with each grammar's source and licence.\n\n"
            "Files: *\nCopyright: the tessary developers\nLicense: tessary\n"

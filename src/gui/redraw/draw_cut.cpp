@@ -113,7 +113,7 @@ ImDrawData& DrawCut::cut(const ImDrawData& data, PixelRect area, int fb_height, 
               i += 3;
               if (solid->colour == base && untouched(pixels)) continue;
               drawn_.push_back(pixels);
-              clears_.push_back({pixels, solid->colour});
+              clears_.push_back({pixels, solid->colour, fb_height});
               ImDrawCmd call = out;
               call.UserCallback = clear;
               call.UserCallbackData = &clears_.back();

@@ -17,6 +17,7 @@ namespace gui {
 struct SolidClear {
   PixelRect pixels;  // framebuffer pixels, top-down
   ImU32 colour = 0;  // IM_COL32 order, alpha 255
+  int fb_height = 0;  // of the framebuffer drawn, for turning `pixels` bottom-up
 };
 
 // Its draw lists belong to the current ImGui context: it must be destroyed

@@ -74,12 +74,11 @@ void clear(int width, int height) {
 }
 
 // Fills a rectangle the draw data had as two triangles (see DrawCut).
-int clear_height = 0;  // of the framebuffer being drawn
 void clear_solid(const ImDrawList*, const ImDrawCmd* cmd) {
   const auto& solid = *static_cast<const gui::SolidClear*>(cmd->UserCallbackData);
   const gui::PixelRect& r = solid.pixels;
   const ImVec4 c = ImGui::ColorConvertU32ToFloat4(solid.colour);
-  glScissor(r.x0, clear_height - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+  glScissor(r.x0, solid.fb_height - r.y1, r.x1 - r.x0, r.y1 - r.y0);
   glClearColor(c.x, c.y, c.z, c.w);
   glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -89,7 +88,6 @@ bool present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
   const gui::FramePlan plan = gui::plan_frame(screen.shown, data);
   if (plan.showing == gui::Showing::skip) return false;
   const int width = plan.width, height = plan.height;
-  clear_height = height;
   // What clear() leaves: rectangles of this colour on nothing drawn yet are left out.
   const ImU32 base = ImGui::ColorConvertFloat4ToU32(gui::PANEL_BACKGROUND);
   const gui::PixelRect whole{0, 0, width, height};
@@ -191,6 +189,8 @@ int run(std::optional<std::filesystem::path> start) {
         if (app->active < app->documents.size()) gui::prepare_code_view(app->documents[app->active], FIRST_ROWS);
         return app;
       });
+  // The system's fonts are looked up meanwhile too (fontconfig reads its cache).
+  std::future<void> fonts_found = std::async(std::launch::async, gui::find_fonts_ahead);
   glfwSetErrorCallback(remember_glfw_error);
   if (!glfwInit()) return fail("não foi possível iniciar o sistema de janelas");
 
@@ -245,14 +245,16 @@ int run(std::optional<std::filesystem::path> start) {
     int frames_left = 2;
     bool woken = false;
     AheadTimer ahead;
+    bool animating = false;
     for (;;) {
       if (frames_left > 0) {
         glfwPollEvents();
       } else {
         // Idle: the colours past the view are worked out a slice at a time
         // until an event comes, so a jump far into a large file finds them.
+        // A frame due for an animation comes first.
         bool event = false;
-        while (!event) {
+        while (!event && !animating) {
           // A view waiting for its colours has them worked out at once.
           const bool awaited = gui::colours_awaited(*app);
           const double pause = awaited ? 0.0 : ahead.pause_left(*app, glfwGetTime());
@@ -267,10 +269,15 @@ int run(std::optional<std::filesystem::path> start) {
           }
           event = event || wants_another_frame() || screen.shown.exposed || glfwWindowShouldClose(window);
         }
-        if (!event && hover_pending()) {
-          glfwWaitEventsTimeout(0.1);
-        } else if (!event) {
-          glfwWaitEvents();
+        if (!event) {
+          if (animating) {
+            // About a frame's time; input ends the wait early.
+            glfwWaitEventsTimeout(1.0 / 60.0);
+          } else if (hover_pending()) {
+            glfwWaitEventsTimeout(0.1);
+          } else {
+            glfwWaitEvents();
+          }
         }
         woken = true;
       }
@@ -295,6 +302,7 @@ int run(std::optional<std::filesystem::path> start) {
       if (result.close_window) glfwSetWindowShouldClose(window, GLFW_TRUE);
       --frames_left;
       if (result.close_window || wants_another_frame()) frames_left = std::max(frames_left, 1);
+      animating = result.animate;
     }
     glfwSetWindowRefreshCallback(window, nullptr);  // the screen it marks goes now
   }

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <utility>
 
+#include "buffer/file_stamp.hpp"
 #include "buffer/file_write.hpp"
 #include "gui/state/file_read.hpp"
 #include "text/path.hpp"
@@ -43,6 +44,8 @@ void DesktopApp::open_file(const std::filesystem::path& path) {
       return;
     }
   }
+  // Taken before the read: a change while it runs then counts as a change.
+  auto stamp = buffer::file_stamp(path);
   auto content = read_text_file(path);
   if (!content) {
     status = "Erro ao abrir " + text::path_to_text(path) + ": " + content.error();
@@ -53,6 +56,7 @@ void DesktopApp::open_file(const std::filesystem::path& path) {
   doc.path = path;
   doc.text = std::move(*content);
   doc.mark_saved();
+  doc.disk_stamp = stamp;
   doc.extension_lower = text::extension_lower(path);
   documents.push_back(std::move(doc));
   active = documents.size() - 1;
@@ -62,8 +66,15 @@ void DesktopApp::open_file(const std::filesystem::path& path) {
 std::expected<void, std::string> DesktopApp::write_document(std::size_t index) {
   Document& doc = documents[index];
   auto written = buffer::write_file_atomically(doc.path, doc.text.view());
-  if (written) doc.mark_saved();
+  if (written) {
+    doc.mark_saved();
+    doc.disk_stamp = buffer::file_stamp(doc.path);
+  }
   return written;
+}
+
+bool DesktopApp::changed_outside(std::size_t index) const {
+  return buffer::changed_on_disk(documents[index].disk_stamp, documents[index].path);
 }
 
 void DesktopApp::save_active() {
@@ -71,9 +82,31 @@ void DesktopApp::save_active() {
     status = "Nenhum arquivo aberto";
     return;
   }
+  if (changed_outside(active)) {
+    pending_overwrite = PendingOverwrite{documents[active].id};
+    return;
+  }
   const std::string name = documents[active].display_name();
   auto written = write_document(active);
   status = written ? "Salvo: " + name : save_error_text(name, written.error());
+}
+
+void DesktopApp::answer_overwrite(bool overwrite) {
+  if (!pending_overwrite) return;
+  const PendingOverwrite asked = *std::exchange(pending_overwrite, std::nullopt);
+  const std::optional<std::size_t> index = index_of(asked.document);
+  if (!overwrite || !index) return;
+  const std::string name = documents[*index].display_name();
+  auto written = write_document(*index);
+  if (!written) {
+    status = save_error_text(name, written.error());
+    // "Salvar e fechar" that could not write: its dialog comes back.
+    if (asked.then_close) pending_close = asked.document;
+  } else if (asked.then_close) {
+    close_tab(*index);
+  } else {
+    status = "Salvo: " + name;
+  }
 }
 
 void DesktopApp::close_tab(std::size_t index) {

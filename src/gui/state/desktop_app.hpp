@@ -20,8 +20,16 @@ struct QuickOpen {
   bool focus_pending = true;
 };
 
+// A save held back by the changed-file dialog: the document, and whether its
+// tab closes once it is written ("Salvar e fechar").
+struct PendingOverwrite {
+  std::uint64_t document = 0;
+  bool then_close = false;
+};
+
 struct DesktopApp {
   std::optional<std::uint64_t> pending_close;  // the document the close-tab dialog asks about
+  std::optional<PendingOverwrite> pending_overwrite;  // the changed-file dialog's question
   std::vector<Document> documents;
   std::string status;
   std::optional<files::FileTree> tree;
@@ -40,7 +48,12 @@ struct DesktopApp {
   explicit DesktopApp(std::optional<std::filesystem::path> start);
 
   void open_file(const std::filesystem::path& path);
+  // Writes the active document, unless its file was changed by another
+  // program since it was read or written: then the changed-file dialog asks.
   void save_active();
+  // The changed-file dialog's answer: write the document anyway (and close
+  // its tab when that was asked), or leave it unsaved.
+  void answer_overwrite(bool overwrite);
   void close_tab(std::size_t index);
   void reload_tree();
   void request_quit();
@@ -48,6 +61,8 @@ struct DesktopApp {
   bool any_modified() const;
   // The tab of the document with this id, if it is still open.
   std::optional<std::size_t> index_of(std::uint64_t id) const;
+  // Whether document `index`'s file was changed outside since it was read or written.
+  bool changed_outside(std::size_t index) const;
   // Writes document `index` through the crash-safe write; on success it
   // counts as saved. No status text: the callers word it.
   std::expected<void, std::string> write_document(std::size_t index);

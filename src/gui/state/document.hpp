@@ -2,8 +2,10 @@
 // One open file of the desktop program.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "buffer/file_stamp.hpp"
 #include "gui/state/document_text.hpp"
 #include "gui/state/editor_state.hpp"
 
@@ -15,6 +17,9 @@ struct Document {
   DocumentText text;           // edited in place; written back byte for byte
   std::string extension_lower;
   EditorState editor;
+  // The file as it was when last read or written: a save over a file that
+  // no longer matches it asks first.
+  std::optional<buffer::FileStamp> disk_stamp;
 
   // Exact, but compares only what edits have touched. A text assigned
   // without `mark_saved` counts as modified.

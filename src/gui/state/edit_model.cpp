@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/utf8.hpp"
+
 namespace gui {
 namespace {
 
@@ -15,12 +17,16 @@ CharClass class_at(const DocumentText& text, std::size_t byte) {
   return CharClass::Punct;
 }
 
+// A byte order mark at the start stays there: no caret position, selection
+// or edit reaches before it.
+std::size_t text_start(const DocumentText& text) { return text.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
+
 }  // namespace
 
 void EditModel::reset(const DocumentText& text) {
   lines_.rebuild(text.view());
   size_ = text.size();
-  caret_ = anchor_ = 0;
+  caret_ = anchor_ = text_start(text);
   undo_.clear();
   redo_.clear();
   group_open_ = false;
@@ -46,7 +52,7 @@ std::string_view EditModel::selected(const DocumentText& text) const {
 
 LineColumn EditModel::line_column(const DocumentText& text) const {
   const std::size_t line = lines_.line_of(caret_);
-  return {line + 1, count(chars_between(text, lines_.start(line), caret_)) + 1};
+  return {line + 1, count(chars_between(text, std::max(lines_.start(line), text_start(text)), caret_)) + 1};
 }
 
 void EditModel::replace(DocumentText& text, std::size_t byte, std::size_t removed, std::string_view inserted) {
@@ -103,6 +109,12 @@ void EditModel::line_break(DocumentText& text) {
   edit(text, from, to - from, crlf ? "\r\n" : "\n", Kind::Other);
 }
 
+void EditModel::paste(DocumentText& text, std::string_view bytes) {
+  // Only valid UTF-8 enters the text, or the file could not be read back;
+  // a NUL is a character like any other.
+  insert(text, text::to_valid_utf8(bytes));
+}
+
 void EditModel::insert(DocumentText& text, std::string_view s) {
   const auto [from, to] = selection();
   if (from == to && s.empty()) return;
@@ -117,7 +129,7 @@ void EditModel::erase_selection(DocumentText& text) {
 
 void EditModel::erase_back(DocumentText& text) {
   if (has_selection()) return erase_selection(text);
-  if (caret_ == 0) return;
+  if (caret_ <= text_start(text)) return;
   const std::size_t from = prev_char(text, caret_);
   edit(text, from, caret_ - from, {}, Kind::Erased);
 }
@@ -130,8 +142,9 @@ void EditModel::erase_forward(DocumentText& text) {
 }
 
 void EditModel::set_caret(const DocumentText& text, std::size_t byte, bool extend) {
-  caret_ = std::min(byte, text.size());
+  caret_ = std::clamp(byte, text_start(text), text.size());
   if (!extend) anchor_ = caret_;
+  anchor_ = std::max(anchor_, text_start(text));
   group_open_ = false;
   goal_column_.reset();
 }
@@ -197,7 +210,8 @@ void EditModel::move(const DocumentText& text, Motion m, bool extend, std::size_
         }
         target = std::min(line + count, lines_.count() - 1);
       }
-      to = byte_after_chars(text, lines_.start(target), *goal, lines_.content_end(text, target));
+      to = byte_after_chars(text, std::max(lines_.start(target), text_start(text)), *goal,
+                            lines_.content_end(text, target));
       break;
     }
   }
@@ -206,7 +220,7 @@ void EditModel::move(const DocumentText& text, Motion m, bool extend, std::size_
 }
 
 void EditModel::select_all(const DocumentText& text) {
-  anchor_ = 0;
+  anchor_ = text_start(text);
   caret_ = text.size();
   group_open_ = false;
   goal_column_.reset();
@@ -227,8 +241,8 @@ void EditModel::select_word(const DocumentText& text, std::size_t byte) {
     to = probe;
     while (to < text.size() && text[to] != '\n' && text[to] != '\r' && class_at(text, to) == c) to = next_char(text, to);
   }
-  anchor_ = from;
-  caret_ = to;
+  anchor_ = std::max(from, text_start(text));
+  caret_ = std::max(to, anchor_);
   group_open_ = false;
   goal_column_.reset();
 }

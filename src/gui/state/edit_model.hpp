@@ -27,6 +27,9 @@ struct LineColumn {
   friend bool operator==(const LineColumn&, const LineColumn&) = default;
 };
 
+// A byte order mark at the start of the text is part of it but not of what
+// is edited: the caret's first position is after it, and no motion,
+// selection or edit moves or removes it.
 class EditModel {
  public:
   static constexpr std::size_t NO_LINE = static_cast<std::size_t>(-1);
@@ -54,6 +57,9 @@ class EditModel {
   void line_break(DocumentText& text);
   // Pasted or otherwise inserted text: one undo step of its own.
   void insert(DocumentText& text, std::string_view s);
+  // Pasted bytes, which may be anything: ill-formed UTF-8 becomes U+FFFD,
+  // everything else (a NUL too) is inserted as it is.
+  void paste(DocumentText& text, std::string_view bytes);
   void erase_back(DocumentText& text);
   void erase_forward(DocumentText& text);
   // Removes the selection (cut); nothing when there is none.

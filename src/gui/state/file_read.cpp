@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "buffer/file_read.hpp"
+#include "text/errno_text.hpp"
 
 namespace gui {
 namespace {
@@ -16,7 +17,7 @@ std::string not_regular(const std::filesystem::path& path, std::string fallback)
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return fallback;
   const std::string base(buffer::NOT_REGULAR_TEXT);
-  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (S_ISDIR(st.st_mode)) return text::errno_text(EISDIR);
   if (S_ISFIFO(st.st_mode)) return base + " (é um pipe nomeado)";
   if (S_ISSOCK(st.st_mode)) return base + " (é um socket)";
   if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return base + " (é um dispositivo)";

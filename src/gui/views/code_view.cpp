@@ -31,6 +31,7 @@ constexpr std::size_t MIN_ROWS = 30;
 constexpr ImU32 GUTTER_FILL = IM_COL32(30, 34, 43, 255);
 constexpr ImU32 NUMBER_COLOUR = IM_COL32(110, 120, 140, 255);
 constexpr ImU32 SELECTION_COLOUR = IM_COL32(64, 84, 122, 255);
+constexpr ImU32 MARK_COLOUR = IM_COL32(230, 120, 90, 255);  // stands out from every syntax colour
 // Edits reaching further than this from the caret rescan every line for the width.
 constexpr std::size_t WIDTH_RESCAN_LINES = 10'000;
 // Lines coloured ahead per step: a few milliseconds of ordinary code, so a
@@ -40,6 +41,8 @@ constexpr std::size_t AHEAD_STEP_LINES = 1024;
 // whichever bound comes first.
 constexpr double FRAME_AHEAD_MS = 40.0;
 constexpr std::size_t FRAME_AHEAD_LINES = 16 * AHEAD_STEP_LINES;
+// Rows a drag held just past the text's edge scrolls in a second (up to six times that further away).
+constexpr float PULL_ROWS_PER_SECOND = 12.0f;
 
 ImU32 colour(highlight::Rgba c) { return IM_COL32(c.r, c.g, c.b, 255); }
 
@@ -64,7 +67,7 @@ class TextLines final : public highlight::LineSource {
 // scroll position for every document), in the central window's storage.
 struct ViewMemory {
   ImGuiStorage* storage;
-  ImGuiID child_key, shown_key, away_key;
+  ImGuiID child_key, shown_key, away_key, pull_key;
 
   ImGuiWindow* child() const { return static_cast<ImGuiWindow*>(storage->GetVoidPtr(child_key)); }
   void set_child(ImGuiWindow* w) const { storage->SetVoidPtr(child_key, w); }
@@ -75,7 +78,14 @@ struct ViewMemory {
   void set_shown(std::uint64_t id) const { storage->SetInt(shown_key, static_cast<int>(id & 0x7fffffff)); }
   bool clicked_away() const { return storage->GetBool(away_key, false); }
   void set_clicked_away(bool v) const { storage->SetBool(away_key, v); }
+  bool pulling() const { return storage->GetBool(pull_key, false); }
+  void set_pulling(bool v) const { storage->SetBool(pull_key, v); }
 };
+
+ViewMemory view_memory(ImGuiWindow* parent) {
+  return ViewMemory{&parent->StateStorage, parent->GetID("##code_child"), parent->GetID("##code_shown"),
+                    parent->GetID("##code_away"), parent->GetID("##code_pull")};
+}
 
 Chars line_chars(const DocumentText& text, const LineIndex& lines, std::size_t line) {
   return code_points(text.view(lines.start(line), lines.content_end(text, line)));
@@ -182,7 +192,7 @@ Follow handle_keys(Document& doc, ImGuiID owner, std::size_t page_rows) {
       m.erase_selection(text);
     }
     if (keys.pressed(ImGuiKey_V)) {
-      if (const char* clip = ImGui::GetClipboardText()) m.insert(text, clip);
+      if (const char* clip = ImGui::GetClipboardText()) m.paste(text, clip);
     }
     if (keys.pressed(ImGuiKey_Z)) shift ? m.redo(text) : m.undo(text);
     if (keys.pressed(ImGuiKey_Y)) m.redo(text);
@@ -266,15 +276,30 @@ void handle_mouse(Document& doc, ImGuiID id, ImGuiWindow* child, const Layout& l
     ImGui::SetActiveID(id, child);
     ImGui::SetFocusID(id, child);
   } else if (g.ActiveId == id) {
-    // A move and the release may arrive in one frame: follow the move first.
-    if ((io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f) && io.MouseClickedLastCount[0] < 2) {
-      m.set_caret(doc.text, hit(doc, lay, metrics, io.MousePos), true);
-      // Dragging past an edge pulls the text along.
-      const ImRect& clip = child->InnerClipRect;
-      if (io.MousePos.y < clip.Min.y) ImGui::SetScrollY(child->Scroll.y - lay.row);
-      if (io.MousePos.y > clip.Max.y) ImGui::SetScrollY(child->Scroll.y + lay.row);
+    // A drag held above or below the text pulls it along at a steady pace,
+    // faster the further away, whether the mouse moves or not; the shell
+    // draws frames for it only while this lasts.
+    const ImRect& clip = child->InnerClipRect;
+    const bool dragging = io.MouseClickedLastCount[0] < 2;
+    const float beyond = io.MousePos.y < clip.Min.y ? io.MousePos.y - clip.Min.y
+                         : io.MousePos.y > clip.Max.y ? io.MousePos.y - clip.Max.y : 0.0f;
+    const bool pulling = dragging && io.MouseDown[0] && beyond != 0.0f;
+    if (pulling) {
+      const float rows_per_second = PULL_ROWS_PER_SECOND * std::clamp(std::fabs(beyond) / lay.row, 1.0f, 6.0f);
+      // A frame after an idle wait counts as one frame of pulling, not the wait.
+      const float dt = std::min(io.DeltaTime, 1.0f / 20.0f);
+      ImGui::SetScrollY(child->Scroll.y + std::copysign(rows_per_second * lay.row * dt, beyond));
     }
-    if (!io.MouseDown[0]) ImGui::ClearActiveID();
+    // A move and the release may arrive in one frame: follow the move first.
+    if (dragging && (pulling || io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f))
+      m.set_caret(doc.text, hit(doc, lay, metrics, io.MousePos), true);
+    mem.set_pulling(pulling);
+    if (!io.MouseDown[0]) {
+      ImGui::ClearActiveID();
+      mem.set_pulling(false);
+    }
+  } else {
+    mem.set_pulling(false);
   }
 }
 
@@ -296,15 +321,54 @@ void draw_selection(ImDrawList* dl, const Document& doc, const Layout& lay, Text
   if (x1 > x0) dl->AddRectFilled(ImVec2(x0, y), ImVec2(x1, y + lay.row), SELECTION_COLOUR);
 }
 
+// Draws [from, to) of `text` from `at`: its own glyphs, except that a
+// control, direction or invisible character shows as the visible mark and a
+// combining mark sits on the character before it, as the metrics measure.
+void draw_text(ImDrawList* dl, ImFont* font, const TextMetrics& metrics, std::string_view text, std::size_t from,
+               std::size_t to, ImVec2 at, ImU32 col) {
+  const char* base = text.data();
+  // ASCII only (most code): all in one go.
+  const auto wide = std::find_if(base + from, base + to, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (wide == base + to) {
+    dl->AddText(font, CODE_TEXT_SIZE, at, col, base + from, base + to);
+    return;
+  }
+  static constexpr char MARK[] = "\xEF\xBF\xBD";  // the visible mark, U+FFFD
+  std::size_t run = from;
+  float run_x = at.x, x = at.x, previous_x = at.x;
+  for (std::size_t b = from; b < to;) {
+    const std::size_t next = next_char(text, b);
+    const CharShape shape = TextMetrics::shape(text, b, next);
+    const float adv = metrics.advance(text, b, next);
+    if (shape != CharShape::Plain) {
+      if (run < b) dl->AddText(font, CODE_TEXT_SIZE, ImVec2(run_x, at.y), col, base + run, base + b);
+      if (shape == CharShape::Marked)
+        dl->AddText(font, CODE_TEXT_SIZE, ImVec2(x, at.y), MARK_COLOUR, MARK, MARK + sizeof MARK - 1);
+      // The code font centres an accent in a cell of its own: it is drawn
+      // in its letter's cell instead.
+      if (shape == CharShape::OverPrevious)
+        dl->AddText(font, CODE_TEXT_SIZE, ImVec2(previous_x, at.y), col, base + b, base + next);
+      run = next;
+      run_x = x + adv;
+    }
+    if (adv > 0.0f) previous_x = x;
+    x += adv;
+    b = next;
+  }
+  if (run < to) dl->AddText(font, CODE_TEXT_SIZE, ImVec2(run_x, at.y), col, base + run, base + to);
+}
+
 // Draws one line's visible part, run by run, from the cached colours.
 void draw_line(ImDrawList* dl, const Document& doc, const Fonts& fonts, const Layout& lay, TextMetrics& metrics,
                std::size_t line, float y, const highlight::LineRuns& runs, const ImRect& clip, ViewTrace* trace) {
   const LineIndex& lines = doc.editor.model.lines();
   const std::size_t start = lines.start(line);
   const std::size_t end = lines.content_end(doc.text, line);
-  // The line's bytes, contiguous while this frame draws; offsets into them
-  // below are the text's less `start`.
-  const std::string_view bytes = doc.text.view(start, end);
+  // The line's bytes, contiguous while this frame draws, from the "\n"
+  // before it so that only the text's own start is a byte 0 to the
+  // metrics; offsets below are the text's less `base`.
+  const std::size_t base = start > 0 ? start - 1 : 0;
+  const std::string_view bytes = doc.text.view(base, end);
   const highlight::SpanStyle plain{highlight::highlighter().default_foreground, {}, 0};
   const highlight::StyledRun whole{0, end - start, plain};
   const std::span<const highlight::StyledRun> list =
@@ -313,13 +377,13 @@ void draw_line(ImDrawList* dl, const Document& doc, const Fonts& fonts, const La
   double x = lay.left;
   std::size_t b = 0;
   for (const highlight::StyledRun& run : list) {
-    const std::size_t run_from = run.start;
-    const std::size_t run_to = std::min(run.end, end - start);
-    if (trace && run_from < run_to) trace->runs.push_back({start + run_from, start + run_to, run.style});
+    const std::size_t run_from = start - base + run.start;
+    const std::size_t run_to = std::min(start - base + run.end, end - base);
+    if (trace && run_from < run_to) trace->runs.push_back({base + run_from, base + run_to, run.style});
     if (run_from >= run_to || x > clip.Max.x) continue;
     // Characters wholly left of the view are passed over, not drawn; so is
     // a byte order mark at the start (kept in the text, never shown).
-    b = start + run_from == 0 && doc.text.starts_with("\xEF\xBB\xBF") ? 3 : run_from;
+    b = base + run_from == 0 && doc.text.starts_with("\xEF\xBB\xBF") ? 3 : run_from;
     while (b < run_to) {
       const std::size_t next = next_char(bytes, b);
       const float adv = metrics.advance(bytes, b, next);
@@ -337,7 +401,7 @@ void draw_line(ImDrawList* dl, const Document& doc, const Fonts& fonts, const La
     if (vis_from < b) {
       ImFont* font = (run.style.font & highlight::FONT_ITALIC) ? fonts.mono_italic : fonts.mono;
       const ImU32 col = colour(run.style.foreground);
-      dl->AddText(font, CODE_TEXT_SIZE, ImVec2(x_from, y), col, bytes.data() + vis_from, bytes.data() + b);
+      draw_text(dl, font, metrics, bytes, vis_from, b, ImVec2(x_from, y), col);
       if (run.style.font & highlight::FONT_UNDERLINE) {
         const float uy = std::floor(y + lay.row) - 0.5f;
         dl->AddLine(ImVec2(x_from, uy), ImVec2(static_cast<float>(x), uy), col, 1.0f);
@@ -379,8 +443,7 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
 
   ImGuiWindow* parent = ImGui::GetCurrentWindow();
   const ImGuiID id = parent->GetID("##code_field");
-  const ViewMemory mem{ImGui::GetStateStorage(), parent->GetID("##code_child"), parent->GetID("##code_shown"),
-                       parent->GetID("##code_away")};
+  const ViewMemory mem = view_memory(parent);
   ImGuiWindow* last_child = mem.child();
 
   ImGui::PushFont(fonts.mono, CODE_TEXT_SIZE);
@@ -512,6 +575,11 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
   const LineColumn at = m.line_column(doc.text);
   app.cursor_line = at.line;
   app.cursor_column = at.column;
+}
+
+bool code_view_pulling(const char* area) {
+  ImGuiWindow* parent = ImGui::FindWindowByName(area);
+  return parent && parent->Active && view_memory(parent).pulling();
 }
 
 void trace_code_view(ViewTrace* trace) { traced = trace; }

@@ -27,6 +27,9 @@ struct ViewTrace {
 };
 // The frames after this call fill `trace`; none does with nullptr, as in the program.
 void trace_code_view(ViewTrace* trace);
+// Whether the code view in the window named `area` is pulling its text
+// along under a drag held outside it: it then needs frames without input.
+bool code_view_pulling(const char* area);
 
 // What the first frame showing a newly opened document works out before it
 // draws: its line index, its widest line, its grammar and the colours of its

@@ -4,6 +4,7 @@
 
 #include "gui/views/style.hpp"
 #include "gui/views/widgets.hpp"
+#include "text/visible.hpp"
 
 namespace gui {
 namespace {
@@ -25,7 +26,7 @@ void close_tab_dialog(DesktopApp& app) {
   const std::string name = index ? app.documents[*index].display_name() : std::string();
 
   begin_dialog(CLOSE_TAB_DIALOG);
-  const std::string message = "“" + name + "” tem alterações não salvas.";
+  const std::string message = "“" + text::visible_text(name) + "” tem alterações não salvas.";
   ImGui::TextUnformatted(message.c_str());
   gap_y(6.0f);
   const bool save = ImGui::Button("Salvar e fechar");
@@ -40,6 +41,12 @@ void close_tab_dialog(DesktopApp& app) {
     return;
   }
   if (save) {
+    if (app.changed_outside(*index)) {
+      // Not over another program's changes without asking.
+      app.pending_overwrite = PendingOverwrite{*app.pending_close, true};
+      app.pending_close.reset();
+      return;
+    }
     auto written = app.write_document(*index);
     if (!written) {
       // The dialog stays, and says why.
@@ -55,6 +62,22 @@ void close_tab_dialog(DesktopApp& app) {
   } else if (cancel) {
     app.pending_close.reset();
   }
+}
+
+void changed_file_dialog(DesktopApp& app) {
+  const std::optional<std::size_t> index = app.index_of(app.pending_overwrite->document);
+  const std::string name = index ? app.documents[*index].display_name() : std::string();
+
+  begin_dialog(CHANGED_FILE_DIALOG);
+  const std::string message = text::visible_text(name) + " foi alterado fora do editor desde que foi aberto.";
+  ImGui::TextUnformatted(message.c_str());
+  gap_y(6.0f);
+  const bool overwrite = ImGui::Button("Sobrescrever");
+  ImGui::SameLine();
+  const bool cancel = ImGui::Button("Cancelar");
+  ImGui::End();
+
+  if (overwrite || cancel) app.answer_overwrite(overwrite);
 }
 
 void quit_dialog(DesktopApp& app) {

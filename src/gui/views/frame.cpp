@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "gui/views/code_view.hpp"
 #include "gui/views/dialogs.hpp"
 #include "gui/views/panels.hpp"
 #include "gui/views/quick_open_window.hpp"
@@ -70,8 +71,10 @@ FrameResult update(DesktopApp& app, const Fonts& fonts, bool close_requested) {
   layout_panels(app, fonts);
   if (app.quick_open) quick_open_window(app, keys);
   if (app.pending_close) close_tab_dialog(app);
+  if (app.pending_overwrite) changed_file_dialog(app);
   if (app.show_quit_dialog) quit_dialog(app);
   result.close_window = std::exchange(app.close_window, false);
+  result.animate = code_view_pulling(CENTRAL_AREA);
   return result;
 }
 

@@ -9,6 +9,7 @@ namespace gui {
 struct FrameResult {
   bool cancel_close = false;  // the window's close request of this frame must not go through
   bool close_window = false;  // ask the window to close (the request comes back on a later frame)
+  bool animate = false;       // the picture moves without input (a held drag scrolls): draw again soon
 };
 
 // Runs between ImGui::NewFrame and ImGui::Render. `close_requested`: the

@@ -12,6 +12,7 @@
 #include "imgui_internal.h"
 #include "imgui_stdlib.h"
 #include "text/path.hpp"
+#include "text/visible.hpp"
 
 namespace gui {
 namespace {
@@ -93,8 +94,14 @@ void quick_open_window(DesktopApp& app, const QuickOpenKeys& keys) {
   ImGui::PushFont(nullptr, ROW_TEXT_SIZE);
   const std::size_t shown = std::min(results.size(), QUICK_OPEN_ROWS_SHOWN);
   for (std::size_t i = 0; i < shown; ++i) {
-    const std::string row = app.tree ? app.tree->display_path(results[i]) : text::path_to_text(results[i]);
+    const std::string row =
+        text::visible_text(app.tree ? app.tree->display_path(results[i]) : text::path_to_text(results[i]));
     if (selectable_label(row, i == work.selected, TEXT_COLOUR, static_cast<ImGuiID>(i))) chosen = results[i];
+    // An arrow key keeps the highlighted row in view (the wheel alone may
+    // scroll it away).
+    if (i == work.selected && (keys.up || keys.down))
+      ImGui::ScrollToRect(ImGui::GetCurrentWindow(), ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()),
+                          ImGuiScrollFlags_KeepVisibleEdgeY);
   }
   ImGui::PopFont();
   ImGui::EndChild();

@@ -3,6 +3,8 @@
 #include "gui/state/text_units.hpp"
 #include "imgui.h"
 #include "imgui_internal.h"
+#include "text/visible.hpp"
+#include "text/width.hpp"
 
 namespace gui {
 
@@ -10,6 +12,19 @@ TextMetrics::TextMetrics(ImFontBaked* baked) : baked_(baked) {
   for (int c = 0; c < 128; ++c) ascii_[c] = baked->GetCharAdvance(static_cast<ImWchar>(c));
   // Drawn text skips a carriage return.
   ascii_['\r'] = 0.0f;
+  mark_ = baked->GetCharAdvance(static_cast<ImWchar>(text::VISIBLE_MARK));
+}
+
+CharShape TextMetrics::shape(std::string_view text, std::size_t byte, std::size_t next) {
+  const auto lead = static_cast<unsigned char>(text[byte]);
+  if (lead < 0x80) return CharShape::Plain;
+  unsigned int c = IM_UNICODE_CODEPOINT_INVALID;
+  if (next - byte > 1) ImTextCharFromUtf8(&c, text.data() + byte, text.data() + next);
+  if (byte == 0 && c == BYTE_ORDER_MARK) return CharShape::Hidden;
+  if (c == IM_UNICODE_CODEPOINT_INVALID) return CharShape::Plain;
+  if (text::drawn_as_mark(c)) return CharShape::Marked;
+  if (text::char_width(c) == 0) return CharShape::OverPrevious;
+  return CharShape::Plain;
 }
 
 float TextMetrics::advance(std::string_view text, std::size_t byte, std::size_t next) const {
@@ -17,8 +32,15 @@ float TextMetrics::advance(std::string_view text, std::size_t byte, std::size_t 
   if (lead < 0x80) return ascii_[lead];
   unsigned int c = IM_UNICODE_CODEPOINT_INVALID;
   if (next - byte > 1) ImTextCharFromUtf8(&c, text.data() + byte, text.data() + next);
-  // A byte order mark at the start takes no room: the view does not draw it.
-  if (byte == 0 && c == BYTE_ORDER_MARK) return 0.0f;
+  switch (shape(text, byte, next)) {
+    case CharShape::Hidden:  // a byte order mark at the start: the view does not draw it
+    case CharShape::OverPrevious:
+      return 0.0f;
+    case CharShape::Marked:
+      return mark_;
+    case CharShape::Plain:
+      break;
+  }
   return baked_->GetCharAdvance(static_cast<ImWchar>(c));
 }
 

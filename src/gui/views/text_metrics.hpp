@@ -14,6 +14,14 @@ namespace gui {
 
 inline constexpr char32_t BYTE_ORDER_MARK = U'\uFEFF';
 
+// How the view draws a character other than with its own glyph in its turn.
+enum class CharShape {
+  Plain,
+  Hidden,        // a byte order mark at the start: not drawn, no room
+  Marked,        // a control, direction or invisible character: the visible mark in its place
+  OverPrevious,  // a combining mark or another zero-width character: over the character before, no room
+};
+
 class TextMetrics {
  public:
   // `baked` is the code font at its size, valid for the current frame.
@@ -26,20 +34,26 @@ class TextMetrics {
   double width(std::string_view text, std::size_t from, std::size_t to) const;
   // The character boundary in [from, to] nearest to `x` from `from`'s left edge.
   std::size_t byte_at_x(std::string_view text, std::size_t from, std::size_t to, double x) const;
-  // The same over a document's range, made contiguous first.
+  // The same over a document's range, made contiguous first. The piece
+  // starts a byte early past the text's start: only there is a byte 0 a
+  // byte order mark's place.
   double width(const DocumentText& text, std::size_t from, std::size_t to) const {
-    return width(text.view(from, to), 0, to - from);
+    const std::size_t base = from > 0 ? from - 1 : 0;
+    return width(text.view(base, to), from - base, to - base);
   }
   std::size_t byte_at_x(const DocumentText& text, std::size_t from, std::size_t to, double x) const {
-    return from + byte_at_x(text.view(from, to), 0, to - from, x);
+    const std::size_t base = from > 0 ? from - 1 : 0;
+    return base + byte_at_x(text.view(base, to), from - base, to - base, x);
   }
   float space() const { return ascii_[' ']; }
+  static CharShape shape(std::string_view text, std::size_t byte, std::size_t next);
   // `n` characters as wide as a space: the room the widest line takes.
   float columns_width(Chars n) const { return static_cast<float>(count(n)) * space(); }
 
  private:
   ImFontBaked* baked_;
   float ascii_[128];
+  float mark_ = 0.0f;  // the visible mark's width
 };
 
 }  // namespace gui

@@ -34,6 +34,7 @@ std::vector<std::uint64_t> paint(const ImDrawData& d, PixelRect area, ImU32 base
       if (cmd.UserCallback) {
         EXPECT_EQ(cmd.UserCallback, &clear_callback);
         const SolidClear& c = *static_cast<const SolidClear*>(cmd.UserCallbackData);
+        EXPECT_EQ(c.fb_height, H);  // the shell's clear turns the pixels bottom-up with it
         for (int y = c.pixels.y0; y < c.pixels.y1; ++y)
           for (int x = c.pixels.x0; x < c.pixels.x1; ++x) set(x, y, [&](std::uint64_t& p) { p = SOLID | c.colour; });
         continue;

@@ -157,6 +157,25 @@ TEST(DesktopAppTest, SavingWritesTheBytesOrReportsTheFailureAndStaysModified) {
   EXPECT_TRUE(app.documents[0].is_modified());
 }
 
+#ifndef _WIN32
+// Saving writes only regular files: a file replaced by a link to a device
+// is refused (it would swallow the text), and the tab stays modified.
+TEST(DesktopAppTest, SavingIntoADeviceIsRefused) {
+  Workspace ws;
+  const fs::path file = ws.write("f.txt", "um\n");
+  DesktopApp app(ws.path());
+  app.open_file(file);
+  retype(app.documents[0], "dois\n");
+  fs::remove(file);
+  fs::create_symlink("/dev/null", file);
+  app.save_active();
+  EXPECT_EQ(app.status, "Erro ao salvar f.txt: não é um arquivo comum");
+  EXPECT_FALSE(app.pending_overwrite);
+  EXPECT_TRUE(app.documents[0].is_modified());
+  EXPECT_TRUE(fs::is_symlink(file));
+}
+#endif
+
 TEST(DesktopAppTest, ClosingTabsMovesTheActiveIndexOnlyPastTheEnd) {
   Workspace ws;
   DesktopApp app(ws.path());

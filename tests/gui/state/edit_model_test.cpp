@@ -249,3 +249,51 @@ TEST(EditModelTest, ReplacedTextStartsOver) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+// Every way to reach the start of a text with a byte order mark stops after
+// it, so no edit can move the mark into the text or delete it.
+TEST(EditModelTest, TheByteOrderMarkStaysFirstWhateverIsTypedSelectedOrErased) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    void (*act)(Fixture&);
+    std::string want;
+  } cases[] = {
+      {"doc start, type", [](Fixture& f) { f.m.move(f.text, Motion::DocStart, false); f.m.type(f.text, "Z"); }, "Zab\ncd"},
+      {"line start, type", [](Fixture& f) { f.m.move(f.text, Motion::LineStart, false); f.m.type(f.text, "Z"); }, "Zab\ncd"},
+      {"left past the start", [](Fixture& f) { for (int i = 0; i < 4; ++i) f.m.move(f.text, Motion::Left, false); f.m.type(f.text, "Z"); }, "Zab\ncd"},
+      {"word left", [](Fixture& f) { f.m.move(f.text, Motion::WordLeft, false); f.m.type(f.text, "Z"); }, "Zab\ncd"},
+      {"up from line 2", [](Fixture& f) { f.m.move(f.text, Motion::DocEnd, false); f.m.move(f.text, Motion::Up, false); f.m.type(f.text, "Z"); }, "abZ\ncd"},
+      {"backspace at the start", [](Fixture& f) { f.m.set_caret(f.text, 0, false); f.m.erase_back(f.text); f.m.erase_back(f.text); }, "ab\ncd"},
+      {"select all, type", [](Fixture& f) { f.m.select_all(f.text); f.m.type(f.text, "Z"); }, "Z"},
+      {"select all, delete", [](Fixture& f) { f.m.select_all(f.text); f.m.erase_forward(f.text); }, ""},
+      {"shift+home, cut", [](Fixture& f) { f.m.set_caret(f.text, 4, false); f.m.move(f.text, Motion::DocStart, true); f.m.erase_selection(f.text); }, "b\ncd"},
+      {"click at byte 0", [](Fixture& f) { f.m.set_caret(f.text, 0, false); f.m.type(f.text, "Z"); }, "Zab\ncd"},
+      {"double click on the first word", [](Fixture& f) { f.m.select_word(f.text, 0); f.m.type(f.text, "Z"); }, "Z\ncd"},
+      {"paste at the start, undo, redo", [](Fixture& f) { f.m.move(f.text, Motion::DocStart, false); f.m.paste(f.text, "Q"); f.m.undo(f.text); f.m.redo(f.text); }, "Qab\ncd"},
+  };
+  for (const Case& c : cases) {
+    Fixture f(bom + "ab\ncd", 5);
+    c.act(f);
+    EXPECT_EQ(f.text, bom + c.want) << c.name;
+    EXPECT_GE(std::min(f.m.caret(), f.m.anchor()), 3u) << c.name;
+  }
+  Fixture f(bom + "ab");
+  EXPECT_EQ(f.m.caret(), 3u);  // the first position, where a file opens
+  EXPECT_EQ(f.m.line_column(f.text), (LineColumn{1, 1}));
+}
+
+TEST(EditModelTest, PastedBytesEnterAsValidUtf8WithTheirNulAndAllThatFollows) {
+  Fixture f("[]", 1);
+  f.m.paste(f.text, std::string_view("ok\xff\xfe\x00zz\xc3", 8));
+  EXPECT_EQ(f.text, std::string("[ok\xEF\xBF\xBD\xEF\xBF\xBD\0zz\xEF\xBF\xBD]", 16));
+  EXPECT_EQ(f.m.caret(), 15u);
+  f.m.undo(f.text);
+  EXPECT_EQ(f.text, "[]");
+}
+
+}  // namespace
+}  // namespace gui

@@ -447,3 +447,119 @@ TEST_F(CodeViewTest, AFarJumpWaitsForExactColoursInsteadOfFreezing) {
 
 }  // namespace
 }  // namespace gui::testing
+
+namespace gui::testing {
+namespace {
+
+// Ctrl+V goes through the paste that mends bytes: what another program put
+// on the clipboard can never make the file unreadable.
+TEST_F(CodeViewTest, PastedClipboardBytesThatAreNotUtf8BecomeReplacementCharacters) {
+  open("", "txt");
+  show();
+  ImGui::SetClipboardText("ok\xff\xfe" "zz\xc3");
+  key_press(ImGuiKey_V, ImGuiMod_Ctrl);
+  EXPECT_EQ(doc().text, "ok\xEF\xBF\xBD\xEF\xBF\xBDzz\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace gui::testing
+
+namespace gui::testing {
+namespace {
+
+// A drag held still below the text keeps scrolling it and extending the
+// selection, frame after frame without input; released, it stops at once.
+TEST_F(CodeViewTest, ADragHeldBelowTheTextKeepsScrollingUntilReleased) {
+  std::string text;
+  for (int i = 0; i < 500; ++i) text += "linha " + std::to_string(i) + "\n";
+  open(text, "txt");
+  show();
+  mouse_move(100.0f, 8.0f);
+  mouse_button(0, true);
+  settle();
+  const std::size_t pressed_at = doc().editor.model.caret();
+  mouse_move(100.0f, 650.0f);  // below the 600-high area, then held there
+  settle();
+  EXPECT_TRUE(code_view_pulling("central"));
+  const auto scroll = [&] { return ImGui::FindWindowByName("central")->DC.ChildWindows[0]->Scroll.y; };
+  float last = scroll();
+  const std::size_t caret_before = doc().editor.model.caret();
+  for (int i = 0; i < 10; ++i) {
+    show();
+    EXPECT_GT(scroll(), last) << i;
+    last = scroll();
+  }
+  EXPECT_GT(doc().editor.model.caret(), caret_before);
+  EXPECT_EQ(doc().editor.model.anchor(), pressed_at);
+  mouse_button(0, false);
+  settle();
+  EXPECT_FALSE(code_view_pulling("central"));
+  last = scroll();
+  show();
+  show();
+  EXPECT_EQ(scroll(), last);
+}
+
+}  // namespace
+}  // namespace gui::testing
+
+#include "gui/views/text_metrics.hpp"
+
+namespace gui::testing {
+namespace {
+
+// Direction controls and invisible characters in the text show as a mark
+// of their own colour, the joiners and every byte stay as they are, and a
+// combining accent takes no room of its own.
+TEST_F(CodeViewTest, DirectionAndInvisibleCharactersShowAsMarksAndAccentsSitOnTheirLetter) {
+  const ImU32 mark_colour = IM_COL32(230, 120, 90, 255);
+  const auto marks_drawn = [&] {
+    std::size_t n = 0;
+    for (const ImDrawVert& v : ImGui::FindWindowByName("central")->DC.ChildWindows[0]->DrawList->VtxBuffer)
+      n += v.col == mark_colour;
+    return n / 4;  // a glyph is a quad
+  };
+  const struct {
+    std::string text;
+    std::size_t marks;
+  } cases[] = {
+      {"if (admin) {}", 0},
+      {"x = \"\xE2\x80\xAE" "txt.exe\";", 1},                        // U+202E
+      {"a\xE2\x81\xA6" "b\xE2\x81\xA9" "c\xE2\x80\x8E\xE2\x80\x8F", 4},  // isolates, marks
+      {"zero\xE2\x80\x8Bwidth", 1},                                   // U+200B
+      {"\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB \xE0\xA4\x95\xE2\x80\x8C", 0},  // the joiners U+200D, U+200C
+  };
+  for (const auto& c : cases) {
+    open(c.text, "txt");
+    show();
+    EXPECT_EQ(marks_drawn(), c.marks) << c.text;
+    EXPECT_EQ(doc().text, c.text);
+  }
+  frame([&] {
+    const TextMetrics metrics(fonts.mono->GetFontBaked(CODE_TEXT_SIZE));
+    const std::string decomposed = "e\xCC\x81", marked = "\xE2\x80\xAE";
+    EXPECT_EQ(metrics.width(decomposed, 0, decomposed.size()), metrics.width("e", 0, 1));
+    EXPECT_GT(metrics.width(marked, 0, marked.size()), 0.0f);
+  });
+}
+
+// The line of every script: the caret steps over it one whole character
+// (code point) at a time, never inside one, and each step moves it right
+// or, over a combining accent, not at all.
+TEST_F(CodeViewTest, TheCaretCrossesCjkEmojiAndAccentsByWholeCharacters) {
+  const std::string line = "漢字 かな 한글 ✓ 😀 e\xCC\x81";
+  open(line, "txt");
+  show();
+  std::vector<std::size_t> stops{doc().editor.model.caret()};
+  for (int i = 0; i < 20; ++i) {
+    key_press(ImGuiKey_RightArrow);
+    if (doc().editor.model.caret() != stops.back()) stops.push_back(doc().editor.model.caret());
+  }
+  EXPECT_EQ(stops.back(), line.size());
+  std::vector<std::size_t> expected{0};
+  for (std::size_t b = 0; b < line.size();) expected.push_back(b = next_char(line, b));
+  EXPECT_EQ(stops, expected);
+}
+
+}  // namespace
+}  // namespace gui::testing

@@ -84,5 +84,116 @@ TEST_F(CloseTabDialogTest, WhenItsDocumentIsGoneEveryButtonOnlyClosesTheDialog) 
   }
 }
 
+// Saving over a file another program changed since it was read or written
+// asks first, in the changed-file dialog.
+class ChangedFileDialogTest : public DesktopFixture {
+ protected:
+  // Tabs a.txt and b.txt, b.txt active with unsaved changes.
+  void open_two() {
+    start();
+    for (const char* name : {"a.txt", "b.txt"}) app->open_file(ws.write(name, "disco"));
+    retype(app->documents[1], "novo");
+  }
+  FrameResult press_button(std::string_view label) {
+    return click(dialog_button("Arquivo alterado", {"Sobrescrever", "Cancelar"}, label));
+  }
+};
+
+TEST_F(ChangedFileDialogTest, CtrlSAsksBeforeOverwritingAndEachButtonDoesWhatItSays) {
+  struct Case {
+    std::string_view button;
+    std::string on_disk;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"Sobrescrever", "novo", "Salvo: b.txt"},
+      {"Cancelar", "de outro programa", ""},  // the status of opening b.txt stays
+  };
+  for (const Case& c : cases) {
+    open_two();
+    ws.write("b.txt", "de outro programa");
+    chord(ImGuiKey_S);
+    ASSERT_NE(shown("Arquivo alterado"), nullptr) << c.button;
+    EXPECT_EQ(ws.read("b.txt"), "de outro programa") << c.button;
+    const std::string opened = app->status;
+    EXPECT_EQ(opened, (ws / "b.txt").string()) << "asking says nothing yet";
+    press_button(c.button);
+    EXPECT_EQ(shown("Arquivo alterado"), nullptr) << c.button;
+    EXPECT_FALSE(app->pending_overwrite) << c.button;
+    EXPECT_EQ(ws.read("b.txt"), c.on_disk) << c.button;
+    EXPECT_EQ(app->status, c.status.empty() ? opened : c.status) << c.button;
+    EXPECT_EQ(app->documents[1].is_modified(), c.button == "Cancelar") << c.button;
+  }
+}
+
+// Only a change counts: a file as it was read or last saved, or one that
+// vanished (created again), is written at once. So is one changed and then
+// overwritten: that write is the new reference.
+TEST_F(ChangedFileDialogTest, UnchangedOrVanishedFilesAreWrittenAtOnce) {
+  open_two();
+  chord(ImGuiKey_S);
+  EXPECT_EQ(app->status, "Salvo: b.txt");
+  retype(app->documents[1], "mais");
+  chord(ImGuiKey_S);
+  EXPECT_EQ(app->status, "Salvo: b.txt");
+  EXPECT_EQ(ws.read("b.txt"), "mais");
+
+  ws.write("b.txt", "deles");
+  retype(app->documents[1], "meu");
+  chord(ImGuiKey_S);
+  press_button("Sobrescrever");
+  retype(app->documents[1], "meu de novo");
+  chord(ImGuiKey_S);
+  EXPECT_EQ(shown("Arquivo alterado"), nullptr);
+  EXPECT_EQ(ws.read("b.txt"), "meu de novo");
+
+  std::filesystem::remove(ws / "b.txt");
+  retype(app->documents[1], "outra vez");
+  chord(ImGuiKey_S);
+  EXPECT_EQ(shown("Arquivo alterado"), nullptr);
+  EXPECT_EQ(app->status, "Salvo: b.txt");
+  EXPECT_EQ(ws.read("b.txt"), "outra vez");
+}
+
+// "Salvar e fechar" on a changed file asks too; overwriting then closes the tab.
+TEST_F(ChangedFileDialogTest, SaveAndCloseAsksFirst) {
+  for (std::string_view button : {"Sobrescrever", "Cancelar"}) {
+    open_two();
+    ws.write("b.txt", "de outro programa");
+    chord(ImGuiKey_W);
+    click(dialog_button("Fechar aba", {"Salvar e fechar", "Descartar", "Cancelar"}, "Salvar e fechar"));
+    EXPECT_EQ(shown("Fechar aba"), nullptr) << button;
+    ASSERT_NE(shown("Arquivo alterado"), nullptr) << button;
+    EXPECT_EQ(ws.read("b.txt"), "de outro programa") << button;
+    press_button(button);
+    const bool overwrite = button == "Sobrescrever";
+    EXPECT_EQ(ws.read("b.txt"), overwrite ? "novo" : "de outro programa") << button;
+    EXPECT_EQ(app->documents.size(), overwrite ? 1u : 2u) << button;
+    if (overwrite) {
+      EXPECT_EQ(app->status, "Fechado: b.txt");
+    }
+    EXPECT_FALSE(app->pending_close) << button;
+  }
+}
+
+// Overwriting for "Salvar e fechar" that then cannot write brings the
+// close-tab dialog back, as a failed "Salvar e fechar" keeps it.
+TEST_F(ChangedFileDialogTest, SaveAndCloseThatCannotOverwriteKeepsTheTab) {
+  start();
+  app->open_file(ws.write("sub/b.txt", "disco"));
+  retype(app->documents[0], "novo");
+  ws.write("sub/b.txt", "de outro programa");
+  chord(ImGuiKey_W);
+  click(dialog_button("Fechar aba", {"Salvar e fechar", "Descartar", "Cancelar"}, "Salvar e fechar"));
+  ASSERT_NE(shown("Arquivo alterado"), nullptr);
+  std::filesystem::remove_all(ws / "sub");
+  press_button("Sobrescrever");
+  EXPECT_TRUE(app->status.starts_with("Erro ao salvar b.txt: ")) << app->status;
+  EXPECT_EQ(shown("Arquivo alterado"), nullptr);
+  EXPECT_NE(shown("Fechar aba"), nullptr);
+  EXPECT_EQ(app->documents.size(), 1u);
+  EXPECT_TRUE(app->documents[0].is_modified());
+}
+
 }  // namespace
 }  // namespace gui::testing

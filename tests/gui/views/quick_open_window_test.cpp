@@ -115,3 +115,32 @@ TEST_F(QuickOpenTest, WithoutAWorkspaceEnterOnlyCloses) {
 
 }  // namespace
 }  // namespace gui::testing
+
+namespace gui::testing {
+namespace {
+
+TEST_F(QuickOpenTest, TheHighlightedRowStaysInViewAsTheArrowsMoveIt) {
+  start_with_files();
+  chord(ImGuiKey_P);
+  const auto in_view = [&](std::size_t row) {
+    const ImGuiWindow* list = shown("quick_open/results");
+    const float top = static_cast<float>(row) * (13.0f + 4.0f), bottom = top + 13.0f;
+    return list->Scroll.y <= top && bottom <= list->Scroll.y + list->InnerRect.GetHeight();
+  };
+  for (int i = 0; i < 25; ++i) press(ImGuiKey_DownArrow);
+  step();
+  ASSERT_EQ(app->quick_open->selected, 25u);
+  EXPECT_TRUE(in_view(25));
+  // What Enter opens is the row the user sees highlighted.
+  const ImVec2 at = result_row(25);
+  const ImGuiWindow* list = shown("quick_open/results");
+  EXPECT_TRUE(list->InnerRect.Contains(at));
+  for (int i = 0; i < 25; ++i) press(ImGuiKey_UpArrow);
+  step();
+  EXPECT_EQ(app->quick_open->selected, 0u);
+  EXPECT_TRUE(in_view(0));
+  EXPECT_EQ(shown("quick_open/results")->Scroll.y, 0.0f);
+}
+
+}  // namespace
+}  // namespace gui::testing

@@ -34,6 +34,8 @@ inline constexpr int NOT_BEGIN_STRING = 1, NOT_BEGIN_POSITION = 2;
 // Outcomes the two sides report alike whatever their error codes: a pattern
 // or set that does not compile, a search that gives up.
 inline constexpr int NOT_COMPILED = -1000, GAVE_UP = -1001;
+// Ours only: a far try made again found other than the search it was listed in.
+inline constexpr int TRIES_DIFFER = -1002;
 
 // The starts searched from: every character start of the text, and its end.
 std::vector<int> search_starts(const std::string& text);
@@ -48,5 +50,18 @@ bool read_outcomes(std::FILE* in, std::vector<Outcome>& outcomes);
 // Each side's own answer (onig_side.cpp, and the set search per side).
 std::vector<Outcome> search_alone(const Request& request);
 std::vector<Outcome> search_as_set(const Request& request);
+
+// Our set search as the tokenizer also makes it: with matches looked for
+// only where they start before a range (search_range, per text) or at it,
+// or with the tries that read past their place listed and each made again
+// alone after the search (TRIES_DIFFER where one finds other than listed,
+// or the match the search found).
+enum class SetSearch { Whole, WithinRange, FarTriesMadeAgain };
+std::vector<Outcome> search_as_set(const Request& request, SetSearch how);
+int search_range(const std::string& text, int t);
+// A search within the range may miss a match that starts past it, giving
+// none or another one past it: where both sides' outcomes lie past the
+// range (or are none), ours takes stock's.
+void allow_misses_past_range(const Request& request, std::vector<Outcome>& ours, const std::vector<Outcome>& stock);
 
 }  // namespace onig_check

@@ -3,6 +3,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <future>
 #include <memory>
@@ -45,7 +46,7 @@ std::string glfw_error = "erro desconhecido";
 void remember_glfw_error(int, const char* description) { glfw_error = description ? description : "erro desconhecido"; }
 
 int fail(std::string_view what) {
-  gui::write_stderr("Error: " + std::string(what) + ": " + glfw_error + "\n");
+  gui::report_error("Error: " + std::string(what) + ": " + glfw_error + "\n");
   return 1;
 }
 
@@ -58,6 +59,27 @@ bool wants_another_frame() {
 bool hover_pending() {
   const ImGuiContext& g = *ImGui::GetCurrentContext();
   return g.HoveredId != 0 && g.HoveredIdTimer < 1.0f;
+}
+
+// The window's content scale: 1 at 96 DPI, 1.5 at 144; none reported is 1.
+float content_scale(GLFWwindow* window) {
+  float x = 1.0f, y = 1.0f;
+  glfwGetWindowContentScale(window, &x, &y);
+  return x > 0.0f ? x : 1.0f;
+}
+
+// The smallest window, 640 × 400 points, in the screen's pixels.
+void limit_size(GLFWwindow* window, float scale) {
+  glfwSetWindowSizeLimits(window, static_cast<int>(std::floor(640.0f * scale)),
+                          static_cast<int>(std::floor(400.0f * scale)), GLFW_DONT_CARE, GLFW_DONT_CARE);
+}
+
+// Moved to a screen of another scale: GLFW resizes the window to keep its
+// size in points; the look, the fonts and the smallest size follow here.
+void rescale(GLFWwindow* window, float x, float) {
+  const float scale = x > 0.0f ? x : 1.0f;
+  gui::set_content_scale(scale);
+  limit_size(window, scale);
 }
 
 // What the window shows and how it shows part of it (see plan_frame).
@@ -201,13 +223,16 @@ int run(std::optional<std::filesystem::path> start) {
   glfwWindowHint(GLFW_STENCIL_BITS, 0);
   glfwWindowHintString(GLFW_X11_CLASS_NAME, "tessary");
   glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "tessary");
+  // Sizes are in points: 1100 × 720 of them is 1650 × 1080 pixels at 144 DPI.
+  glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
   GLFWwindow* window = glfwCreateWindow(1100, 720, "tessary", nullptr, nullptr);
   if (!window) {
     const int status = fail("não foi possível criar a janela");
     glfwTerminate();
     return status;
   }
-  glfwSetWindowSizeLimits(window, 640, 400, GLFW_DONT_CARE, GLFW_DONT_CARE);
+  const float scale = content_scale(window);
+  limit_size(window, scale);
 #ifdef _WIN32
   gui::set_window_icon(window);
 #endif
@@ -221,7 +246,7 @@ int run(std::optional<std::filesystem::path> start) {
   io.LogFilename = nullptr;
   // Frames are drawn only on input: a blinking caret would stop half-way.
   io.ConfigInputTextCursorBlink = false;
-  gui::apply_style(ImGui::GetStyle());
+  gui::apply_style(ImGui::GetStyle(), scale);
   const gui::Fonts fonts = gui::load_fonts(*io.Fonts);
   ImGui_ImplGlfw_InitForOpenGL(window, true);
   if (!ImGui_ImplOpenGL3_Init("#version 130")) {
@@ -233,6 +258,8 @@ int run(std::optional<std::filesystem::path> start) {
     return fail("não foi possível iniciar o desenho");
   }
 
+  glfwSetWindowContentScaleCallback(window, rescale);
+
   {
     Screen screen;
     screen.shown.copying = screen.copy.load(window);
@@ -241,6 +268,8 @@ int run(std::optional<std::filesystem::path> start) {
       static_cast<gui::ShownScreen*>(glfwGetWindowUserPointer(w))->exposed = true;
     });
     const std::unique_ptr<gui::DesktopApp> app = preparing.get();
+    // No other thread reads the environment once both start-up threads are done.
+    fonts_found.wait();
     rasterizer.withdraw();
     int frames_left = 2;
     bool woken = false;

@@ -14,4 +14,6 @@ void write_stderr(std::string_view text) {
   std::fflush(stderr);
 }
 
+void report_error(std::string_view text) { write_stderr(text); }
+
 }  // namespace gui

@@ -7,5 +7,8 @@ namespace gui {
 
 void write_stdout(std::string_view text);
 void write_stderr(std::string_view text);
+// A start-up error: to standard error, and where a windowed program has
+// nowhere to write it (started without a console), also in a message box.
+void report_error(std::string_view text);
 
 }  // namespace gui

@@ -30,29 +30,38 @@ HANDLE parent_console() {
   return console;
 }
 
-void write_to(DWORD which, std::string_view text) {
+// False when there is nowhere to write: no handle and no console.
+bool write_to(DWORD which, std::string_view text) {
   HANDLE h = GetStdHandle(which);
   if (!usable(h)) h = parent_console();
-  if (h == nullptr) return;
+  if (h == nullptr) return false;
   DWORD mode = 0;
   if (GetConsoleMode(h, &mode)) {
     // A console shows UTF-16 whatever its code page.
     const std::wstring wide = text::wide_from_utf8(text);
     DWORD written = 0;
     WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-    return;
+    return true;
   }
   while (!text.empty()) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 30));
-    if (!WriteFile(h, text.data(), chunk, &written, nullptr) || written == 0) return;
+    if (!WriteFile(h, text.data(), chunk, &written, nullptr) || written == 0) break;
     text.remove_prefix(written);
   }
+  return true;
 }
 
 }  // namespace
 
 void write_stdout(std::string_view text) { write_to(STD_OUTPUT_HANDLE, text); }
 void write_stderr(std::string_view text) { write_to(STD_ERROR_HANDLE, text); }
+
+void report_error(std::string_view text) {
+  if (write_to(STD_ERROR_HANDLE, text)) return;
+  // Started from Explorer or a shortcut: the error would reach no one.
+  while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  MessageBoxW(nullptr, text::wide_from_utf8(text).c_str(), L"tessary", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
 
 }  // namespace gui

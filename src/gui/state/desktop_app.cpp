@@ -22,12 +22,12 @@ DesktopApp::DesktopApp(std::optional<std::filesystem::path> start) {
     return;
   }
   const std::filesystem::path& path = *start;
-  std::error_code ec;
-  const auto kind = std::filesystem::status(path, ec).type();
-  if (kind == std::filesystem::file_type::directory) {
+  // "name.txt/" names a folder only, on every platform.
+  const std::filesystem::file_status st = text::path_status(path);
+  if (std::filesystem::is_directory(st)) {
     tree.emplace(path);
     status = "Pasta aberta: " + text::path_to_text(path);
-  } else if (!ec && kind != std::filesystem::file_type::not_found && kind != std::filesystem::file_type::none) {
+  } else if (std::filesystem::exists(st)) {
     // A bare file name has the empty path as its parent: a tree with no rows.
     if (auto parent = text::parent(path)) tree.emplace(std::move(*parent));
     open_file(path);

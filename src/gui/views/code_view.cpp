@@ -11,6 +11,7 @@
 
 #include "gui/state/edit_model.hpp"
 #include "gui/state/text_units.hpp"
+#include "gui/views/style.hpp"
 #include "gui/views/text_metrics.hpp"
 #include "highlight/highlighter.hpp"
 #include "highlight/line_cache.hpp"
@@ -22,11 +23,12 @@ namespace {
 
 ViewTrace* traced = nullptr;  // set only by tests
 
-constexpr float GUTTER_WIDTH = 58.0f;
-constexpr float NUMBER_RIGHT = 48.0f;  // right edge of the line numbers, from the gutter's left
-constexpr float MARGIN_X = 4.0f;       // between the gutter and the text
-constexpr float MARGIN_Y = 2.0f;
-constexpr float CARET_ROOM = 8.0f;  // past the widest line, so a caret at its end shows
+// Lengths in points, in the screen's pixels.
+float gutter_width() { return pixels(58.0f); }
+float number_right() { return pixels(48.0f); }  // right edge of the line numbers, from the gutter's left
+float margin_x() { return pixels(4.0f); }       // between the gutter and the text
+float margin_y() { return pixels(2.0f); }
+float caret_room() { return pixels(8.0f); }  // past the widest line, so a caret at its end shows
 constexpr std::size_t MIN_ROWS = 30;
 constexpr ImU32 GUTTER_FILL = IM_COL32(30, 34, 43, 255);
 constexpr ImU32 NUMBER_COLOUR = IM_COL32(110, 120, 140, 255);
@@ -248,12 +250,12 @@ struct Layout {
   // characters and the caret are placed from it in double.
   double left = 0.0;
   float x_at(double width) const { return static_cast<float>(left + width); }
-  float line_top(std::size_t line) const { return origin.y + MARGIN_Y + static_cast<float>(line) * row; }
+  float line_top(std::size_t line) const { return origin.y + margin_y() + static_cast<float>(line) * row; }
 };
 
 std::size_t hit(const Document& doc, const Layout& lay, TextMetrics& metrics, ImVec2 mouse) {
   const LineIndex& lines = doc.editor.model.lines();
-  const float rel = (mouse.y - lay.origin.y - MARGIN_Y) / lay.row;
+  const float rel = (mouse.y - lay.origin.y - margin_y()) / lay.row;
   const std::size_t line =
       rel <= 0.0f ? 0 : std::min(static_cast<std::size_t>(rel), lines.count() - 1);
   return metrics.byte_at_x(doc.text, lines.start(line), lines.content_end(doc.text, line), static_cast<double>(mouse.x) - lay.left);
@@ -327,10 +329,11 @@ void draw_selection(ImDrawList* dl, const Document& doc, const Layout& lay, Text
 void draw_text(ImDrawList* dl, ImFont* font, const TextMetrics& metrics, std::string_view text, std::size_t from,
                std::size_t to, ImVec2 at, ImU32 col) {
   const char* base = text.data();
+  const float size = ImGui::GetFontSize();  // the code font's, as pushed at the window's scale
   // ASCII only (most code): all in one go.
   const auto wide = std::find_if(base + from, base + to, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
   if (wide == base + to) {
-    dl->AddText(font, CODE_TEXT_SIZE, at, col, base + from, base + to);
+    dl->AddText(font, size, at, col, base + from, base + to);
     return;
   }
   static constexpr char MARK[] = "\xEF\xBF\xBD";  // the visible mark, U+FFFD
@@ -341,13 +344,13 @@ void draw_text(ImDrawList* dl, ImFont* font, const TextMetrics& metrics, std::st
     const CharShape shape = TextMetrics::shape(text, b, next);
     const float adv = metrics.advance(text, b, next);
     if (shape != CharShape::Plain) {
-      if (run < b) dl->AddText(font, CODE_TEXT_SIZE, ImVec2(run_x, at.y), col, base + run, base + b);
+      if (run < b) dl->AddText(font, size, ImVec2(run_x, at.y), col, base + run, base + b);
       if (shape == CharShape::Marked)
-        dl->AddText(font, CODE_TEXT_SIZE, ImVec2(x, at.y), MARK_COLOUR, MARK, MARK + sizeof MARK - 1);
+        dl->AddText(font, size, ImVec2(x, at.y), MARK_COLOUR, MARK, MARK + sizeof MARK - 1);
       // The code font centres an accent in a cell of its own: it is drawn
       // in its letter's cell instead.
       if (shape == CharShape::OverPrevious)
-        dl->AddText(font, CODE_TEXT_SIZE, ImVec2(previous_x, at.y), col, base + b, base + next);
+        dl->AddText(font, size, ImVec2(previous_x, at.y), col, base + b, base + next);
       run = next;
       run_x = x + adv;
     }
@@ -355,7 +358,7 @@ void draw_text(ImDrawList* dl, ImFont* font, const TextMetrics& metrics, std::st
     x += adv;
     b = next;
   }
-  if (run < to) dl->AddText(font, CODE_TEXT_SIZE, ImVec2(run_x, at.y), col, base + run, base + to);
+  if (run < to) dl->AddText(font, size, ImVec2(run_x, at.y), col, base + run, base + to);
 }
 
 // Draws one line's visible part, run by run, from the cached colours.
@@ -404,7 +407,7 @@ void draw_line(ImDrawList* dl, const Document& doc, const Fonts& fonts, const La
       draw_text(dl, font, metrics, bytes, vis_from, b, ImVec2(x_from, y), col);
       if (run.style.font & highlight::FONT_UNDERLINE) {
         const float uy = std::floor(y + lay.row) - 0.5f;
-        dl->AddLine(ImVec2(x_from, uy), ImVec2(static_cast<float>(x), uy), col, 1.0f);
+        dl->AddLine(ImVec2(x_from, uy), ImVec2(static_cast<float>(x), uy), col, pixels(1.0f));
       }
     }
     // The rest of the run lies right of the view; only its width matters no more.
@@ -415,8 +418,9 @@ void draw_line(ImDrawList* dl, const Document& doc, const Fonts& fonts, const La
 void draw_gutter(ImDrawList* dl, const Layout& lay, const ImRect& clip, std::size_t first, std::size_t last,
                  const Fonts& fonts, ViewTrace* trace) {
   const float x0 = lay.origin.x;
-  dl->AddRectFilled(ImVec2(x0, clip.Min.y), ImVec2(x0 + GUTTER_WIDTH, clip.Max.y), GUTTER_FILL);
-  ImFontBaked* baked = fonts.mono->GetFontBaked(LINE_NUMBER_SIZE);
+  dl->AddRectFilled(ImVec2(x0, clip.Min.y), ImVec2(x0 + gutter_width(), clip.Max.y), GUTTER_FILL);
+  const float number_size = font_pixels(LINE_NUMBER_SIZE);
+  ImFontBaked* baked = fonts.mono->GetFontBaked(number_size);
   const float digit = baked->GetCharAdvance('0');
   char buf[24];
   for (std::size_t line = first; line < last; ++line) {
@@ -424,7 +428,7 @@ void draw_gutter(ImDrawList* dl, const Layout& lay, const ImRect& clip, std::siz
     if (y > clip.Max.y || y + lay.row < clip.Min.y) continue;
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, line + 1);
     const float w = digit * static_cast<float>(end - buf);
-    dl->AddText(fonts.mono, LINE_NUMBER_SIZE, ImVec2(x0 + NUMBER_RIGHT - w, y), NUMBER_COLOUR, buf, end);
+    dl->AddText(fonts.mono, number_size, ImVec2(x0 + number_right() - w, y), NUMBER_COLOUR, buf, end);
     if (trace) ++trace->numbers_drawn;
   }
 }
@@ -476,28 +480,28 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
   const LineIndex& lines = m.lines();
   const std::size_t caret_line = lines.line_of(m.caret());
   const auto caret_x =
-      static_cast<float>(GUTTER_WIDTH + MARGIN_X + metrics.width(doc.text, lines.start(caret_line), m.caret()));
+      static_cast<float>(gutter_width() + margin_x() + metrics.width(doc.text, lines.start(caret_line), m.caret()));
   // Characters wider than a space (from the fallback font) may reach past
   // the widest line's estimate; the caret's line always fits.
   float width = std::max(
-      GUTTER_WIDTH + MARGIN_X + metrics.columns_width(st.widest_columns), caret_x) + CARET_ROOM;
-  const float rows_height = 2 * MARGIN_Y + static_cast<float>(std::max(lines.count(), MIN_ROWS)) * row;
+      gutter_width() + margin_x() + metrics.columns_width(st.widest_columns), caret_x) + caret_room();
+  const float rows_height = 2 * margin_y() + static_cast<float>(std::max(lines.count(), MIN_ROWS)) * row;
 
   // Follow the caret before the area begins, so this frame already shows it.
   ImVec2 scroll = last_child ? last_child->Scroll : ImVec2(0, 0);
   if (follow.caret_moved) {
     scroll.y += follow.page_scroll * row;
-    const float top = MARGIN_Y + static_cast<float>(caret_line) * row;
-    if (top < scroll.y) scroll.y = top - MARGIN_Y;
-    if (top + row > scroll.y + view.y) scroll.y = top + row + MARGIN_Y - view.y;
+    const float top = margin_y() + static_cast<float>(caret_line) * row;
+    if (top < scroll.y) scroll.y = top - margin_y();
+    if (top + row > scroll.y + view.y) scroll.y = top + row + margin_y() - view.y;
     scroll.y = std::clamp(scroll.y, 0.0f, std::max(0.0f, rows_height - view.y));
     // Sideways the view jumps a quarter of its width past the caret, as the
     // toolkit's own fields do: typing on at the right edge then moves it once
     // every few dozen characters, not at every one (each move redraws all).
     const float x = caret_x;
     const float jump = std::floor(view.x / 4);
-    if (x - MARGIN_X < scroll.x + GUTTER_WIDTH) scroll.x = std::max(0.0f, x - GUTTER_WIDTH - MARGIN_X - jump);
-    if (x + CARET_ROOM > scroll.x + view.x) scroll.x = x + CARET_ROOM - view.x + jump;
+    if (x - margin_x() < scroll.x + gutter_width()) scroll.x = std::max(0.0f, x - gutter_width() - margin_x() - jump);
+    if (x + caret_room() > scroll.x + view.x) scroll.x = x + caret_room() - view.x + jump;
     ImGui::SetNextWindowScroll(scroll);
   }
   // The room the view scrolled into stays while it is scrolled there.
@@ -512,14 +516,14 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
   // ImGui keeps what its float origin lost to a large scroll.
   const Layout lay{child->DC.CursorPos, row,
                    static_cast<double>(child->DC.CursorStartPos.x) + child->DC.CursorStartPosLossyness.x +
-                       GUTTER_WIDTH + MARGIN_X};
+                       gutter_width() + margin_x()};
   ImGui::ItemAdd(ImRect(lay.origin, ImVec2(lay.origin.x + content.x, lay.origin.y + content.y)), id);
 
   handle_mouse(doc, id, child, lay, metrics, mem);
 
   const ImRect clip = child->InnerClipRect;
-  const float rel_top = (clip.Min.y - lay.origin.y - MARGIN_Y) / row;
-  const float rel_bottom = (clip.Max.y - lay.origin.y - MARGIN_Y) / row;
+  const float rel_top = (clip.Min.y - lay.origin.y - margin_y()) / row;
+  const float rel_bottom = (clip.Max.y - lay.origin.y - margin_y()) / row;
   const std::size_t first = std::min(lines.count(), static_cast<std::size_t>(std::max(0.0f, rel_top)));
   const std::size_t last = std::min(lines.count(), static_cast<std::size_t>(std::max(0.0f, std::ceil(rel_bottom))));
 
@@ -556,7 +560,7 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
     const std::size_t line_now = lines.line_of(m.caret());
     const float x = lay.x_at(metrics.width(doc.text, lines.start(line_now), m.caret()));
     const float y = lay.line_top(line_now);
-    dl->AddLine(ImVec2(x + 0.5f, y), ImVec2(x + 0.5f, y + row), ImGui::GetColorU32(ImGuiCol_InputTextCursor), 1.0f);
+    dl->AddLine(ImVec2(x + 0.5f, y), ImVec2(x + 0.5f, y + row), ImGui::GetColorU32(ImGuiCol_InputTextCursor), pixels(1.0f));
     // Text input wanted: ImGui then hands typed characters and other keys
     // over in separate frames, in the order they came, and an input method
     // places its window at the caret.

@@ -54,7 +54,7 @@ void begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImVec2 padding, const 
   ImGui::SetNextWindowPos(pos);
   ImGui::SetNextWindowSize(size);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, fill);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, pixels(padding));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   // The bars are lower than ImGui's usual smallest window.
@@ -83,7 +83,7 @@ struct TabSpan {
 std::vector<TabSpan> tab_spans(const std::vector<std::string>& labels) {
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   ImGui::PushFont(nullptr, CLOSE_MARK_SIZE);
-  const float close_w = ImGui::CalcTextSize("✕").x + 2.0f * CLOSE_PADDING.x;
+  const float close_w = ImGui::CalcTextSize("✕").x + 2.0f * pixels(CLOSE_PADDING.x);
   ImGui::PopFont();
   std::vector<TabSpan> spans;
   spans.reserve(labels.size());
@@ -91,7 +91,7 @@ std::vector<TabSpan> tab_spans(const std::vector<std::string>& labels) {
   for (const std::string& label : labels) {
     const float w = ImGui::CalcTextSize(label.data(), label.data() + label.size()).x;
     spans.push_back({x, x + w + spacing + close_w});
-    x = spans.back().end + TAB_GAP;
+    x = spans.back().end + pixels(TAB_GAP);
   }
   return spans;
 }
@@ -115,7 +115,7 @@ void top_bar(DesktopApp& app, ImVec2 origin, float width, float height) {
   const float avail = ImGui::GetContentRegionAvail().x;
   const float arrow = row;
   const bool overflow = total > avail;
-  const float strip_w = overflow ? std::max(1.0f, avail - 2.0f * arrow - 2.0f * ARROW_GAP) : avail;
+  const float strip_w = overflow ? std::max(1.0f, avail - 2.0f * arrow - 2.0f * pixels(ARROW_GAP)) : avail;
   float scroll = memory->GetFloat(scroll_key, 0.0f);
   const int active_id = app.active < app.documents.size() ? static_cast<int>(app.documents[app.active].id & 0x7fffffff) : -1;
   if (active_id >= 0 && (memory->GetInt(active_key, -1) != active_id || memory->GetFloat(width_key, -1.0f) != strip_w)) {
@@ -130,7 +130,7 @@ void top_bar(DesktopApp& app, ImVec2 origin, float width, float height) {
   if (ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) &&
       ImGui::IsMouseHoveringRect(strip_at, ImVec2(strip_at.x + strip_w, strip_at.y + row))) {
     const ImGuiIO& io = ImGui::GetIO();
-    scroll -= (io.MouseWheel + io.MouseWheelH) * WHEEL_STEP;
+    scroll -= (io.MouseWheel + io.MouseWheelH) * pixels(WHEEL_STEP);
   }
   scroll = std::clamp(scroll, 0.0f, std::max(0.0f, total - strip_w));
 
@@ -142,14 +142,14 @@ void top_bar(DesktopApp& app, ImVec2 origin, float width, float height) {
   const float label_h = ImGui::GetTextLineHeight();
   for (std::size_t i = 0; i < app.documents.size(); ++i) {
     const Document& doc = app.documents[i];
-    if (i > 0) ImGui::SameLine(0.0f, TAB_GAP);
+    if (i > 0) ImGui::SameLine(0.0f, pixels(TAB_GAP));
     centre_in_row(0.0f, row, label_h);
     if (selectable_label(labels[i], i == app.active, TEXT_COLOUR, static_cast<ImGuiID>(doc.id))) clicked = i;
     ImGui::SameLine();
     ImGui::PushID(static_cast<int>(doc.id));
     ImGui::PushFont(nullptr, CLOSE_MARK_SIZE);
     ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0, 0, 0, 0));
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, CLOSE_PADDING);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, pixels(CLOSE_PADDING));
     centre_in_row(0.0f, row, ImGui::GetFrameHeight());
     if (ImGui::Button("✕")) close_clicked = i;
     ImGui::PopStyleVar();
@@ -163,7 +163,7 @@ void top_bar(DesktopApp& app, ImVec2 origin, float width, float height) {
     // The arrows step to the tab boundary beyond the view's edge.
     ImGui::PushItemFlag(ImGuiItemFlags_ButtonRepeat, true);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0.0f, 0.0f));
-    ImGui::SameLine(0.0f, ARROW_GAP);
+    ImGui::SameLine(0.0f, pixels(ARROW_GAP));
     ImGui::BeginDisabled(scroll <= 0.0f);
     if (ImGui::ArrowButton("##tabs_left", ImGuiDir_Left)) {
       float to = 0.0f;
@@ -172,7 +172,7 @@ void top_bar(DesktopApp& app, ImVec2 origin, float width, float height) {
       scroll = to;
     }
     ImGui::EndDisabled();
-    ImGui::SameLine(0.0f, ARROW_GAP);
+    ImGui::SameLine(0.0f, pixels(ARROW_GAP));
     ImGui::BeginDisabled(scroll + strip_w >= total);
     if (ImGui::ArrowButton("##tabs_right", ImGuiDir_Right)) {
       for (const TabSpan& s : spans)
@@ -252,14 +252,15 @@ void status_bar(const DesktopApp& app, ImVec2 origin, float width, float height)
 
 // Returns the explorer's width after the user's drag, if any.
 float explorer(DesktopApp& app, ImVec2 origin, float height) {
-  ImGui::SetNextWindowSizeConstraints(ImVec2(EXPLORER_MIN_WIDTH, height), ImVec2(EXPLORER_MAX_WIDTH, height));
-  ImGui::SetNextWindowSize(ImVec2(EXPLORER_WIDTH, height), ImGuiCond_Once);
+  ImGui::SetNextWindowSizeConstraints(ImVec2(pixels(EXPLORER_MIN_WIDTH), height),
+                                      ImVec2(pixels(EXPLORER_MAX_WIDTH), height));
+  ImGui::SetNextWindowSize(ImVec2(pixels(EXPLORER_WIDTH), height), ImGuiCond_Once);
   ImGui::SetNextWindowPos(origin);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, BAR_BACKGROUND);
   ImGui::PushStyleColor(ImGuiCol_ResizeGrip, ImVec4(0, 0, 0, 0));
   ImGui::PushStyleColor(ImGuiCol_ResizeGripHovered, ImVec4(0, 0, 0, 0));
   ImGui::PushStyleColor(ImGuiCol_ResizeGripActive, ImVec4(0, 0, 0, 0));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(4.0f, 2.0f));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, pixels(ImVec2(4.0f, 2.0f)));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::Begin(EXPLORER, nullptr,
@@ -295,7 +296,7 @@ float explorer(DesktopApp& app, ImVec2 origin, float height) {
     ImGui::BeginChild("tree", ImVec2(0.0f, 0.0f));
     for (std::size_t index : tree.visible_rows()) {
       const files::TreeEntry& entry = tree.entries[index];
-      ImGui::SetCursorPosX(ImGui::GetCursorPosX() + static_cast<float>(entry.depth) * FOLDER_INDENT + 4.0f);
+      ImGui::SetCursorPosX(ImGui::GetCursorPosX() + pixels(static_cast<float>(entry.depth) * FOLDER_INDENT + 4.0f));
       const char* mark = !entry.is_folder ? "·" : tree.is_collapsed(entry.path) ? "▸" : "▾";
       const auto name = text::final_component(entry.path);
       const std::string row_text = std::string(mark) + " " + (name ? text::visible_text(text::path_to_text(*name)) : std::string());
@@ -417,8 +418,8 @@ void layout_panels(DesktopApp& app, const Fonts& fonts) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   const ImVec2 pos = viewport->WorkPos;
   const ImVec2 size = viewport->WorkSize;
-  const float top_h = std::max(MIN_BAR_HEIGHT, tab_strip_height() + 6.0f);
-  const float status_h = std::max(MIN_BAR_HEIGHT, ImGui::GetTextLineHeight() + 6.0f);
+  const float top_h = std::max(pixels(MIN_BAR_HEIGHT), tab_strip_height() + pixels(6.0f));
+  const float status_h = std::max(pixels(MIN_BAR_HEIGHT), ImGui::GetTextLineHeight() + pixels(6.0f));
 
   top_bar(app, pos, size.x, top_h);
   const float middle_top = pos.y + top_h;

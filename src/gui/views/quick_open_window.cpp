@@ -62,9 +62,9 @@ void quick_open_window(DesktopApp& app, const QuickOpenKeys& keys) {
   }
 
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos(ImVec2(viewport->WorkPos.x + viewport->WorkSize.x * 0.5f, viewport->WorkPos.y + 70.0f),
+  ImGui::SetNextWindowPos(ImVec2(viewport->WorkPos.x + viewport->WorkSize.x * 0.5f, viewport->WorkPos.y + pixels(70.0f)),
                           ImGuiCond_Always, ImVec2(0.5f, 0.0f));
-  ImGui::SetNextWindowSize(ImVec2(620.0f, 360.0f));
+  ImGui::SetNextWindowSize(pixels(ImVec2(620.0f, 360.0f)));
   ImGui::PushStyleColor(ImGuiCol_WindowBg, WINDOW_BACKGROUND);
   ImGui::Begin(QUICK_OPEN_WINDOW, nullptr,
                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
@@ -89,7 +89,7 @@ void quick_open_window(DesktopApp& app, const QuickOpenKeys& keys) {
   ImGui::Separator();
 
   std::optional<std::filesystem::path> chosen;
-  ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, 290.0f));
+  ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, pixels(290.0f)));
   ImGui::BeginChild("results", ImVec2(0.0f, 0.0f), ImGuiChildFlags_AutoResizeY);
   ImGui::PushFont(nullptr, ROW_TEXT_SIZE);
   const std::size_t shown = std::min(results.size(), QUICK_OPEN_ROWS_SHOWN);

@@ -1,5 +1,7 @@
 #include "gui/views/widgets.hpp"
 
+#include "gui/views/style.hpp"
+
 namespace gui {
 
 void label(std::string_view text, float size, const ImVec4& colour) {
@@ -29,7 +31,8 @@ bool selectable_label(std::string_view text, bool selected, const ImVec4& colour
 void gap_y(float points) {
   // The item spacing after the dummy is part of the gap.
   const float spacing = ImGui::GetStyle().ItemSpacing.y;
-  ImGui::Dummy(ImVec2(0.0f, points > spacing ? points - spacing : 0.0f));
+  const float gap = pixels(points);
+  ImGui::Dummy(ImVec2(0.0f, gap > spacing ? gap - spacing : 0.0f));
 }
 
 }  // namespace gui

@@ -263,17 +263,23 @@ namespace {
 // A name with a line break, a control character or a direction override
 // takes one row everywhere, each such character drawn as a visible mark.
 TEST_F(PanelsTest, NamesWithControlAndDirectionCharactersTakeOneRow) {
+#ifdef _WIN32
+  // Windows refuses control characters in names; a direction override it takes.
+  const char* names[] = {"fatura\xE2\x80\xAEtxt.exe"};
+#else
   const char* names[] = {"linha\nquebrada.txt", "sino\x07.txt", "fatura\xE2\x80\xAEtxt.exe"};
+#endif
+  const std::size_t count = std::size(names);
   for (const char* n : names) ws.write(n, "x");
   start();
   for (const char* n : names) app->open_file(ws / n);
   step();
   const ImGuiWindow* tree = shown("##explorer/tree");
   ASSERT_NE(tree, nullptr);
-  EXPECT_FLOAT_EQ(tree->ContentSize.y, 3 * line_height() + 2 * 4.0f);
+  EXPECT_FLOAT_EQ(tree->ContentSize.y, static_cast<float>(count) * line_height() + static_cast<float>(count - 1) * 4.0f);
   // The strip lays each tab out as one line of its visible label.
   float total = 0;
-  for (std::size_t i = 0; i < 3; ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     const std::string label = text::visible_text(app->documents[i].display_name());
     EXPECT_EQ(label.find_first_of("\n\x07"), std::string::npos);
     EXPECT_EQ(label.find("\xE2\x80\xAE"), std::string::npos);

@@ -65,8 +65,9 @@ struct Desk {
     gui::Document& d = app->documents.emplace_back();
     d.id = app->documents.size();
     d.path = path;
-    d.text.resize(fs::file_size(path));
-    in.read(d.text.data(), static_cast<std::streamsize>(d.text.size()));
+    std::string bytes(fs::file_size(path), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    d.text = std::move(bytes);
     d.mark_saved();
     d.extension_lower = ext;
     if (mode != highlight::LineCache::Mode::Cached) {
@@ -113,6 +114,9 @@ std::unique_ptr<Desk> at_the_end(const std::string& ext,
   auto desk = std::make_unique<Desk>();
   desk->open(ext, mode);
   desk->frame();
+  // The colours past the view, as the program works them out between frames.
+  while (gui::colour_ahead(*desk->app, 1e9)) {
+  }
   desk->press(ImGuiKey_End, ImGuiMod_Ctrl);
   return desk;
 }
@@ -173,6 +177,25 @@ void BM_KeyAtEndOf8MiB(benchmark::State& state) { typing_at_the_end(state, highl
 // The same with the whole document highlighted again for each key.
 void BM_KeyAtEndOf8MiB_FromLineZero(benchmark::State& state) {
   typing_at_the_end(state, highlight::LineCache::Mode::FromLineZero);
+}
+
+// The same at the start of the file: every byte of the text lies after the key.
+void BM_KeyAtStartOf8MiB(benchmark::State& state) {
+  auto desk = std::make_unique<Desk>();
+  desk->open(language(state));
+  desk->frame();
+  ImGuiIO& io = ImGui::GetIO();
+  std::size_t n = 0;
+  for (auto _ : state) {
+    if (++n % 60 == 0) {
+      state.PauseTiming();
+      desk->press(ImGuiKey_Enter);
+      state.ResumeTiming();
+    }
+    io.AddInputCharacter(static_cast<unsigned>("abcdefgh "[n % 9]));
+    desk->frame();
+  }
+  if (desk->app->documents[0].text.size() <= FILE_SIZE) state.SkipWithError("nothing was typed");
 }
 
 void BM_FrameWithNoChangeAtEnd(benchmark::State& state) {
@@ -236,7 +259,7 @@ void BM_KeyInJqueryMinLine(benchmark::State& state) {
   gui::Document& d = desk.app->documents.emplace_back();
   d.id = 1;
   d.path = bench_support::run_folder() / "jquery.min.js";
-  d.text.assign(std::istreambuf_iterator<char>(in), {});
+  d.text = std::string(std::istreambuf_iterator<char>(in), {});
   d.mark_saved();
   d.extension_lower = "js";
   desk.app->active = 0;
@@ -267,6 +290,7 @@ BENCHMARK(BM_KeyInJqueryMinLine)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(50)
 // One iteration: the first frame of a run includes compiling the grammar.
 BENCHMARK(BM_OpenToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
 BENCHMARK(BM_KeyAtEndOf8MiB)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
+BENCHMARK(BM_KeyAtStartOf8MiB)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
 BENCHMARK(BM_KeyAtEndOf8MiB_FromLineZero)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1);
 BENCHMARK(BM_FrameWithNoChangeAtEnd)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
 BENCHMARK(BM_PageDownFromTop)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);

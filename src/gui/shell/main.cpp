@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "gui/redraw/damage.hpp"
 #include "gui/redraw/draw_cut.hpp"
 #include "gui/redraw/frame_plan.hpp"
+#include "gui/redraw/software_renderer.hpp"
 #include "gui/shell/std_output.hpp"
 #include "gui/shell/window_copy.hpp"
 #include "gui/state/command_line.hpp"
@@ -27,6 +29,10 @@
 #include "imgui_impl_glfw.h"
 #include "imgui_impl_opengl3.h"
 #include "imgui_internal.h"
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #ifdef _WIN32
 #include "gui/shell/window_icon.hpp"
@@ -132,10 +138,71 @@ bool present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
   return true;
 }
 
+// The software rasterizer's thread count, when the user set none: in the
+// environment only while the GL library starts, so nothing the program
+// starts later inherits it.
+class RasterizerChoice {
+ public:
+  // Before any other thread runs: the environment is not safe to change beside a reader.
+  RasterizerChoice() {
+    const std::optional<std::string_view> threads = gui::rasterizer_threads(std::getenv(gui::RASTERIZER_THREADS_VARIABLE));
+    if (!threads) return;
+    set_ = set(std::string(*threads).c_str());
+  }
+  // Once the context exists and the start-up thread has ended.
+  void withdraw() {
+    if (set_) set(nullptr);
+    set_ = false;
+  }
+
+ private:
+  static bool set(const char* value) {
+#ifdef _WIN32
+    // Through the C runtime, which also sets the process's own environment.
+    return _putenv_s(gui::RASTERIZER_THREADS_VARIABLE, value ? value : "") == 0;
+#else
+    return value ? setenv(gui::RASTERIZER_THREADS_VARIABLE, value, 0) == 0
+                 : unsetenv(gui::RASTERIZER_THREADS_VARIABLE) == 0;
+#endif
+  }
+  bool set_ = false;
+};
+
+// Work between frames, short enough that a key pressed meanwhile shows without delay.
+constexpr double AHEAD_SLICE_MS = 4.0;
+
+// When the colours ahead of the view are worked out: at once for a document
+// just shown, after an edit only once typing has paused (between keys they
+// would be redone for every key, as an edit makes them unknown below it).
+class AheadTimer {
+ public:
+  // Seconds to wait before working; negative when there is nothing to do.
+  double pause_left(const gui::DesktopApp& app, double now) {
+    if (!gui::colours_ahead_pending(app)) return -1.0;
+    const gui::Document& doc = app.documents[app.active];
+    const std::uint64_t revision = doc.editor.model.revision();
+    if (doc.id != id_) {
+      edited_at_ = now - PAUSE_S;
+    } else if (revision != revision_) {
+      edited_at_ = now;
+    }
+    id_ = doc.id;
+    revision_ = revision;
+    return std::max(0.0, edited_at_ + PAUSE_S - now);
+  }
+
+ private:
+  static constexpr double PAUSE_S = 0.5;
+  std::uint64_t id_ = 0;  // document ids start at 1
+  std::uint64_t revision_ = 0;
+  double edited_at_ = 0.0;
+};
+
 // Rows the first frame shows, about: the window's first height over a code row.
 constexpr std::size_t FIRST_ROWS = 50;
 
 int run(std::optional<std::filesystem::path> start) {
+  RasterizerChoice rasterizer;
   // The start path is read, and its first screen coloured, while the window
   // system and OpenGL start: they take longer, and neither needs the other.
   std::future<std::unique_ptr<gui::DesktopApp>> preparing =
@@ -201,20 +268,45 @@ int run(std::optional<std::filesystem::path> start) {
       static_cast<gui::ShownScreen*>(glfwGetWindowUserPointer(w))->exposed = true;
     });
     const std::unique_ptr<gui::DesktopApp> app = preparing.get();
+    // No other thread reads the environment once both start-up threads are done.
+    fonts_found.wait();
+    rasterizer.withdraw();
     int frames_left = 2;
     bool woken = false;
+    AheadTimer ahead;
     bool animating = false;
     for (;;) {
       if (frames_left > 0) {
         glfwPollEvents();
       } else {
-        if (animating) {
-          // About a frame's time; input ends the wait early.
-          glfwWaitEventsTimeout(1.0 / 60.0);
-        } else if (hover_pending()) {
-          glfwWaitEventsTimeout(0.1);
-        } else {
-          glfwWaitEvents();
+        // Idle: the colours past the view are worked out a slice at a time
+        // until an event comes, so a jump far into a large file finds them.
+        // A frame due for an animation comes first.
+        bool event = false;
+        while (!event && !animating) {
+          // A view waiting for its colours has them worked out at once.
+          const bool awaited = gui::colours_awaited(*app);
+          const double pause = awaited ? 0.0 : ahead.pause_left(*app, glfwGetTime());
+          if (pause < 0) break;
+          if (pause > 0) {
+            glfwWaitEventsTimeout(pause);
+          } else {
+            const bool more = gui::colour_ahead(*app, AHEAD_SLICE_MS);
+            glfwPollEvents();
+            // The waiting view is drawn again once its colours are known.
+            event = awaited && (!more || gui::colours_reached_view(*app));
+          }
+          event = event || wants_another_frame() || screen.shown.exposed || glfwWindowShouldClose(window);
+        }
+        if (!event) {
+          if (animating) {
+            // About a frame's time; input ends the wait early.
+            glfwWaitEventsTimeout(1.0 / 60.0);
+          } else if (hover_pending()) {
+            glfwWaitEventsTimeout(0.1);
+          } else {
+            glfwWaitEvents();
+          }
         }
         woken = true;
       }
@@ -276,6 +368,13 @@ int main() {
 }
 #else
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // A document's text and its undo steps are megabytes each: kept in
+  // mappings of their own, they go back to the system when freed. Left to
+  // itself the allocator raises this bound past the first one freed, and
+  // the heap then keeps a replaced text's pages after its undo.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
   return start(std::vector<std::string_view>(argv + std::min(argc, 1), argv + argc));
 }
 #endif

@@ -65,7 +65,7 @@ void DesktopApp::open_file(const std::filesystem::path& path) {
 
 std::expected<void, std::string> DesktopApp::write_document(std::size_t index) {
   Document& doc = documents[index];
-  auto written = buffer::write_file_atomically(doc.path, doc.text);
+  auto written = buffer::write_file_atomically(doc.path, doc.text.view());
   if (written) {
     doc.mark_saved();
     doc.disk_stamp = buffer::file_stamp(doc.path);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "buffer/file_stamp.hpp"
-
+#include "gui/state/document_text.hpp"
 #include "gui/state/editor_state.hpp"
 
 namespace gui {
@@ -14,7 +14,7 @@ namespace gui {
 struct Document {
   std::uint64_t id = 0;  // unique for the run: dialogs hold this, not a tab index
   std::filesystem::path path;  // as given to open_file, never made absolute
-  std::string text;            // edited in place; written back byte for byte
+  DocumentText text;           // edited in place; written back byte for byte
   std::string extension_lower;
   EditorState editor;
   // The file as it was when last read or written: a save over a file that

@@ -9,7 +9,7 @@ namespace {
 
 enum class CharClass { Space, Word, Punct };
 
-CharClass class_at(std::string_view text, std::size_t byte) {
+CharClass class_at(const DocumentText& text, std::size_t byte) {
   const auto c = static_cast<unsigned char>(text[byte]);
   if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') return CharClass::Space;
   // Letters of other scripts are words too; only ASCII punctuation separates.
@@ -19,12 +19,12 @@ CharClass class_at(std::string_view text, std::size_t byte) {
 
 // A byte order mark at the start stays there: no caret position, selection
 // or edit reaches before it.
-std::size_t text_start(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
+std::size_t text_start(const DocumentText& text) { return text.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
 
 }  // namespace
 
-void EditModel::reset(std::string_view text) {
-  lines_.rebuild(text);
+void EditModel::reset(const DocumentText& text) {
+  lines_.rebuild(text.view());
   size_ = text.size();
   caret_ = anchor_ = text_start(text);
   undo_.clear();
@@ -35,7 +35,7 @@ void EditModel::reset(std::string_view text) {
   ++revision_;
 }
 
-bool EditModel::attach(std::string_view text) {
+bool EditModel::attach(const DocumentText& text) {
   if (attached_ && text.size() == size_) return false;
   attached_ = true;
   saved_.seen(text);
@@ -45,17 +45,17 @@ bool EditModel::attach(std::string_view text) {
 
 std::pair<std::size_t, std::size_t> EditModel::selection() const { return std::minmax(caret_, anchor_); }
 
-std::string_view EditModel::selected(std::string_view text) const {
+std::string_view EditModel::selected(const DocumentText& text) const {
   const auto [from, to] = selection();
-  return text.substr(from, to - from);
+  return text.view(from, to);
 }
 
-LineColumn EditModel::line_column(std::string_view text) const {
+LineColumn EditModel::line_column(const DocumentText& text) const {
   const std::size_t line = lines_.line_of(caret_);
   return {line + 1, count(chars_between(text, std::max(lines_.start(line), text_start(text)), caret_)) + 1};
 }
 
-void EditModel::replace(std::string& text, std::size_t byte, std::size_t removed, std::string_view inserted) {
+void EditModel::replace(DocumentText& text, std::size_t byte, std::size_t removed, std::string_view inserted) {
   first_changed_ = std::min(first_changed_, lines_.line_of(byte));
   saved_.replace(text, byte, removed, inserted);
   lines_.replaced(byte, removed, inserted);
@@ -67,13 +67,15 @@ bool EditModel::merge(const Edit& e) {
   if (!group_open_ || undo_.empty() || e.kind == Kind::Other) return false;
   Edit& last = undo_.back();
   if (last.kind != e.kind) return false;
-  if (e.kind == Kind::Typed && e.removed.empty() && e.byte == last.byte + last.inserted.size()) {
-    last.inserted += e.inserted;
-  } else if (e.kind == Kind::Erased && e.byte + e.removed.size() == last.byte) {
-    last.removed.insert(0, e.removed);
+  if (e.kind == Kind::Typed && e.removed_size == 0 && e.byte == last.byte + last.inserted_size) {
+    last.inserted_size += e.inserted_size;
+  } else if (e.kind == Kind::Erased && e.byte + e.removed_size == last.byte) {
+    last.held.insert(0, e.held);
+    last.removed_size += e.removed_size;
     last.byte = e.byte;
   } else if (e.kind == Kind::Erased && e.byte == last.byte) {
-    last.removed += e.removed;
+    last.held += e.held;
+    last.removed_size += e.removed_size;
   } else {
     return false;
   }
@@ -81,8 +83,8 @@ bool EditModel::merge(const Edit& e) {
   return true;
 }
 
-void EditModel::edit(std::string& text, std::size_t byte, std::size_t removed, std::string_view inserted, Kind kind) {
-  Edit e{byte, text.substr(byte, removed), std::string(inserted), caret_, anchor_, byte + inserted.size(), kind};
+void EditModel::edit(DocumentText& text, std::size_t byte, std::size_t removed, std::string_view inserted, Kind kind) {
+  Edit e{byte, removed, inserted.size(), text.substr(byte, removed), caret_, anchor_, byte + inserted.size(), kind};
   replace(text, byte, removed, inserted);
   caret_ = anchor_ = e.caret_after;
   goal_column_.reset();
@@ -91,7 +93,7 @@ void EditModel::edit(std::string& text, std::size_t byte, std::size_t removed, s
   group_open_ = kind != Kind::Other;
 }
 
-void EditModel::type(std::string& text, std::string_view s) {
+void EditModel::type(DocumentText& text, std::string_view s) {
   if (s.empty()) return;
   const auto [from, to] = selection();
   // Replacing a selection starts a new step, so undo brings the selection back whole.
@@ -99,7 +101,7 @@ void EditModel::type(std::string& text, std::string_view s) {
   edit(text, from, to - from, s, Kind::Typed);
 }
 
-void EditModel::line_break(std::string& text) {
+void EditModel::line_break(DocumentText& text) {
   const std::size_t lf = text.find('\n');
   const bool crlf = lf != std::string::npos && lf > 0 && text[lf - 1] == '\r';
   group_open_ = false;
@@ -107,39 +109,39 @@ void EditModel::line_break(std::string& text) {
   edit(text, from, to - from, crlf ? "\r\n" : "\n", Kind::Other);
 }
 
-void EditModel::paste(std::string& text, std::string_view bytes) {
+void EditModel::paste(DocumentText& text, std::string_view bytes) {
   // Only valid UTF-8 enters the text, or the file could not be read back;
   // a NUL is a character like any other.
   insert(text, text::to_valid_utf8(bytes));
 }
 
-void EditModel::insert(std::string& text, std::string_view s) {
+void EditModel::insert(DocumentText& text, std::string_view s) {
   const auto [from, to] = selection();
   if (from == to && s.empty()) return;
   group_open_ = false;
   edit(text, from, to - from, s, Kind::Other);
 }
 
-void EditModel::erase_selection(std::string& text) {
+void EditModel::erase_selection(DocumentText& text) {
   if (!has_selection()) return;
   insert(text, {});
 }
 
-void EditModel::erase_back(std::string& text) {
+void EditModel::erase_back(DocumentText& text) {
   if (has_selection()) return erase_selection(text);
   if (caret_ <= text_start(text)) return;
   const std::size_t from = prev_char(text, caret_);
   edit(text, from, caret_ - from, {}, Kind::Erased);
 }
 
-void EditModel::erase_forward(std::string& text) {
+void EditModel::erase_forward(DocumentText& text) {
   if (has_selection()) return erase_selection(text);
   if (caret_ >= text.size()) return;
   const std::size_t to = next_char(text, caret_);
   edit(text, caret_, to - caret_, {}, Kind::Erased);
 }
 
-void EditModel::set_caret(std::string_view text, std::size_t byte, bool extend) {
+void EditModel::set_caret(const DocumentText& text, std::size_t byte, bool extend) {
   caret_ = std::clamp(byte, text_start(text), text.size());
   if (!extend) anchor_ = caret_;
   anchor_ = std::max(anchor_, text_start(text));
@@ -147,7 +149,7 @@ void EditModel::set_caret(std::string_view text, std::size_t byte, bool extend) 
   goal_column_.reset();
 }
 
-void EditModel::move(std::string_view text, Motion m, bool extend, std::size_t count) {
+void EditModel::move(const DocumentText& text, Motion m, bool extend, std::size_t count) {
   // Without Shift, Left and Right first collapse a selection to its side.
   if (!extend && has_selection() && (m == Motion::Left || m == Motion::Right)) {
     const auto [from, to] = selection();
@@ -217,14 +219,14 @@ void EditModel::move(std::string_view text, Motion m, bool extend, std::size_t c
   goal_column_ = goal;
 }
 
-void EditModel::select_all(std::string_view text) {
+void EditModel::select_all(const DocumentText& text) {
   anchor_ = text_start(text);
   caret_ = text.size();
   group_open_ = false;
   goal_column_.reset();
 }
 
-void EditModel::select_word(std::string_view text, std::size_t byte) {
+void EditModel::select_word(const DocumentText& text, std::size_t byte) {
   byte = std::min(byte, text.size());
   std::size_t from = byte;
   std::size_t to = byte;
@@ -245,11 +247,13 @@ void EditModel::select_word(std::string_view text, std::size_t byte) {
   goal_column_.reset();
 }
 
-bool EditModel::undo(std::string& text) {
+bool EditModel::undo(DocumentText& text) {
   if (undo_.empty()) return false;
   Edit e = std::move(undo_.back());
   undo_.pop_back();
-  replace(text, e.byte, e.inserted.size(), e.removed);
+  std::string inserted = text.substr(e.byte, e.inserted_size);
+  replace(text, e.byte, e.inserted_size, e.held);
+  e.held.swap(inserted);  // a move would keep the larger buffer
   caret_ = e.caret_before;
   anchor_ = e.anchor_before;
   redo_.push_back(std::move(e));
@@ -258,16 +262,25 @@ bool EditModel::undo(std::string& text) {
   return true;
 }
 
-bool EditModel::redo(std::string& text) {
+bool EditModel::redo(DocumentText& text) {
   if (redo_.empty()) return false;
   Edit e = std::move(redo_.back());
   redo_.pop_back();
-  replace(text, e.byte, e.removed.size(), e.inserted);
+  std::string removed = text.substr(e.byte, e.removed_size);
+  replace(text, e.byte, e.removed_size, e.held);
+  e.held.swap(removed);
   caret_ = anchor_ = e.caret_after;
   undo_.push_back(std::move(e));
   group_open_ = false;
   goal_column_.reset();
   return true;
+}
+
+std::size_t EditModel::history_bytes() const {
+  std::size_t n = 0;
+  for (const auto* steps : {&undo_, &redo_})
+    for (const Edit& e : *steps) n += e.held.capacity();
+  return n;
 }
 
 std::size_t EditModel::take_first_changed_line() { return std::exchange(first_changed_, NO_LINE); }

@@ -1,8 +1,8 @@
 #pragma once
 // The code field's model of one document: caret and selection anchor (byte
 // offsets), the line index, the undo history and the change marks the
-// highlighting and the modified flag read. It edits the document's text,
-// one string, in place; nothing here knows ImGui.
+// highlighting and the modified flag read. It edits the document's text
+// in place; nothing here knows ImGui.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "gui/state/document_text.hpp"
 #include "gui/state/line_index.hpp"
 #include "gui/state/saved_text.hpp"
 #include "gui/state/text_units.hpp"
@@ -38,67 +39,75 @@ class EditModel {
   // replaced behind the field's back (its length no longer matches; the
   // text then counts as modified until it is marked saved).
   // True when it (re)built everything.
-  bool attach(std::string_view text);
+  bool attach(const DocumentText& text);
 
   std::size_t caret() const { return caret_; }
   std::size_t anchor() const { return anchor_; }
   bool has_selection() const { return caret_ != anchor_; }
   std::pair<std::size_t, std::size_t> selection() const;
-  std::string_view selected(std::string_view text) const;
+  std::string_view selected(const DocumentText& text) const;
   const LineIndex& lines() const { return lines_; }
-  LineColumn line_column(std::string_view text) const;
+  LineColumn line_column(const DocumentText& text) const;
   // Bumped by every change of the text.
   std::uint64_t revision() const { return revision_; }
 
   // Typed text replaces the selection; consecutive typing is one undo step.
-  void type(std::string& text, std::string_view s);
+  void type(DocumentText& text, std::string_view s);
   // A line break in the text's own convention ("\r\n" when its first line ends so).
-  void line_break(std::string& text);
+  void line_break(DocumentText& text);
   // Pasted or otherwise inserted text: one undo step of its own.
-  void insert(std::string& text, std::string_view s);
+  void insert(DocumentText& text, std::string_view s);
   // Pasted bytes, which may be anything: ill-formed UTF-8 becomes U+FFFD,
   // everything else (a NUL too) is inserted as it is.
-  void paste(std::string& text, std::string_view bytes);
-  void erase_back(std::string& text);
-  void erase_forward(std::string& text);
+  void paste(DocumentText& text, std::string_view bytes);
+  void erase_back(DocumentText& text);
+  void erase_forward(DocumentText& text);
   // Removes the selection (cut); nothing when there is none.
-  void erase_selection(std::string& text);
+  void erase_selection(DocumentText& text);
 
-  void move(std::string_view text, Motion m, bool extend, std::size_t count = 1);
-  void set_caret(std::string_view text, std::size_t byte, bool extend);
-  void select_all(std::string_view text);
+  void move(const DocumentText& text, Motion m, bool extend, std::size_t count = 1);
+  void set_caret(const DocumentText& text, std::size_t byte, bool extend);
+  void select_all(const DocumentText& text);
   // The run of word characters, of spaces or of punctuation around `byte`.
-  void select_word(std::string_view text, std::size_t byte);
+  void select_word(const DocumentText& text, std::size_t byte);
 
-  bool undo(std::string& text);
-  bool redo(std::string& text);
+  bool undo(DocumentText& text);
+  bool redo(DocumentText& text);
 
   // The lowest line changed since the last call, or NO_LINE.
   std::size_t take_first_changed_line();
 
   // Exact, yet cheap: against the saved content that every edit here
   // keeps track of.
-  bool is_modified(std::string_view text) const { return saved_.differs(text); }
+  bool is_modified(const DocumentText& text) const { return saved_.differs(text); }
   // The text as it is now was read from or written to the file.
-  void mark_saved(std::string_view text) { saved_.mark(text); }
+  void mark_saved(const DocumentText& text) { saved_.mark(text); }
   const SavedText& saved() const { return saved_; }
+  // Bytes the undo and redo steps hold: what the history costs beside the text.
+  std::size_t history_bytes() const;
 
  private:
   enum class Kind { Typed, Erased, Other };
+  // One step of the history. Of the bytes it removed and inserted it keeps
+  // only those the text lacks: the removed ones while it can be undone, the
+  // inserted ones once it was (the others are in the text, and are read
+  // from it when the step is taken back or again). A whole-text
+  // replacement undone thus leaves no second copy of the text behind.
   struct Edit {
     std::size_t byte = 0;
-    std::string removed;
-    std::string inserted;
+    std::size_t removed_size = 0;
+    std::size_t inserted_size = 0;
+    std::string held;
     std::size_t caret_before = 0;
     std::size_t anchor_before = 0;
     std::size_t caret_after = 0;
     Kind kind = Kind::Other;
   };
 
-  void edit(std::string& text, std::size_t byte, std::size_t removed, std::string_view inserted, Kind kind);
-  void replace(std::string& text, std::size_t byte, std::size_t removed, std::string_view inserted);
+  void edit(DocumentText& text, std::size_t byte, std::size_t removed, std::string_view inserted, Kind kind);
+  void replace(DocumentText& text, std::size_t byte, std::size_t removed, std::string_view inserted);
   bool merge(const Edit& e);
-  void reset(std::string_view text);
+  void reset(const DocumentText& text);
 
   bool attached_ = false;
   std::size_t size_ = 0;  // the text's length as last edited here

@@ -20,6 +20,13 @@ struct EditorState {
   // is not narrowed again, which would need a full rescan.
   Chars widest_columns{};
   std::vector<std::size_t> drawn;  // bytes shown of each line of the last frame, kept for its storage
+  // Lines before this one have their colours' start states worked out
+  // (see colour_ahead); edits bring it back to the line they changed.
+  std::size_t coloured_ahead = 0;
+  // The first line of a view drawn without its text, its colours not yet
+  // worked out that far (NONE: the view showed everything).
+  static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+  std::size_t view_awaits = NONE;
 };
 
 }  // namespace gui

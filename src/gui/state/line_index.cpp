@@ -42,10 +42,22 @@ void LineIndex::replaced(std::size_t byte, std::size_t removed, std::string_view
   }
 }
 
-std::size_t LineIndex::content_end(std::string_view text, std::size_t line) const {
-  std::size_t end = line + 1 < starts_.size() ? starts_[line + 1] - 1 : text.size();
-  if (end > starts_[line] && end < text.size() && text[end] == '\n' && text[end - 1] == '\r') --end;
+namespace {
+
+template <class Text>
+std::size_t content_end_in(const std::vector<std::size_t>& starts, const Text& text, std::size_t line) {
+  std::size_t end = line + 1 < starts.size() ? starts[line + 1] - 1 : text.size();
+  if (end > starts[line] && end < text.size() && text[end] == '\n' && text[end - 1] == '\r') --end;
   return end;
+}
+
+}  // namespace
+
+std::size_t LineIndex::content_end(std::string_view text, std::size_t line) const {
+  return content_end_in(starts_, text, line);
+}
+std::size_t LineIndex::content_end(const DocumentText& text, std::size_t line) const {
+  return content_end_in(starts_, text, line);
 }
 
 std::size_t LineIndex::line_of(std::size_t byte) const {

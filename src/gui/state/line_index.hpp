@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "gui/state/document_text.hpp"
+
 namespace gui {
 
 class LineIndex {
@@ -21,6 +23,7 @@ class LineIndex {
   // The end of the line's content: before its "\n", and before a "\r" that
   // precedes that "\n".
   std::size_t content_end(std::string_view text, std::size_t line) const;
+  std::size_t content_end(const DocumentText& text, std::size_t line) const;
   std::size_t line_of(std::size_t byte) const;
 
  private:

@@ -11,29 +11,31 @@
 #include <string_view>
 #include <vector>
 
+#include "gui/state/document_text.hpp"
+
 namespace gui {
 
 class SavedText {
  public:
   // The text as it is now is the saved content (read, written or discarded).
-  void mark(std::string_view text);
+  void mark(const DocumentText& text);
   // Nothing is known any more: modified until marked again.
   void forget();
   // The text was handed over from elsewhere: a length other than the one
   // last seen means a change went by unseen.
-  void seen(std::string_view text);
+  void seen(const DocumentText& text);
 
   // Replaces text[byte, byte + removed) by `inserted`, keeping the saved
   // bytes of that range first. O(the edit and the window it joins).
-  void replace(std::string& text, std::size_t byte, std::size_t removed, std::string_view inserted);
+  void replace(DocumentText& text, std::size_t byte, std::size_t removed, std::string_view inserted);
 
   // Exact: the text's bytes differ from the saved content. Cheap while the
   // lengths differ or one window holds every change; otherwise it compares
   // the span from the first window to the last, once per change.
-  bool differs(std::string_view text) const;
+  bool differs(const DocumentText& text) const;
 
   // The saved content rebuilt, or nothing when it is no longer known.
-  std::optional<std::string> content(std::string_view text) const;
+  std::optional<std::string> content(const DocumentText& text) const;
   // Saved bytes held for the windows: what this costs beside the text.
   std::size_t held_bytes() const;
 
@@ -46,7 +48,7 @@ class SavedText {
     std::size_t end() const { return start + length; }
   };
 
-  bool span_differs(std::string_view text) const;
+  bool span_differs(const DocumentText& text) const;
 
   bool known_ = true;
   std::size_t size_ = 0;        // the text's length after the last change seen

@@ -1,12 +1,15 @@
 #include "gui/state/text_units.hpp"
 
+#include "gui/state/document_text.hpp"
+
 namespace gui {
 namespace {
 
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // The length of a valid UTF-8 sequence starting at `byte`, or 1.
-std::size_t sequence_length(std::string_view text, std::size_t byte) {
+template <class Text>
+std::size_t sequence_length(const Text& text, std::size_t byte) {
   const auto lead = static_cast<unsigned char>(text[byte]);
   std::size_t n = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
                                   : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
@@ -16,15 +19,15 @@ std::size_t sequence_length(std::string_view text, std::size_t byte) {
   return n;
 }
 
-}  // namespace
-
-std::size_t next_char(std::string_view text, std::size_t byte) {
+template <class Text>
+std::size_t next_char_in(const Text& text, std::size_t byte) {
   if (byte >= text.size()) return text.size();
   if (text[byte] == '\r' && byte + 1 < text.size() && text[byte + 1] == '\n') return byte + 2;
   return byte + sequence_length(text, byte);
 }
 
-std::size_t prev_char(std::string_view text, std::size_t byte) {
+template <class Text>
+std::size_t prev_char_in(const Text& text, std::size_t byte) {
   if (byte == 0) return 0;
   if (text[byte - 1] == '\n' && byte >= 2 && text[byte - 2] == '\r') return byte - 2;
   // Step back over at most three continuation bytes and keep the lead only
@@ -34,6 +37,13 @@ std::size_t prev_char(std::string_view text, std::size_t byte) {
   if (start + sequence_length(text, start) == byte) return start;
   return byte - 1;
 }
+
+}  // namespace
+
+std::size_t next_char(std::string_view text, std::size_t byte) { return next_char_in(text, byte); }
+std::size_t prev_char(std::string_view text, std::size_t byte) { return prev_char_in(text, byte); }
+std::size_t next_char(const DocumentText& text, std::size_t byte) { return next_char_in(text, byte); }
+std::size_t prev_char(const DocumentText& text, std::size_t byte) { return prev_char_in(text, byte); }
 
 Chars chars_between(std::string_view text, std::size_t from, std::size_t to) {
   std::size_t n = 0;
@@ -45,6 +55,15 @@ std::size_t byte_after_chars(std::string_view text, std::size_t from, Chars n, s
   std::size_t b = from;
   for (std::size_t c = 0; c < count(n) && b < limit; ++c) b = next_char(text, b);
   return b;
+}
+
+// A range of a document is counted in one piece: the gap leaves it first.
+Chars chars_between(const DocumentText& text, std::size_t from, std::size_t to) {
+  return chars_between(text.view(from, to), 0, to - from);
+}
+
+std::size_t byte_after_chars(const DocumentText& text, std::size_t from, Chars n, std::size_t limit) {
+  return from + byte_after_chars(text.view(from, limit), 0, n, limit - from);
 }
 
 Chars code_points(std::string_view s) {

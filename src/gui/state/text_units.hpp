@@ -24,6 +24,13 @@ Chars chars_between(std::string_view text, std::size_t from, std::size_t to);
 // The byte `n` characters after `from`, or `limit` if that comes first.
 std::size_t byte_after_chars(std::string_view text, std::size_t from, Chars n, std::size_t limit);
 
+// The same over a document's text, wherever its gap stands.
+class DocumentText;
+std::size_t next_char(const DocumentText& text, std::size_t byte);
+std::size_t prev_char(const DocumentText& text, std::size_t byte);
+Chars chars_between(const DocumentText& text, std::size_t from, std::size_t to);
+std::size_t byte_after_chars(const DocumentText& text, std::size_t from, Chars n, std::size_t limit);
+
 // The code points of `s`, counted fast over its bytes for the widest line:
 // a byte that continues a sequence adds none.
 Chars code_points(std::string_view s);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <span>
 #include <cmath>
 #include <cstdint>
@@ -35,6 +36,13 @@ constexpr ImU32 SELECTION_COLOUR = IM_COL32(64, 84, 122, 255);
 constexpr ImU32 MARK_COLOUR = IM_COL32(230, 120, 90, 255);  // stands out from every syntax colour
 // Edits reaching further than this from the caret rescan every line for the width.
 constexpr std::size_t WIDTH_RESCAN_LINES = 10'000;
+// Lines coloured ahead per step: a few milliseconds of ordinary code, so a
+// key that comes meanwhile waits no longer than that.
+constexpr std::size_t AHEAD_STEP_LINES = 1024;
+// Work towards a view far past the colours known, within its own frame:
+// whichever bound comes first.
+constexpr double FRAME_AHEAD_MS = 40.0;
+constexpr std::size_t FRAME_AHEAD_LINES = 16 * AHEAD_STEP_LINES;
 // Rows a drag held just past the text's edge scrolls in a second (up to six times that further away).
 constexpr float PULL_ROWS_PER_SECOND = 12.0f;
 
@@ -44,16 +52,16 @@ ImU32 colour(highlight::Rgba c) { return IM_COL32(c.r, c.g, c.b, 255); }
 // a "\r" before it kept.
 class TextLines final : public highlight::LineSource {
  public:
-  TextLines(std::string_view text, const LineIndex& lines) : text_(text), lines_(lines) {}
+  TextLines(const DocumentText& text, const LineIndex& lines) : text_(text), lines_(lines) {}
   std::size_t line_count() const override { return lines_.count(); }
   std::string_view line(std::size_t i) const override {
     const std::size_t from = lines_.start(i);
     const std::size_t to = i + 1 < lines_.count() ? lines_.start(i + 1) - 1 : text_.size();
-    return text_.substr(from, to - from);
+    return text_.view(from, to);
   }
 
  private:
-  std::string_view text_;
+  const DocumentText& text_;
   const LineIndex& lines_;
 };
 
@@ -81,12 +89,11 @@ ViewMemory view_memory(ImGuiWindow* parent) {
                     parent->GetID("##code_away"), parent->GetID("##code_pull")};
 }
 
-Chars line_chars(std::string_view text, const LineIndex& lines, std::size_t line) {
-  const std::size_t from = lines.start(line);
-  return code_points(text.substr(from, lines.content_end(text, line) - from));
+Chars line_chars(const DocumentText& text, const LineIndex& lines, std::size_t line) {
+  return code_points(text.view(lines.start(line), lines.content_end(text, line)));
 }
 
-void update_widest(EditorState& st, std::string_view text, std::size_t first_changed, bool rebuilt) {
+void update_widest(EditorState& st, const DocumentText& text, std::size_t first_changed, bool rebuilt) {
   const LineIndex& lines = st.model.lines();
   const std::size_t caret_line = lines.line_of(st.model.caret());
   std::size_t from = first_changed;
@@ -106,6 +113,30 @@ void update_widest(EditorState& st, std::string_view text, std::size_t first_cha
   }
 }
 
+// Works out the colours' start states from `coloured_ahead` towards line
+// `upto` for about `budget_ms` and at most `max_lines`; true while some remain.
+bool advance_colours(Document& doc, std::size_t upto, double budget_ms,
+                     std::size_t max_lines = static_cast<std::size_t>(-1)) {
+  EditorState& st = doc.editor;
+  const LineIndex& lines = st.model.lines();
+  upto = std::min({upto, lines.count(), st.coloured_ahead + std::min(max_lines, lines.count())});
+  if (st.coloured_ahead >= upto) return false;
+  const TextLines source(doc.text, lines);
+  using clock = std::chrono::steady_clock;
+  const auto until = clock::now() + std::chrono::duration<double, std::milli>(budget_ms);
+  do {
+    // Asking for one line makes the states of every line before it.
+    const std::size_t to = std::min(upto, st.coloured_ahead + AHEAD_STEP_LINES);
+    st.colours.runs(source, to - 1, to);
+    st.coloured_ahead = to;
+  } while (st.coloured_ahead < upto && clock::now() < until);
+  return st.coloured_ahead < upto;
+}
+
+// Whether the lines from `first` on colour in a frame: the states before
+// them are known, or nearly.
+bool colours_near(const EditorState& st, std::size_t first) { return first <= st.coloured_ahead + AHEAD_STEP_LINES; }
+
 // Binds the field's state to the document's text; true when it rebuilt it.
 bool attach(Document& doc) {
   EditorState& st = doc.editor;
@@ -114,7 +145,10 @@ bool attach(Document& doc) {
     st.colours.set_extension(doc.extension_lower);
     st.colours_bound = true;
   }
-  if (rebuilt) st.colours.clear();
+  if (rebuilt) {
+    st.colours.clear();
+    st.coloured_ahead = 0;
+  }
   return rebuilt;
 }
 
@@ -124,6 +158,7 @@ void take_changes(Document& doc, bool rebuilt) {
   const std::size_t changed = st.model.take_first_changed_line();
   if (changed == EditModel::NO_LINE) return;
   st.colours.edited(changed);
+  st.coloured_ahead = std::min(st.coloured_ahead, changed);
   update_widest(st, doc.text, changed, rebuilt);
 }
 
@@ -142,7 +177,7 @@ struct Follow {
 Follow handle_keys(Document& doc, ImGuiID owner, std::size_t page_rows) {
   ImGuiIO& io = ImGui::GetIO();
   EditModel& m = doc.editor.model;
-  std::string& text = doc.text;
+  DocumentText& text = doc.text;
   const Keys keys{owner};
   const bool ctrl = io.KeyCtrl && !io.KeyAlt;
   const bool shift = io.KeyShift;
@@ -211,7 +246,10 @@ Follow handle_keys(Document& doc, ImGuiID owner, std::size_t page_rows) {
 struct Layout {
   ImVec2 origin;  // top-left of the scrolled content on screen
   float row = 0.0f;
-  float text_left() const { return origin.x + gutter_width() + margin_x(); }
+  // The text's left edge, exact however far the view scrolled sideways:
+  // characters and the caret are placed from it in double.
+  double left = 0.0;
+  float x_at(double width) const { return static_cast<float>(left + width); }
   float line_top(std::size_t line) const { return origin.y + margin_y() + static_cast<float>(line) * row; }
 };
 
@@ -220,7 +258,7 @@ std::size_t hit(const Document& doc, const Layout& lay, TextMetrics& metrics, Im
   const float rel = (mouse.y - lay.origin.y - margin_y()) / lay.row;
   const std::size_t line =
       rel <= 0.0f ? 0 : std::min(static_cast<std::size_t>(rel), lines.count() - 1);
-  return metrics.byte_at_x(doc.text, lines.start(line), lines.content_end(doc.text, line), mouse.x - lay.text_left());
+  return metrics.byte_at_x(doc.text, lines.start(line), lines.content_end(doc.text, line), static_cast<double>(mouse.x) - lay.left);
 }
 
 void handle_mouse(Document& doc, ImGuiID id, ImGuiWindow* child, const Layout& lay, TextMetrics& metrics, ViewMemory mem) {
@@ -278,8 +316,8 @@ void draw_selection(ImDrawList* dl, const Document& doc, const Layout& lay, Text
   if (to <= start || from >= next || (from >= end && to <= end && from == to)) return;
   const std::size_t a = std::max(from, start);
   const std::size_t b = std::min(to, end);
-  float x0 = lay.text_left() + metrics.width(doc.text, start, std::min(a, end));
-  float x1 = lay.text_left() + metrics.width(doc.text, start, b);
+  const float x0 = lay.x_at(metrics.width(doc.text, start, std::min(a, end)));
+  float x1 = lay.x_at(metrics.width(doc.text, start, b));
   // A selected line break shows as a little room after the line.
   if (to > end && from < next) x1 += metrics.space();
   if (x1 > x0) dl->AddRectFilled(ImVec2(x0, y), ImVec2(x1, y + lay.row), SELECTION_COLOUR);
@@ -329,42 +367,47 @@ void draw_line(ImDrawList* dl, const Document& doc, const Fonts& fonts, const La
   const LineIndex& lines = doc.editor.model.lines();
   const std::size_t start = lines.start(line);
   const std::size_t end = lines.content_end(doc.text, line);
+  // The line's bytes, contiguous while this frame draws, from the "\n"
+  // before it so that only the text's own start is a byte 0 to the
+  // metrics; offsets below are the text's less `base`.
+  const std::size_t base = start > 0 ? start - 1 : 0;
+  const std::string_view bytes = doc.text.view(base, end);
   const highlight::SpanStyle plain{highlight::highlighter().default_foreground, {}, 0};
   const highlight::StyledRun whole{0, end - start, plain};
   const std::span<const highlight::StyledRun> list =
       runs ? std::span<const highlight::StyledRun>(*runs) : std::span<const highlight::StyledRun>(&whole, 1);
 
-  float x = lay.text_left();
-  std::size_t b = start;
+  double x = lay.left;
+  std::size_t b = 0;
   for (const highlight::StyledRun& run : list) {
-    const std::size_t run_from = start + run.start;
-    const std::size_t run_to = std::min(start + run.end, end);
-    if (trace && run_from < run_to) trace->runs.push_back({run_from, run_to, run.style});
+    const std::size_t run_from = start - base + run.start;
+    const std::size_t run_to = std::min(start - base + run.end, end - base);
+    if (trace && run_from < run_to) trace->runs.push_back({base + run_from, base + run_to, run.style});
     if (run_from >= run_to || x > clip.Max.x) continue;
     // Characters wholly left of the view are passed over, not drawn; so is
     // a byte order mark at the start (kept in the text, never shown).
-    b = run_from == 0 && doc.text.starts_with("\xEF\xBB\xBF") ? 3 : run_from;
+    b = base + run_from == 0 && doc.text.starts_with("\xEF\xBB\xBF") ? 3 : run_from;
     while (b < run_to) {
-      const std::size_t next = next_char(doc.text, b);
-      const float adv = metrics.advance(doc.text, b, next);
+      const std::size_t next = next_char(bytes, b);
+      const float adv = metrics.advance(bytes, b, next);
       if (x + adv >= clip.Min.x) break;
       x += adv;
       b = next;
     }
     const std::size_t vis_from = b;
-    const float x_from = x;
+    const float x_from = static_cast<float>(x);
     while (b < run_to && x <= clip.Max.x) {
-      const std::size_t next = next_char(doc.text, b);
-      x += metrics.advance(doc.text, b, next);
+      const std::size_t next = next_char(bytes, b);
+      x += metrics.advance(bytes, b, next);
       b = next;
     }
     if (vis_from < b) {
       ImFont* font = (run.style.font & highlight::FONT_ITALIC) ? fonts.mono_italic : fonts.mono;
       const ImU32 col = colour(run.style.foreground);
-      draw_text(dl, font, metrics, doc.text, vis_from, b, ImVec2(x_from, y), col);
+      draw_text(dl, font, metrics, bytes, vis_from, b, ImVec2(x_from, y), col);
       if (run.style.font & highlight::FONT_UNDERLINE) {
         const float uy = std::floor(y + lay.row) - 0.5f;
-        dl->AddLine(ImVec2(x_from, uy), ImVec2(x, uy), col, pixels(1.0f));
+        dl->AddLine(ImVec2(x_from, uy), ImVec2(static_cast<float>(x), uy), col, pixels(1.0f));
       }
     }
     // The rest of the run lies right of the view; only its width matters no more.
@@ -436,7 +479,8 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
 
   const LineIndex& lines = m.lines();
   const std::size_t caret_line = lines.line_of(m.caret());
-  const float caret_x = gutter_width() + margin_x() + metrics.width(doc.text, lines.start(caret_line), m.caret());
+  const auto caret_x =
+      static_cast<float>(gutter_width() + margin_x() + metrics.width(doc.text, lines.start(caret_line), m.caret()));
   // Characters wider than a space (from the fallback font) may reach past
   // the widest line's estimate; the caret's line always fits.
   float width = std::max(
@@ -469,7 +513,10 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
                     ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoNavInputs);
   ImGuiWindow* child = ImGui::GetCurrentWindow();
   mem.set_child(child);
-  const Layout lay{child->DC.CursorPos, row};
+  // ImGui keeps what its float origin lost to a large scroll.
+  const Layout lay{child->DC.CursorPos, row,
+                   static_cast<double>(child->DC.CursorStartPos.x) + child->DC.CursorStartPosLossyness.x +
+                       gutter_width() + margin_x()};
   ImGui::ItemAdd(ImRect(lay.origin, ImVec2(lay.origin.x + content.x, lay.origin.y + content.y)), id);
 
   handle_mouse(doc, id, child, lay, metrics, mem);
@@ -491,19 +538,27 @@ void code_view(DesktopApp& app, const Fonts& fonts) {
   drawn.resize(last - first);
   for (std::size_t line = first; line < last; ++line) {
     const std::size_t start = lines.start(line), end = lines.content_end(doc.text, line);
-    const std::size_t edge = metrics.byte_at_x(doc.text, start, end, clip.Max.x - lay.text_left());
+    const std::size_t edge = metrics.byte_at_x(doc.text, start, end, clip.Max.x - lay.left);
     drawn[line - first] = std::min(end, next_char(doc.text, next_char(doc.text, edge))) - start;
   }
-  const std::vector<highlight::LineRuns>& runs = st.colours.runs(source, first, last, drawn);
+  // A view far past the colours worked out (a jump to the end right after
+  // a whole-text undo) would cost a freeze to colour here: it is worked
+  // towards for a bounded time, and its text shown only once exact, the
+  // rest of the work done between frames.
+  if (!colours_near(st, first)) advance_colours(doc, first, FRAME_AHEAD_MS, FRAME_AHEAD_LINES);
+  st.view_awaits = colours_near(st, first) ? EditorState::NONE : first;
   if (m.has_selection())
     for (std::size_t line = first; line < last; ++line) draw_selection(dl, doc, lay, metrics, line, lay.line_top(line));
-  for (std::size_t line = first; line < last; ++line)
-    draw_line(dl, doc, fonts, lay, metrics, line, lay.line_top(line), runs[line - first], clip, trace);
+  if (st.view_awaits == EditorState::NONE) {
+    const std::vector<highlight::LineRuns>& runs = st.colours.runs(source, first, last, drawn);
+    for (std::size_t line = first; line < last; ++line)
+      draw_line(dl, doc, fonts, lay, metrics, line, lay.line_top(line), runs[line - first], clip, trace);
+  }
   // Asked again: a click in the field this frame gave it the keyboard.
   if (has_keyboard()) {
     // Measured again: a click may have moved the caret since.
     const std::size_t line_now = lines.line_of(m.caret());
-    const float x = lay.text_left() + metrics.width(doc.text, lines.start(line_now), m.caret());
+    const float x = lay.x_at(metrics.width(doc.text, lines.start(line_now), m.caret()));
     const float y = lay.line_top(line_now);
     dl->AddLine(ImVec2(x + 0.5f, y), ImVec2(x + 0.5f, y + row), ImGui::GetColorU32(ImGuiCol_InputTextCursor), pixels(1.0f));
     // Text input wanted: ImGui then hands typed characters and other keys
@@ -537,6 +592,29 @@ void prepare_code_view(Document& doc, std::size_t rows) {
   take_changes(doc, attach(doc));
   const LineIndex& lines = doc.editor.model.lines();
   doc.editor.colours.runs(TextLines(doc.text, lines), 0, std::min(rows, lines.count()));
+}
+
+bool colours_ahead_pending(const DesktopApp& app) {
+  if (app.active >= app.documents.size()) return false;
+  const EditorState& st = app.documents[app.active].editor;
+  return st.coloured_ahead < st.model.lines().count();
+}
+
+bool colour_ahead(DesktopApp& app, double budget_ms) {
+  if (app.active >= app.documents.size()) return false;
+  Document& doc = app.documents[app.active];
+  take_changes(doc, attach(doc));
+  return advance_colours(doc, doc.editor.model.lines().count(), budget_ms);
+}
+
+bool colours_awaited(const DesktopApp& app) {
+  return app.active < app.documents.size() && app.documents[app.active].editor.view_awaits != EditorState::NONE;
+}
+
+bool colours_reached_view(const DesktopApp& app) {
+  if (!colours_awaited(app)) return false;
+  const EditorState& st = app.documents[app.active].editor;
+  return colours_near(st, st.view_awaits);
 }
 
 }  // namespace gui

@@ -37,4 +37,16 @@ bool code_view_pulling(const char* area);
 // the window opens; nothing else may touch the document meanwhile.
 void prepare_code_view(Document& doc, std::size_t rows);
 
+// Works out the active document's colours past the view, from the first
+// line not yet known towards the end, for about `budget_ms` of work, so
+// that a jump far into a large file colours at once and exactly. Run
+// between frames, never during one; true while lines remain.
+bool colour_ahead(DesktopApp& app, double budget_ms);
+// Whether colour_ahead has lines left to work out.
+bool colours_ahead_pending(const DesktopApp& app);
+// The view left its text out, waiting for colour_ahead to reach it; and
+// whether it now has, so that a frame shows the text.
+bool colours_awaited(const DesktopApp& app);
+bool colours_reached_view(const DesktopApp& app);
+
 }  // namespace gui

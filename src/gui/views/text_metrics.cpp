@@ -44,8 +44,8 @@ float TextMetrics::advance(std::string_view text, std::size_t byte, std::size_t 
   return baked_->GetCharAdvance(static_cast<ImWchar>(c));
 }
 
-float TextMetrics::width(std::string_view text, std::size_t from, std::size_t to) const {
-  float w = 0.0f;
+double TextMetrics::width(std::string_view text, std::size_t from, std::size_t to) const {
+  double w = 0.0;
   for (std::size_t b = from; b < to;) {
     const std::size_t next = next_char(text, b);
     w += advance(text, b, next);
@@ -54,11 +54,11 @@ float TextMetrics::width(std::string_view text, std::size_t from, std::size_t to
   return w;
 }
 
-std::size_t TextMetrics::byte_at_x(std::string_view text, std::size_t from, std::size_t to, float x) const {
-  float at = 0.0f;
+std::size_t TextMetrics::byte_at_x(std::string_view text, std::size_t from, std::size_t to, double x) const {
+  double at = 0.0;
   for (std::size_t b = from; b < to;) {
     const std::size_t next = next_char(text, b);
-    const float adv = advance(text, b, next);
+    const double adv = advance(text, b, next);
     if (x < at + adv / 2) return b;
     at += adv;
     b = next;

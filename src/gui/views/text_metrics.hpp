@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "gui/state/document_text.hpp"
 #include "gui/state/text_units.hpp"
 
 struct ImFontBaked;
@@ -28,9 +29,22 @@ class TextMetrics {
 
   // The width of the character at [byte, next) of `text`.
   float advance(std::string_view text, std::size_t byte, std::size_t next) const;
-  float width(std::string_view text, std::size_t from, std::size_t to) const;
+  // Summed in double: a line of millions of characters reaches tens of
+  // millions of pixels, past where a float still counts single pixels.
+  double width(std::string_view text, std::size_t from, std::size_t to) const;
   // The character boundary in [from, to] nearest to `x` from `from`'s left edge.
-  std::size_t byte_at_x(std::string_view text, std::size_t from, std::size_t to, float x) const;
+  std::size_t byte_at_x(std::string_view text, std::size_t from, std::size_t to, double x) const;
+  // The same over a document's range, made contiguous first. The piece
+  // starts a byte early past the text's start: only there is a byte 0 a
+  // byte order mark's place.
+  double width(const DocumentText& text, std::size_t from, std::size_t to) const {
+    const std::size_t base = from > 0 ? from - 1 : 0;
+    return width(text.view(base, to), from - base, to - base);
+  }
+  std::size_t byte_at_x(const DocumentText& text, std::size_t from, std::size_t to, double x) const {
+    const std::size_t base = from > 0 ? from - 1 : 0;
+    return base + byte_at_x(text.view(base, to), from - base, to - base, x);
+  }
   float space() const { return ascii_[' ']; }
   static CharShape shape(std::string_view text, std::size_t byte, std::size_t next);
   // `n` characters as wide as a space: the room the widest line takes.

@@ -110,7 +110,7 @@ TEST(DesktopAppTest, OpeningReadsRegularFilesUpToTheLimitAndReportsEverythingEls
   ::close(sock);
   // Files that report no size (as under /proc) are read to their end.
   app.open_file("/proc/self/status");
-  EXPECT_NE(app.documents.back().text.find("Name:"), std::string::npos) << app.status;
+  EXPECT_NE(app.documents.back().text.str().find("Name:"), std::string::npos) << app.status;
   app.close_tab(app.documents.size() - 1);
   // Nothing converted: the byte-order mark and CRLF stay.
   EXPECT_EQ(app.documents.back().text, "\xEF\xBB\xBFum\r\ndois");
@@ -192,7 +192,7 @@ TEST(DesktopAppTest, ClosingTabsMovesTheActiveIndexOnlyPastTheEnd) {
   EXPECT_EQ(app.status, "Fechado: c");
 
   // A modified tab is not closed: the dialog is asked, bound to the document.
-  retype(app.documents[0], app.documents[0].text + "!");
+  retype(app.documents[0], app.documents[0].text.str() + "!");
   app.close_tab(0);
   EXPECT_EQ(app.documents.size(), 1u);
   EXPECT_EQ(app.pending_close, app.documents[0].id);

@@ -64,7 +64,7 @@ TEST(CharBoundaryTest, CharactersBetweenAndAfterBytes) {
 }
 
 struct Fixture {
-  std::string text;
+  DocumentText text;
   EditModel m;
   explicit Fixture(std::string t, std::size_t caret = 0) : text(std::move(t)) {
     m.attach(text);

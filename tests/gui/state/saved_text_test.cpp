@@ -23,7 +23,7 @@ struct Opened {
   }
   void save() {
     d.mark_saved();
-    saved = d.text;
+    saved = d.text.str();
   }
   // The flag, the plain comparison and the rebuilt content agree.
   void check(const std::string& where) const {
@@ -43,7 +43,7 @@ struct Step {
 };
 
 void run(Opened& o, const Step& st) {
-  std::string& t = o.d.text;
+  DocumentText& t = o.d.text;
   switch (st.op) {
     case 'c': o.m.set_caret(t, st.at, false); break;
     case 's': o.m.set_caret(t, st.at, false), o.m.set_caret(t, st.to, true); break;
@@ -162,7 +162,7 @@ TEST(SavedTextTest, ChangesBehindTheModelsBackCountAsModified) {
   {
     // Edited through the model without an attach in between.
     Opened o("abc");
-    o.d.text += "d";
+    o.d.text.replace(o.d.text.size(), 0, "d");
     run(o, {'c', 4});
     run(o, {'b'});
     EXPECT_TRUE(o.d.is_modified());

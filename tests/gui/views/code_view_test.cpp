@@ -302,7 +302,7 @@ TEST_F(CodeViewTest, ColoursEqualHighlightingFromLineZero) {
     } else {
       typed(pieces[rng() % pieces.size()]);
     }
-    const std::string& now = doc().text;
+    const std::string now = doc().text.str();
     std::vector<highlight::SpanStyle> by_byte;
     for (const highlight::StyledSpan& s : highlight::highlighter().highlight_text("cpp", now))
       by_byte.insert(by_byte.end(), s.text.size(), s.style);
@@ -344,7 +344,7 @@ TEST_F(CodeViewTest, LongLineColoursAsFarAsShownEqualTheWholeText) {
     m.move(doc().text, Motion::Left, false);
     if (rng() % 3 == 0) key_press(ImGuiKey_Backspace);
     else typed(pieces[rng() % pieces.size()]);
-    const std::string& now = doc().text;
+    const std::string now = doc().text.str();
     std::vector<highlight::SpanStyle> by_byte;
     for (const highlight::StyledSpan& span : highlight::highlighter().highlight_text("js", now))
       by_byte.insert(by_byte.end(), span.text.size(), span.style);
@@ -357,6 +357,92 @@ TEST_F(CodeViewTest, LongLineColoursAsFarAsShownEqualTheWholeText) {
     }
     EXPECT_TRUE(caret_shown || now[m.caret()] == '\n') << "step " << step;
   }
+}
+
+// Colours worked out ahead between frames: a jump to the end then
+// tokenizes little more than the lines it shows, and after an edit that
+// changes every state below it they are worked out again, exactly.
+TEST_F(CodeViewTest, ColoursAheadMakeAJumpToTheEndCheapAndExact) {
+  std::string text;
+  for (int i = 0; i < 6000; ++i) text += "int v" + std::to_string(i) + " = f(\"s\", 'c');\n";
+  open(text);
+  show();
+  auto jump_costs = [&](const char* when) {
+    while (colour_ahead(*app, 1e9)) {
+    }
+    key_press(ImGuiKey_Home, ImGuiMod_Ctrl);
+    const std::size_t before = doc().editor.colours.tokenized_lines();
+    key_press(ImGuiKey_End, ImGuiMod_Ctrl);
+    const std::size_t cost = doc().editor.colours.tokenized_lines() - before;
+    const std::string now = doc().text.str();
+    std::vector<highlight::SpanStyle> by_byte;
+    for (const highlight::StyledSpan& span : highlight::highlighter().highlight_text("cpp", now))
+      by_byte.insert(by_byte.end(), span.text.size(), span.style);
+    const ViewTrace& t = trace;
+    EXPECT_GT(t.first_line, 5000u) << when;
+    for (const DrawnRun& r : t.runs)
+      for (std::size_t b = r.start; b < r.end; ++b) {
+        EXPECT_EQ(r.style.foreground, by_byte[b].foreground) << when << " byte " << b;
+        if (r.style.foreground != by_byte[b].foreground) return cost;
+      }
+    return cost;
+  };
+  EXPECT_LT(jump_costs("opened"), 200u);
+  // A comment opened at the top, never closed, changes the state of every line below.
+  key_press(ImGuiKey_Home, ImGuiMod_Ctrl);
+  typed("/*");
+  EXPECT_LT(jump_costs("after an edit at the top"), 200u);
+}
+
+// At the end of a line of millions of characters, tens of millions of
+// pixels from the text's start, the caret stands right after the last glyph.
+TEST_F(CodeViewTest, CaretAtTheEndOfAVeryLongLineTouchesTheLastGlyph) {
+  open(std::string(3'000'000, 'x'), "txt");
+  show();
+  key_press(ImGuiKey_End, ImGuiMod_Ctrl);
+  ASSERT_GT(trace.scroll_x, 2.0e7f);
+  const ImU32 ink = IM_COL32(highlight::highlighter().default_foreground.r,
+                             highlight::highlighter().default_foreground.g,
+                             highlight::highlighter().default_foreground.b, 255);
+  const ImU32 caret_colour = ImGui::GetColorU32(ImGuiCol_InputTextCursor);
+  float glyphs_right = -1e30f, caret_left = 1e30f;
+  const ImDrawData& data = *ImGui::GetDrawData();
+  for (const ImDrawList* list : data.CmdLists)
+    for (const ImDrawVert& v : list->VtxBuffer) {
+      if (v.col == ink) glyphs_right = std::max(glyphs_right, v.pos.x);
+      if (v.col == caret_colour) caret_left = std::min(caret_left, v.pos.x);
+    }
+  const ImFontGlyph* x = fonts.mono->GetFontBaked(CODE_TEXT_SIZE)->FindGlyph('x');
+  ASSERT_GT(glyphs_right, 0.0f);
+  // The last glyph's pen position plus its advance.
+  EXPECT_NEAR(caret_left, glyphs_right - x->X1 + x->AdvanceX, 0.75f);
+}
+
+// A jump far past the colours worked out so far costs its frame a bounded
+// amount of work and shows no text until the colours are exact; worked
+// out between frames, they are then drawn.
+TEST_F(CodeViewTest, AFarJumpWaitsForExactColoursInsteadOfFreezing) {
+  std::string text;
+  for (int i = 0; i < 30000; ++i) text += "int v" + std::to_string(i) + " = f(\"s\", 'c');\n";
+  open(text);
+  show();
+  const std::size_t before = doc().editor.colours.tokenized_lines();
+  key_press(ImGuiKey_End, ImGuiMod_Ctrl);
+  EXPECT_LT(doc().editor.colours.tokenized_lines() - before, 20000u);
+  EXPECT_TRUE(colours_awaited(*app));
+  EXPECT_TRUE(trace.runs.empty());
+  EXPECT_GT(trace.first_line, 29000u);
+  while (colour_ahead(*app, 1e9)) {
+  }
+  EXPECT_TRUE(colours_reached_view(*app));
+  show();
+  EXPECT_FALSE(colours_awaited(*app));
+  ASSERT_FALSE(trace.runs.empty());
+  std::vector<highlight::SpanStyle> by_byte;
+  for (const highlight::StyledSpan& span : highlight::highlighter().highlight_text("cpp", text))
+    by_byte.insert(by_byte.end(), span.text.size(), span.style);
+  for (const DrawnRun& r : trace.runs)
+    for (std::size_t b = r.start; b < r.end; ++b) ASSERT_EQ(r.style.foreground, by_byte[b].foreground) << b;
 }
 
 }  // namespace

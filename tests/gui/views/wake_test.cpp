@@ -64,7 +64,7 @@ TEST_F(WakeTest, ATypedOrPagingKeyChangesThePictureInOneFrame) {
   press_then_release(ImGuiKey_PageUp, 0, nullptr);
   press_then_release(ImGuiKey_PageDown, 0, nullptr);
   press_then_release(ImGuiKey_DownArrow, 0, nullptr);
-  EXPECT_NE(app->documents.at(app->active).text.find("x"), std::string::npos);
+  EXPECT_NE(app->documents.at(app->active).text.find('x'), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,11 @@
+#include "gui/redraw/software_renderer.hpp"
+
+namespace gui {
+
+std::optional<std::string_view> rasterizer_threads(const char* user_value) {
+  if (user_value != nullptr) return std::nullopt;
+  // Drawing on the calling thread: no hand-over per frame.
+  return "0";
+}
+
+}  // namespace gui

@@ -47,7 +47,8 @@ const fs::path& one_line_js() {
 
 // Long lines in other languages, made from text in the tree: a grammar file
 // as one line of JSON, a CSS rule set and a C initializer each of about
-// 260 KB on one line, and a Markdown file of long paragraphs.
+// 260 KB on one line, a Markdown file of long paragraphs, and a 300 KB
+// Markdown line of emphasis marks that never close.
 const fs::path& long_line_file(const std::string& name) {
   static std::map<std::string, fs::path> made;
   auto it = made.find(name);
@@ -67,6 +68,11 @@ const fs::path& long_line_file(const std::string& name) {
     text = "#include <stdio.h>\nstatic const int table[] = {";
     for (int i = 0; text.size() < 260000; ++i) text += std::to_string(i * 7919 % 65536) + ", /* x */ ";
     text += "0};\nint main(void) { return table[0]; }\n";
+  } else if (name == "emphasis.md") {
+    // Emphasis marks that never close: each one's pattern looks on to the
+    // line's end for its closing mark.
+    while (text.size() < 300000) text += "*a _b ";
+    text += "\n";
   } else if (name == "paragraphs.md") {
     for (int p = 0; p < 4; ++p) {
       text += "# Part " + std::to_string(p) + "\n\n";
@@ -127,6 +133,7 @@ void BM_KeyInOneLineJson(benchmark::State& state) { typing_in_the_long_line(stat
 void BM_KeyInOneLineCss(benchmark::State& state) { typing_in_the_long_line(state, long_line_file("one-line.min.css")); }
 void BM_KeyInCLongLine(benchmark::State& state) { typing_in_the_long_line(state, long_line_file("long-line.c")); }
 void BM_KeyInMarkdownParagraph(benchmark::State& state) { typing_in_the_long_line(state, long_line_file("paragraphs.md")); }
+void BM_KeyInUnclosedEmphasis(benchmark::State& state) { typing_in_the_long_line(state, long_line_file("emphasis.md")); }
 
 // 200 characters arriving at once (a paste into the terminal) near the start
 // of the 260 KB line: all applied, then one frame.
@@ -167,5 +174,6 @@ BENCHMARK(BM_KeyInOneLineJson)->Arg(0)->Arg(50)->Arg(100)->MeasureProcessCPUTime
 BENCHMARK(BM_KeyInOneLineCss)->Arg(0)->Arg(50)->Arg(100)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyInCLongLine)->Arg(0)->Arg(50)->Arg(100)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyInMarkdownParagraph)->Arg(0)->Arg(50)->Arg(100)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyInUnclosedEmphasis)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paste200In260KBOneLineJs)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CtrlEndIn8MiBOfLineFeeds)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -157,8 +157,16 @@ void LongLineResume::clear() {
 }
 
 HighlightedLine Highlighter::highlight_line(const LineState& state, std::string_view line, std::size_t through,
-                                            std::string_view old_line, LongLineResume& resume) const {
+                                            std::string_view old_line, LongLineResume& resume,
+                                            unsigned long search_budget) const {
   std::lock_guard lock(engine_->registry.mutex());
+  RegexPool& pool = engine_->registry.pool();
+  pool.set_search_budget(search_budget);
+  // Every other search runs without a cap, as the reference's do.
+  struct Uncapped {
+    RegexPool& pool;
+    ~Uncapped() { pool.set_search_budget(0); }
+  } uncapped{pool};
   if (!resume.points_) resume.points_ = std::make_unique<LongLineResume::Points>();
   LongLineResume::Points& kept = *resume.points_;
   // The same id for the checks and the tokenizing after them: the scanners
@@ -177,6 +185,7 @@ HighlightedLine Highlighter::highlight_line(const LineState& state, std::string_
   log.text_id = text.id;
   HighlightedLine out = engine_->line(state, line, through, from ? &*from : nullptr, log);
   out.resumed_at = from ? from->done : 0;
+  out.over_budget = !out.runs && pool.over_budget();
   return out;
 }
 

@@ -57,6 +57,7 @@ struct HighlightedLine {
   LineState next;                              // unchanged after a failed line
   bool complete = true;                        // false: runs cover a prefix, `next` is unset
   std::size_t resumed_at = 0;                  // runs start here (a long line taken up again)
+  bool over_budget = false;                    // failed only for a search past the budget given
 };
 
 // What tokenizing a long line leaves for taking it up again inside the line
@@ -105,9 +106,12 @@ class Highlighter {
   // taken up at the last point in `resume` that still holds for `line`,
   // `resume` being what the call before left on `old_line` from the same
   // state (or empty), and leaving its own there. Runs start at `resumed_at`;
-  // those before it are the call before's.
+  // those before it are the call before's. A `search_budget` caps each
+  // search's backtracking steps (0: none): a search past it fails the line
+  // with `over_budget` set.
   HighlightedLine highlight_line(const LineState& state, std::string_view line, std::size_t through,
-                                 std::string_view old_line, LongLineResume& resume) const;
+                                 std::string_view old_line, LongLineResume& resume,
+                                 unsigned long search_budget = 0) const;
 
   // A fresh highlighter, built as highlighter() builds the process-wide one
   // (for measurements; the programs use highlighter()).

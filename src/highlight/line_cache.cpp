@@ -473,10 +473,13 @@ void LineCache::partial_runs(const LineSource& lines, std::size_t line, std::siz
     // point when it comes into view.
     const std::size_t ahead = std::min(scratch_.size(), through + 256);
     ++tokenized_;
-    HighlightedLine h = highlighter().highlight_line(start, scratch_, ahead, p.text, p.resume);
+    HighlightedLine h = highlighter().highlight_line(start, scratch_, ahead, p.text, p.resume, budget_);
     if (!h.runs) {
+      // Drawn uncoloured (never in colours that may not be its own) until
+      // a frame allowed more work colours it.
       p.valid = false;
       out.reset();
+      pending_ = h.over_budget && budget_ != 0 && budget_ < limits_.search_budget_most;
       return;
     }
     // Runs before the point stay; the one it cuts ends there, and joins the
@@ -499,6 +502,10 @@ void LineCache::partial_runs(const LineSource& lines, std::size_t line, std::siz
   }
   if (out) out->assign(p.runs.begin(), p.runs.end());
   else out.emplace(p.runs);
+}
+
+void LineCache::allow_more_work() {
+  if (pending_) next_budget_ = std::min(limits_.search_budget_most, budget_ * 2);
 }
 
 // Keeps line by line only the blocks read most recently.
@@ -585,6 +592,7 @@ const std::vector<LineRuns>& LineCache::runs(const LineSource& lines, std::size_
 
   ++call_;
   synchronise(lines);
+  pending_ = false;
   extend(lines, last, first);
 
   // Assigned in place, so the line vectors keep their storage from call to call.
@@ -602,6 +610,9 @@ const std::vector<LineRuns>& LineCache::runs(const LineSource& lines, std::size_
 
   ++call_;
   synchronise(lines);
+  budget_ = std::exchange(next_budget_, 0);
+  if (budget_ == 0) budget_ = limits_.search_budget;
+  pending_ = false;
   // Lines after the last one drawn need nothing, not even the state they start in.
   std::size_t upto = last;
   while (upto > first && drawn[upto - 1 - first] == 0) --upto;

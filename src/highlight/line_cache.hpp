@@ -86,6 +86,12 @@ class LineCache {
     // a large file) are kept line by line only while fewer than this many
     // are: the jump keeps the states at block ends, not every line's runs.
     std::size_t unseen_per_line_blocks = 32;
+    // Backtracking steps each search of a long line drawn in part may take
+    // in one frame (some tens of milliseconds), and at most when the front
+    // end lets the work go on between frames; 0: no cap. A line whose
+    // searches need more is drawn uncoloured: its colours are never guessed.
+    unsigned long search_budget = 1'000'000;
+    unsigned long search_budget_most = 4'000'000;
   };
 
   // `lowered_ext` chooses the grammar, as Highlighter::find_grammar does.
@@ -116,6 +122,13 @@ class LineCache {
   // it is drawn, unless a line drawn below it needs the state after it.
   const std::vector<LineRuns>& runs(const LineSource& lines, std::size_t first, std::size_t last,
                                     std::span<const std::size_t> drawn);
+
+  // Whether the last call left a line drawn uncoloured because its
+  // searches ran past the budget, and a larger one may colour it.
+  bool pending() const { return pending_; }
+  // Lets the next call of runs() (the same frame again, drawn while no
+  // input waits) search with twice the budget of the last, up to the most.
+  void allow_more_work();
 
   // Lines handed to the tokenizer since construction (for tests and benchmarks).
   std::size_t tokenized_lines() const { return tokenized_; }
@@ -212,6 +225,10 @@ class LineCache {
   LineState last_start_;
   Tokenized last_;
   bool has_last_ = false;
+
+  unsigned long budget_ = 0;       // of the last call
+  unsigned long next_budget_ = 0;  // for the next call, when allowed more
+  bool pending_ = false;
 
   std::vector<LineRuns> out_;
   // Styles of packed runs by index; a theme has a few dozen.

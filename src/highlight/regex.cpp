@@ -115,6 +115,11 @@ RegexPool::RegexPool() {
   onig_set_retry_limit_in_search_of_match_param(param_, 0);
 }
 
+void RegexPool::set_search_budget(unsigned long steps) {
+  onig_set_retry_limit_in_search_of_match_param(param_, steps);
+  over_budget_ = false;
+}
+
 RegexPool::~RegexPool() {
   // Scanners leave first: their sets still refer to the pooled patterns.
   scanners_.clear();
@@ -254,6 +259,7 @@ SearchOutcome Scanner::outcome(int r, int pattern) {
   if (r == ONIG_MISMATCH) return SearchOutcome::NotFound;
   if (r < 0) {
     cursor_text_ = 0;
+    if (r == ONIGERR_RETRY_LIMIT_IN_SEARCH_OVER) pool_->over_budget_ = true;
     return SearchOutcome::Failed;
   }
   copy_region(onig_regset_get_region(set_, pattern), patterns_[static_cast<std::size_t>(pattern)].index, last_match_);

@@ -68,6 +68,13 @@ class RegexPool {
   // one at a time under the registry's lock.
   OnigMatchParamStruct* match_param() const { return param_; }
 
+  // A cap on the backtracking steps of each search (0: none, as the
+  // reference has it), for a caller that would rather have no result than
+  // wait: a search past it fails as any failed search does, and
+  // over_budget() tells it so until the cap is set again.
+  void set_search_budget(unsigned long steps);
+  bool over_budget() const { return over_budget_; }
+
   // How far into their text the searches made since read_from(p) read, at
   // most: a text that differs from theirs only at or past read_end() gives
   // each of them the same result.
@@ -122,7 +129,9 @@ class RegexPool {
   struct SameList {
     bool operator()(const std::shared_ptr<Scanner>& a, const std::shared_ptr<Scanner>& b) const;
   };
+  friend class Scanner;  // marks a search that ran out of budget
   OnigMatchParamStruct* param_ = nullptr;
+  bool over_budget_ = false;
   std::unique_ptr<OnigLastBytesStruct> last_bytes_;
   std::vector<OnigFarTryStruct> far_tries_;
   std::uint64_t last_bytes_text_ = 0;

@@ -41,6 +41,14 @@ void HighlightCache::keep_only(const std::vector<buffer::Buffer>& open) {
   });
 }
 
+bool HighlightCache::pending() const {
+  return std::any_of(documents_.begin(), documents_.end(), [](const auto& entry) { return entry.second.pending(); });
+}
+
+void HighlightCache::allow_more_work() {
+  for (auto& [key, cache] : documents_) cache.allow_more_work();
+}
+
 std::size_t HighlightCache::tokenized_lines() const {
   std::size_t total = tokenized_dropped_;
   for (const auto& [key, cache] : documents_) total += cache.tokenized_lines();

@@ -32,6 +32,11 @@ class HighlightCache {
   const std::vector<LineRuns>& rows(buffer::Buffer& buffer, std::size_t first, std::size_t last,
                                     std::span<const std::size_t> drawn);
 
+  // Whether the last frame left a line uncoloured that more work may colour,
+  // and letting the next frame do more (see LineCache::pending).
+  bool pending() const;
+  void allow_more_work();
+
   // Drops what is kept for buffers no longer open.
   void keep_only(const std::vector<buffer::Buffer>& open);
 

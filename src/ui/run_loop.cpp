@@ -70,12 +70,18 @@ term::Result<void> run_loop(term::Terminal& terminal, app::App& app, HighlightCa
       app.status = app::MSG_MEMORY_SHORT;
       if (auto cleared = terminal.clear(); !cleared) return cleared;
     }
-    for (bool wait = true; !app.should_quit; wait = false) {
+    // While a line's colours wait for more work, the next frame does it
+    // unless input is waiting; once none waits, the wait blocks again.
+    const bool pending = cache.pending();
+    bool applied_any = false;
+    for (bool wait = !pending; !app.should_quit; wait = false) {
       auto event = next(wait);
       if (!event) return std::unexpected(event.error());
       if (!*event) break;
+      applied_any = true;
       if (auto applied = apply_event(terminal, app, **event); !applied) return applied;
     }
+    if (pending && !applied_any) cache.allow_more_work();
   }
   return {};
 }

@@ -20,6 +20,7 @@ endif()
 if(TARGET tessary_highlight)
   tessary_test(line_cache_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/line_cache_test.cpp ${CMAKE_CURRENT_LIST_DIR}/line_cache_resume_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/line_cache_budget_test.cpp
     LIBS tessary_highlight)
 endif()
 if(TARGET line_cache_tests)

@@ -97,4 +97,33 @@ TEST(RunLoop, ABurstGivesOneFrameAndWhatTheKeysOneByOneGive) {
   EXPECT_EQ(quit.document.find('w'), std::string::npos);
 }
 
+// Polls (frames drawn without waiting) before the loop first waits for input.
+int polls_before_waiting(const std::string& name, const std::string& text) {
+  TempDir dir;
+  const auto file = dir.write(name, text);
+  app::App a(file.string());
+  auto terminal = *term::Terminal::with_backend({[](std::string_view) -> term::Result<void> { return {}; },
+                                                 []() -> term::Result<term::Size> { return term::Size{60, 12}; }});
+  ui::HighlightCache cache;
+  int polls = 0;
+  const auto result = ui::run_loop(terminal, a, cache, [&](bool wait) -> term::Result<std::optional<term::Event>> {
+    if (!wait && ++polls < 100) return std::optional<term::Event>();
+    return std::unexpected(std::string("waits"));
+  });
+  EXPECT_FALSE(result);
+  return polls;
+}
+
+TEST(RunLoop, ColoursWaitingForWorkGetIdleFramesUntilDoneOrGivenUp) {
+  std::string emphasis;
+  while (emphasis.size() < 300000) emphasis += "*a _b ";
+  // The line's searches run past a frame's budget: idle frames work on, a
+  // few times, and then the loop waits again.
+  const int polls = polls_before_waiting("long.md", emphasis + "\n");
+  EXPECT_GT(polls, 0);
+  EXPECT_LT(polls, 10);
+  // Nothing waits for work: the loop waits at once.
+  EXPECT_EQ(polls_before_waiting("main.c", "int x;\n"), 0);
+}
+
 }  // namespace

@@ -283,6 +283,13 @@ int run(std::optional<std::filesystem::path> start) {
         // until an event comes, so a jump far into a large file finds them.
         // A frame due for an animation comes first.
         bool event = false;
+        // A line drawn uncoloured for want of budget is drawn again with more,
+        // before any other work: it is what the user looks at.
+        if (!animating && gui::colours_over_budget(*app)) {
+          glfwPollEvents();
+          if (!wants_another_frame()) gui::allow_more_colour_work(*app);
+          event = true;
+        }
         while (!event && !animating) {
           // A view waiting for its colours has them worked out at once.
           const bool awaited = gui::colours_awaited(*app);

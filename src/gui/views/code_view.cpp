@@ -611,6 +611,14 @@ bool colours_awaited(const DesktopApp& app) {
   return app.active < app.documents.size() && app.documents[app.active].editor.view_awaits != EditorState::NONE;
 }
 
+bool colours_over_budget(const DesktopApp& app) {
+  return app.active < app.documents.size() && app.documents[app.active].editor.colours.pending();
+}
+
+void allow_more_colour_work(DesktopApp& app) {
+  if (app.active < app.documents.size()) app.documents[app.active].editor.colours.allow_more_work();
+}
+
 bool colours_reached_view(const DesktopApp& app) {
   if (!colours_awaited(app)) return false;
   const EditorState& st = app.documents[app.active].editor;

@@ -48,5 +48,11 @@ bool colours_ahead_pending(const DesktopApp& app);
 // whether it now has, so that a frame shows the text.
 bool colours_awaited(const DesktopApp& app);
 bool colours_reached_view(const DesktopApp& app);
+// The active document's view drew a line uncoloured because its searches
+// ran past the highlighter's budget; letting more work be done draws it
+// again with a larger one, a frame at a time, until it is coloured or the
+// most is reached. Run between frames, while no input waits.
+bool colours_over_budget(const DesktopApp& app);
+void allow_more_colour_work(DesktopApp& app);
 
 }  // namespace gui

@@ -394,6 +394,29 @@ TEST_F(CodeViewTest, ColoursAheadMakeAJumpToTheEndCheapAndExact) {
   EXPECT_LT(jump_costs("after an edit at the top"), 200u);
 }
 
+// A line whose searches run past the highlighter's budget (emphasis marks
+// that never close, each looking on to the line's end) is drawn uncoloured,
+// never in guessed colours; the frames drawn between keys with more budget
+// end, coloured or at the most, so an idle window goes idle again.
+TEST_F(CodeViewTest, ALineOverTheBudgetIsUncolouredAndMoreWorkEndsTheWait) {
+  std::string text;
+  while (text.size() < 300000) text += "*a _b ";
+  open(text + "\n", "md");
+  show();
+  ASSERT_TRUE(colours_over_budget(*app));
+  const auto ink = highlight::highlighter().default_foreground;
+  for (const DrawnRun& r : trace.runs) EXPECT_EQ(r.style.foreground, ink);
+  int frames = 0;
+  while (colours_over_budget(*app) && frames < 8) {
+    allow_more_colour_work(*app);
+    show();
+    ++frames;
+  }
+  EXPECT_FALSE(colours_over_budget(*app));
+  EXPECT_LE(frames, 3);
+  for (const DrawnRun& r : trace.runs) EXPECT_EQ(r.style.foreground, ink);
+}
+
 // At the end of a line of millions of characters, tens of millions of
 // pixels from the text's start, the caret stands right after the last glyph.
 TEST_F(CodeViewTest, CaretAtTheEndOfAVeryLongLineTouchesTheLastGlyph) {

@@ -23,6 +23,9 @@ struct EditorState {
   // Lines before this one have their colours' start states worked out
   // (see colour_ahead); edits bring it back to the line they changed.
   std::size_t coloured_ahead = 0;
+  // Set when colour_ahead stopped before a line too long to tokenize whole
+  // between frames: the colours past it are left to the frames that show them.
+  bool ahead_stopped = false;
   // The first line of a view drawn without its text, its colours not yet
   // worked out that far (NONE: the view showed everything).
   static constexpr std::size_t NONE = static_cast<std::size_t>(-1);

@@ -43,6 +43,13 @@ constexpr std::size_t AHEAD_STEP_LINES = 1024;
 // whichever bound comes first.
 constexpr double FRAME_AHEAD_MS = 40.0;
 constexpr std::size_t FRAME_AHEAD_LINES = 16 * AHEAD_STEP_LINES;
+// Colours ahead stop before a line this long: tokenizing it whole can cost
+// seconds on text whose patterns search far (emphasis marks that never
+// close), and work between frames cannot be cut short inside a line.
+constexpr std::size_t AHEAD_LINE_BYTES_MOST = 64 * 1024;
+// The start-up colouring tokenizes each first line only this far, as a
+// frame draws it, so that one long line cannot hold the window back.
+constexpr std::size_t FIRST_FRAME_LINE_BYTES = 4096;
 // Rows a drag held just past the text's edge scrolls in a second (up to six times that further away).
 constexpr float PULL_ROWS_PER_SECOND = 12.0f;
 
@@ -120,22 +127,32 @@ bool advance_colours(Document& doc, std::size_t upto, double budget_ms,
   EditorState& st = doc.editor;
   const LineIndex& lines = st.model.lines();
   upto = std::min({upto, lines.count(), st.coloured_ahead + std::min(max_lines, lines.count())});
-  if (st.coloured_ahead >= upto) return false;
+  if (st.ahead_stopped || st.coloured_ahead >= upto) return false;
   const TextLines source(doc.text, lines);
   using clock = std::chrono::steady_clock;
   const auto until = clock::now() + std::chrono::duration<double, std::milli>(budget_ms);
   do {
+    std::size_t to = std::min(upto, st.coloured_ahead + AHEAD_STEP_LINES);
+    for (std::size_t l = st.coloured_ahead; l < to; ++l) {
+      const std::size_t end = l + 1 < lines.count() ? lines.start(l + 1) : doc.text.size();
+      if (end - lines.start(l) > AHEAD_LINE_BYTES_MOST) {
+        to = l;
+        st.ahead_stopped = true;
+        break;
+      }
+    }
     // Asking for one line makes the states of every line before it.
-    const std::size_t to = std::min(upto, st.coloured_ahead + AHEAD_STEP_LINES);
-    st.colours.runs(source, to - 1, to);
+    if (to > st.coloured_ahead) st.colours.runs(source, to - 1, to);
     st.coloured_ahead = to;
-  } while (st.coloured_ahead < upto && clock::now() < until);
-  return st.coloured_ahead < upto;
+  } while (!st.ahead_stopped && st.coloured_ahead < upto && clock::now() < until);
+  return !st.ahead_stopped && st.coloured_ahead < upto;
 }
 
 // Whether the lines from `first` on colour in a frame: the states before
-// them are known, or nearly.
-bool colours_near(const EditorState& st, std::size_t first) { return first <= st.coloured_ahead + AHEAD_STEP_LINES; }
+// them are known, or nearly, or left to the frame (past a long line).
+bool colours_near(const EditorState& st, std::size_t first) {
+  return st.ahead_stopped || first <= st.coloured_ahead + AHEAD_STEP_LINES;
+}
 
 // Binds the field's state to the document's text; true when it rebuilt it.
 bool attach(Document& doc) {
@@ -148,6 +165,7 @@ bool attach(Document& doc) {
   if (rebuilt) {
     st.colours.clear();
     st.coloured_ahead = 0;
+    st.ahead_stopped = false;
   }
   return rebuilt;
 }
@@ -159,6 +177,7 @@ void take_changes(Document& doc, bool rebuilt) {
   if (changed == EditModel::NO_LINE) return;
   st.colours.edited(changed);
   st.coloured_ahead = std::min(st.coloured_ahead, changed);
+  st.ahead_stopped = false;  // the long line may be gone; found again if not
   update_widest(st, doc.text, changed, rebuilt);
 }
 
@@ -590,14 +609,21 @@ void trace_code_view(ViewTrace* trace) { traced = trace; }
 
 void prepare_code_view(Document& doc, std::size_t rows) {
   take_changes(doc, attach(doc));
-  const LineIndex& lines = doc.editor.model.lines();
-  doc.editor.colours.runs(TextLines(doc.text, lines), 0, std::min(rows, lines.count()));
+  EditorState& st = doc.editor;
+  const LineIndex& lines = st.model.lines();
+  const std::size_t count = std::min(rows, lines.count());
+  st.drawn.assign(count, 0);
+  for (std::size_t l = 0; l < count; ++l) {
+    const std::size_t end = l + 1 < lines.count() ? lines.start(l + 1) : doc.text.size();
+    st.drawn[l] = std::min(end - lines.start(l), FIRST_FRAME_LINE_BYTES);
+  }
+  st.colours.runs(TextLines(doc.text, lines), 0, count, st.drawn);
 }
 
 bool colours_ahead_pending(const DesktopApp& app) {
   if (app.active >= app.documents.size()) return false;
   const EditorState& st = app.documents[app.active].editor;
-  return st.coloured_ahead < st.model.lines().count();
+  return !st.ahead_stopped && st.coloured_ahead < st.model.lines().count();
 }
 
 bool colour_ahead(DesktopApp& app, double budget_ms) {

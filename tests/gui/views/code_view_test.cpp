@@ -417,6 +417,43 @@ TEST_F(CodeViewTest, ALineOverTheBudgetIsUncolouredAndMoreWorkEndsTheWait) {
   for (const DrawnRun& r : trace.runs) EXPECT_EQ(r.style.foreground, ink);
 }
 
+// Colours ahead never tokenize a very long line whole between frames (on
+// some text that costs seconds and cannot be cut short): they stop before
+// it, and the frames that show what lies past it colour it themselves, exactly.
+TEST_F(CodeViewTest, ColoursAheadStopBeforeAVeryLongLine) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "int a" + std::to_string(i) + " = 1;\n";
+  for (int i = 0; i < 20000; ++i) text += "x = \"s\"; ";
+  text += "\n";
+  for (int i = 0; i < 100; ++i) text += "int b" + std::to_string(i) + " = 2; // c\n";
+  open(text);
+  show();
+  while (colour_ahead(*app, 1e9)) {
+  }
+  EXPECT_EQ(doc().editor.coloured_ahead, 100u);
+  EXPECT_FALSE(colours_ahead_pending(*app));
+  EXPECT_LT(doc().editor.colours.tokenized_lines(), 150u);  // none of the 100 past the long line
+  key_press(ImGuiKey_End, ImGuiMod_Ctrl);
+  EXPECT_FALSE(colours_awaited(*app));
+  std::vector<highlight::SpanStyle> by_byte;
+  for (const highlight::StyledSpan& span : highlight::highlighter().highlight_text("cpp", text))
+    by_byte.insert(by_byte.end(), span.text.size(), span.style);
+  ASSERT_FALSE(trace.runs.empty());
+  for (const DrawnRun& r : trace.runs)
+    for (std::size_t b = r.start; b < r.end; ++b) ASSERT_EQ(r.style.foreground, by_byte[b].foreground) << b;
+}
+
+// The start-up colouring of the first screen tokenizes each line only as far
+// as a frame draws it: a file of one long line whose searches run far does
+// not hold the window back, it opens uncoloured and waits for more budget.
+TEST_F(CodeViewTest, StartUpColouringTakesLongLinesOnlyAsFarAsAFrameShows) {
+  std::string text;
+  while (text.size() < 300000) text += "*a _b ";
+  Document& d = open(text, "md");
+  prepare_code_view(d, 40);
+  EXPECT_TRUE(d.editor.colours.pending());
+}
+
 // At the end of a line of millions of characters, tens of millions of
 // pixels from the text's start, the caret stands right after the last glyph.
 TEST_F(CodeViewTest, CaretAtTheEndOfAVeryLongLineTouchesTheLastGlyph) {

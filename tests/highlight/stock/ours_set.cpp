@@ -85,9 +85,11 @@ std::vector<Outcome> search_as_set(const Request& request, SetSearch how) {
 std::vector<Outcome> search_as_set(const Request& request) { return search_as_set(request, SetSearch::Whole); }
 
 void allow_misses_past_range(const Request& request, std::vector<Outcome>& ours, const std::vector<Outcome>& stock) {
+  // A match starting at the range's end is already past it: the tokenizer
+  // trusts only matches that start before it.
   auto past = [&](const Outcome& o) {
     if (o.at == -1) return true;
-    return o.at >= 0 && o.groups[0] > search_range(request.texts[static_cast<std::size_t>(o.text)], o.text);
+    return o.at >= 0 && o.groups[0] >= search_range(request.texts[static_cast<std::size_t>(o.text)], o.text);
   };
   for (std::size_t i = 0; i < ours.size() && i < stock.size(); ++i) {
     const Outcome& s = stock[i];

@@ -96,6 +96,7 @@ void compare(onig_check::StockProcess& stock, const onig_check::Request& request
     std::abort();
   }
   if (request.as_set) onig_check::allow_misses_past_range(request, ours[1], theirs);
+  for (std::vector<onig_check::Outcome>& o : ours) onig_check::allow_where_stock_gave_up(o, theirs);
   static const char* const HOW[] = {"", " (within the range)", " (far tries made again)"};
   for (std::size_t k = 0; k < ours.size(); ++k) {
     std::string difference = onig_check::first_difference(request, ours[k], theirs);

@@ -64,4 +64,9 @@ int search_range(const std::string& text, int t);
 // range (or are none), ours takes stock's.
 void allow_misses_past_range(const Request& request, std::vector<Outcome>& ours, const std::vector<Outcome>& stock);
 
+// Where stock gave up at its own limits (the match stack, or the retries of
+// a match or a search), it makes no claim: ours, which may need fewer steps,
+// takes stock's outcome there. Ours giving up where stock answers stays a difference.
+void allow_where_stock_gave_up(std::vector<Outcome>& ours, const std::vector<Outcome>& stock);
+
 }  // namespace onig_check

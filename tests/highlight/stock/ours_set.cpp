@@ -98,4 +98,14 @@ void allow_misses_past_range(const Request& request, std::vector<Outcome>& ours,
   }
 }
 
+void allow_where_stock_gave_up(std::vector<Outcome>& ours, const std::vector<Outcome>& stock) {
+  // ONIGERR_MATCH_STACK_LIMIT_OVER, ONIGERR_RETRY_LIMIT_IN_MATCH_OVER, ONIGERR_RETRY_LIMIT_IN_SEARCH_OVER.
+  auto gave_up = [](int at) { return at == -15 || at == -17 || at == -18; };
+  for (std::size_t i = 0; i < ours.size() && i < stock.size(); ++i) {
+    const Outcome& s = stock[i];
+    if (!gave_up(s.at) || ours[i].pattern != s.pattern || ours[i].text != s.text || ours[i].start != s.start) continue;
+    ours[i] = s;
+  }
+}
+
 }  // namespace onig_check

@@ -155,20 +155,25 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
   }
 }
 
-// Lines of 60 keys, as a person types, rather than one ever-growing line.
-void typing_at_the_end(benchmark::State& state, highlight::LineCache::Mode mode) {
-  auto desk = at_the_end(language(state), mode);
+// Lines of 60 keys, as a person types, rather than one ever-growing line:
+// each key one frame, the Enter between lines outside the clock.
+void type_lines(benchmark::State& state, Desk& desk) {
   ImGuiIO& io = ImGui::GetIO();
   std::size_t n = 0;
   for (auto _ : state) {
     if (++n % 60 == 0) {
       state.PauseTiming();
-      desk->press(ImGuiKey_Enter);
+      desk.press(ImGuiKey_Enter);
       state.ResumeTiming();
     }
     io.AddInputCharacter(static_cast<unsigned>("abcdefgh "[n % 9]));
-    desk->frame();
+    desk.frame();
   }
+}
+
+void typing_at_the_end(benchmark::State& state, highlight::LineCache::Mode mode) {
+  auto desk = at_the_end(language(state), mode);
+  type_lines(state, *desk);
   state.counters["resident_MiB_after_typing"] = bench_support::resident_mib();
   if (desk->app->documents[0].text.size() <= FILE_SIZE) state.SkipWithError("nothing was typed");
 }
@@ -184,17 +189,7 @@ void BM_KeyAtStartOf8MiB(benchmark::State& state) {
   auto desk = std::make_unique<Desk>();
   desk->open(language(state));
   desk->frame();
-  ImGuiIO& io = ImGui::GetIO();
-  std::size_t n = 0;
-  for (auto _ : state) {
-    if (++n % 60 == 0) {
-      state.PauseTiming();
-      desk->press(ImGuiKey_Enter);
-      state.ResumeTiming();
-    }
-    io.AddInputCharacter(static_cast<unsigned>("abcdefgh "[n % 9]));
-    desk->frame();
-  }
+  type_lines(state, *desk);
   if (desk->app->documents[0].text.size() <= FILE_SIZE) state.SkipWithError("nothing was typed");
 }
 

@@ -625,9 +625,9 @@ class Run:
             if now - t0 > timeout:
                 return t_change, False, frame
 
-    def keys(self, spec):
+    def keys(self, keys_text):
         """A key string: xdotool key sequences KEY_GAP apart, @N waits."""
-        for tok in spec.split():
+        for tok in keys_text.split():
             if tok.startswith("@") and tok[1:].isdigit():
                 time.sleep(int(tok[1:]) / 1000)
             else:

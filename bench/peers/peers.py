@@ -174,8 +174,8 @@ class Tmux:
         else:
             self.cmd("send-keys -t peers " + tmux_quote(key))
 
-    def send_keys_string(self, spec):
-        for tok in spec.split():
+    def send_keys_string(self, keys_text):
+        for tok in keys_text.split():
             if re.fullmatch(r"@\d+", tok):
                 time.sleep(int(tok[1:]) / 1000)
             else:

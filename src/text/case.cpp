@@ -83,16 +83,19 @@ std::string to_upper(std::string_view s) {
   return map_utf8(u_strToUpper, s);
 }
 
+namespace {
+
+// One character as UTF-16, for ICU's mappings.
+std::u16string utf16_of_char(char32_t c) {
+  if (c <= 0xFFFF) return std::u16string(1, static_cast<char16_t>(c));
+  return {static_cast<char16_t>(U16_LEAD(c)), static_cast<char16_t>(U16_TRAIL(c))};
+}
+
+}  // namespace
+
 char32_t lower_first(char32_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
-  std::u16string one;
-  if (c <= 0xFFFF) {
-    one.push_back(static_cast<char16_t>(c));
-  } else {
-    one.push_back(static_cast<char16_t>(U16_LEAD(c)));
-    one.push_back(static_cast<char16_t>(U16_TRAIL(c)));
-  }
-  const std::u16string lowered = map_utf16(u_strToLower, one);
+  const std::u16string lowered = map_utf16(u_strToLower, utf16_of_char(c));
   if (lowered.empty()) return c;
   if (U16_IS_LEAD(lowered[0]) && lowered.size() > 1 && U16_IS_TRAIL(lowered[1]))
     return static_cast<char32_t>(U16_GET_SUPPLEMENTARY(lowered[0], lowered[1]));
@@ -127,14 +130,7 @@ void fold_for_search(std::string_view s, SearchText& out) {
       own.push_back(c);
       return own;
     }
-    std::u16string one;
-    if (c <= 0xFFFF) {
-      one.push_back(static_cast<char16_t>(c));
-    } else {
-      one.push_back(static_cast<char16_t>(U16_LEAD(c)));
-      one.push_back(static_cast<char16_t>(U16_TRAIL(c)));
-    }
-    const std::u16string m = map_utf16(u_strToLower, one);
+    const std::u16string m = map_utf16(u_strToLower, utf16_of_char(c));
     for (std::size_t k = 0; k < m.size();) {
       UChar32 u;
       U16_NEXT(m.data(), k, m.size(), u);

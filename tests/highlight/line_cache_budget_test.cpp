@@ -3,6 +3,7 @@
 // uncoloured rather than in colours that are not yet known, and more work
 // between frames colours it exactly as highlighting from line 0 does.
 #include "highlight/line_cache.hpp"
+#include "vector_lines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,7 @@ namespace {
 using highlight::LineCache;
 using highlight::SpanStyle;
 
-class Lines final : public highlight::LineSource {
- public:
-  std::vector<std::string> lines;
-  std::size_t line_count() const override { return lines.size(); }
-  std::string_view line(std::size_t i) const override { return lines[i]; }
-};
+using Lines = highlight_test::VectorLines;
 
 std::string unclosed_emphasis(std::size_t bytes) {
   std::string out;

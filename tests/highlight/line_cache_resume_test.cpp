@@ -4,6 +4,7 @@
 // targeted edits change constructs whose colour depends on text far after
 // them, which is where taking up from too late a point would show.
 #include "highlight/line_cache.hpp"
+#include "vector_lines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,7 @@ using highlight::LineCache;
 using highlight::LineRuns;
 using highlight::SpanStyle;
 
-class Lines final : public highlight::LineSource {
- public:
-  std::vector<std::string> lines;
-  std::size_t line_count() const override { return lines.size(); }
-  std::string_view line(std::size_t i) const override { return lines[i]; }
-};
+using Lines = highlight_test::VectorLines;
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string text;

@@ -338,6 +338,119 @@ class DesktopSession(unittest.TestCase):
         send_wm_delete(self.display.name, self.window)
         self.assertEqual(self.wait_exit(), 0)
 
+class OwnerThatNeverAnswers:
+    """Takes the clipboard and then reads no request: a program that hung."""
+
+    def __init__(self, display):
+        self.x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+        x = self.x
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.dpy = x.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open " + display)
+        window = x.XCreateSimpleWindow(self.dpy, x.XDefaultRootWindow(self.dpy), 0, 0, 1, 1, 0, 0, 0)
+        x.XSetSelectionOwner(self.dpy, x.XInternAtom(self.dpy, b"CLIPBOARD", 0), window, 0)
+        x.XSync(self.dpy, 0)
+
+    def close(self):
+        self.x.XCloseDisplay(self.dpy)
+
+
+class ClipboardSession(DesktopSession):
+    """Pasting what another program, or the editor itself, put on the
+    clipboard: all of its bytes, NULs too, and never a hang."""
+
+    for _name in [n for n in dir(DesktopSession) if n.startswith("test")]:
+        locals()[_name] = None
+    del _name
+
+    def setUp(self):
+        super().setUp()
+        self.servers = []
+
+    def tearDown(self):
+        for server in self.servers:
+            server.kill()
+            server.wait()
+        super().tearDown()
+
+    def raw(self, rel):
+        with open(os.path.join(self.proj, rel), "rb") as f:
+            return f.read()
+
+    def wait_raw(self, rel, expected, timeout=15):
+        deadline = time.monotonic() + timeout
+        while self.raw(rel) != expected and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(self.raw(rel), expected)
+
+    def serve(self, data):
+        """Another program (xclip) owns the clipboard with `data`."""
+        server = subprocess.Popen(["xclip", "-selection", "clipboard", "-i", "-quiet"], env=self.env,
+                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.servers.append(server)
+        server.stdin.write(data)
+        server.stdin.close()
+        deadline = time.monotonic() + 10
+        while True:
+            out = subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=self.env, capture_output=True, timeout=10)
+            if out.returncode == 0 and out.stdout == data:
+                return
+            if time.monotonic() > deadline:
+                self.fail("xclip did not take the clipboard")
+            time.sleep(0.1)
+
+    def paste_into_new_file(self, data):
+        self.write("colado.txt", "")
+        self.serve(data)
+        self.start("proj/colado.txt")
+        self.chord("ctrl", "v")
+        self.chord("ctrl", "s")
+
+    def test_another_programs_text_with_a_nul_is_pasted_whole(self):
+        self.paste_into_new_file(b"ok\0zz")
+        self.wait_raw("colado.txt", b"ok\0zz")
+
+    def test_a_large_text_comes_whole(self):
+        # Over 1 MiB, more than xclip puts in one request: it sends pieces (INCR).
+        data = ("linha çã 漢\n" * 40000).encode() + b"\0" + b"fim" * 500000
+        self.paste_into_new_file(data)
+        self.wait_raw("colado.txt", data)
+
+    def test_our_own_copy_keeps_its_nul(self):
+        with open(os.path.join(self.proj, "nul.txt"), "wb") as f:
+            f.write(b"ok\0zz")
+        self.start("proj/nul.txt")
+        self.chord("ctrl", "a")
+        self.chord("ctrl", "c")
+        self.chord("ctrl", "End")
+        self.chord("ctrl", "v")
+        self.chord("ctrl", "s")
+        self.wait_raw("nul.txt", b"ok\0zzok\0zz")
+
+    def test_an_owner_that_never_answers_does_not_freeze_the_window(self):
+        self.write("colado.txt", "")
+        self.start("proj/colado.txt")
+        hung = OwnerThatNeverAnswers(self.display.name)
+        try:
+            self.chord("ctrl", "v")
+            self.type("x")
+            self.chord("ctrl", "s")
+            self.wait_file("colado.txt", "x")
+        finally:
+            hung.close()
+
+
 class EverydaySession(DesktopSession):
     """Forty tabs, a long quick-open list, every script's letters and a long
     status text, in a workspace whose path is over 110 characters long."""

@@ -37,6 +37,8 @@
 #ifdef _WIN32
 #include "gui/shell/window_icon.hpp"
 #include "text/wide.hpp"
+#else
+#include "gui/shell/x11_clipboard.hpp"
 #endif
 
 namespace {
@@ -259,6 +261,12 @@ int run(std::optional<std::filesystem::path> start) {
   }
 
   glfwSetWindowContentScaleCallback(window, rescale);
+#ifndef _WIN32
+  // Windows' CF_UNICODETEXT ends at its first NUL by definition: GLFW's
+  // clipboard is all there is there.
+  gui::X11Clipboard clipboard(window);
+  clipboard.install();
+#endif
 
   {
     Screen screen;
@@ -342,6 +350,9 @@ int run(std::optional<std::filesystem::path> start) {
     }
     glfwSetWindowRefreshCallback(window, nullptr);  // the screen it marks goes now
   }
+#ifndef _WIN32
+  clipboard.uninstall();
+#endif
 
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplGlfw_Shutdown();

@@ -11,6 +11,7 @@
 
 #include "gui/state/edit_model.hpp"
 #include "gui/state/text_units.hpp"
+#include "gui/views/clipboard.hpp"
 #include "gui/views/style.hpp"
 #include "gui/views/text_metrics.hpp"
 #include "highlight/highlighter.hpp"
@@ -207,13 +208,14 @@ Follow handle_keys(Document& doc, ImGuiID owner, std::size_t page_rows) {
 
   if (ctrl) {
     if (keys.pressed(ImGuiKey_A)) m.select_all(text);
-    if (keys.pressed(ImGuiKey_C) && m.has_selection()) ImGui::SetClipboardText(std::string(m.selected(text)).c_str());
+    if (keys.pressed(ImGuiKey_C) && m.has_selection()) copy_to_clipboard(m.selected(text));
     if (keys.pressed(ImGuiKey_X) && m.has_selection()) {
-      ImGui::SetClipboardText(std::string(m.selected(text)).c_str());
+      copy_to_clipboard(m.selected(text));
       m.erase_selection(text);
     }
     if (keys.pressed(ImGuiKey_V)) {
-      if (const char* clip = ImGui::GetClipboardText()) m.paste(text, clip);
+      // An empty clipboard leaves a selection alone.
+      if (const std::string clip = clipboard_text(); !clip.empty()) m.paste(text, clip);
     }
     if (keys.pressed(ImGuiKey_Z)) shift ? m.redo(text) : m.undo(text);
     if (keys.pressed(ImGuiKey_Y)) m.redo(text);

@@ -4,6 +4,7 @@
 
 #include "../../support/temp_dir.hpp"
 #include "../imgui_fixture.hpp"
+#include "gui/views/clipboard.hpp"
 #include "gui/views/code_view.hpp"
 #include "highlight/highlighter.hpp"
 #include "imgui_internal.h"
@@ -519,6 +520,28 @@ TEST_F(CodeViewTest, PastedClipboardBytesThatAreNotUtf8BecomeReplacementCharacte
   ImGui::SetClipboardText("ok\xff\xfe" "zz\xc3");
   key_press(ImGuiKey_V, ImGuiMod_Ctrl);
   EXPECT_EQ(doc().text, "ok\xEF\xBF\xBD\xEF\xBF\xBDzz\xEF\xBF\xBD");
+}
+
+// Copy and paste hand the platform the bytes with their length: a NUL
+// copied from the text, or in another program's text, cuts nothing.
+TEST_F(CodeViewTest, CopyAndPasteKeepANulThroughThePlatformsClipboard) {
+  std::string board;
+  set_clipboard_access({&board, [](void* b, std::string_view bytes) { *static_cast<std::string*>(b) = bytes; },
+                        [](void* b) { return *static_cast<std::string*>(b); }});
+  open(std::string("ok\0zz", 5), "txt");
+  show();
+  key_press(ImGuiKey_A, ImGuiMod_Ctrl);
+  key_press(ImGuiKey_C, ImGuiMod_Ctrl);
+  EXPECT_EQ(board, std::string("ok\0zz", 5));
+  board = std::string("\0a\0", 3);
+  key_press(ImGuiKey_V, ImGuiMod_Ctrl);
+  EXPECT_EQ(doc().text, std::string("\0a\0", 3));
+  // Nothing on the clipboard: the selection stays.
+  key_press(ImGuiKey_A, ImGuiMod_Ctrl);
+  board.clear();
+  key_press(ImGuiKey_V, ImGuiMod_Ctrl);
+  EXPECT_EQ(doc().text, std::string("\0a\0", 3));
+  set_clipboard_access({});
 }
 
 }  // namespace

@@ -122,6 +122,28 @@ void CellGrid::attach(int x, int y, char32_t mark) {
   row_cluster_[static_cast<std::size_t>(y)] = 1;
 }
 
+int CellGrid::spread(int x, int y) const {
+  const Cell& c = cell(x, y);
+  if (c.is_continuation()) return 0;
+  if (!c.is_cluster()) return x + 1 < width_ && cell(x + 1, y).is_continuation() ? 2 : 1;
+  int cells = 0;
+  for (const char32_t s : text::scalars(cluster_text(c))) cells += text::char_width(s);
+  return std::max(cells, 1);
+}
+
+void CellGrid::join(int x, int y, char32_t c) {
+  // Both or neither: a cell ending in a joiner would have tmux join to it
+  // whatever the frame writes next.
+  const Cell& cell = at(x, y);
+  const std::size_t size = cell.is_cluster() ? cluster_text(cell).size() : text::to_utf8(cell.scalar()).size();
+  if (size + 3 + text::to_utf8(c).size() > MAX_CLUSTER_BYTES) return;
+  // A terminal that joins no emoji draws each in cells of its own: they
+  // must all fit on the row, or it would wrap.
+  if (x + spread(x, y) + text::char_width(c) > width_) return;
+  attach(x, y, text::ZERO_WIDTH_JOINER);
+  attach(x, y, c);
+}
+
 int CellGrid::put_text(int x, int y, int left, int right, std::string_view text, Style style) {
   if (y < 0 || y >= height_) return x;
   right = std::min(right, width_);
@@ -132,6 +154,7 @@ int CellGrid::put_text(int x, int y, int left, int right, std::string_view text,
     if (at(last, y).is_continuation() && last > left) --last;
     if (at(last, y).is_continuation()) last = -1;
   }
+  text::Joining joining;
   std::size_t i = 0;
   while (i < text.size()) {
     const auto b = static_cast<unsigned char>(text[i]);
@@ -144,9 +167,17 @@ int CellGrid::put_text(int x, int y, int left, int right, std::string_view text,
       if (text::drawn_as_mark(c)) c = text::REPLACEMENT_CHARACTER;
     }
     const int w = c < 0x7F ? 1 : text::char_width(c);
-    if (w == 0) {
-      if (last >= 0) attach(last, y, c);
-      continue;
+    switch (joining.place(c, w)) {
+      case text::Joining::Place::cell:
+        break;
+      case text::Joining::Place::mark:
+        if (last >= 0) attach(last, y, c);
+        continue;
+      case text::Joining::Place::joined:
+        if (last >= 0) join(last, y, c);
+        continue;
+      case text::Joining::Place::hidden:
+        continue;
     }
     if (x + w > right) break;
     if (x >= left) {
@@ -227,6 +258,10 @@ RowWriter::RowWriter(CellGrid& grid, int y, int left, int right) : grid_(grid), 
 
 void RowWriter::attach(char32_t mark) {
   if (last_ >= 0) grid_.attach(last_, y_, mark);
+}
+
+void RowWriter::join(char32_t c) {
+  if (last_ >= 0) grid_.join(last_, y_, c);
 }
 
 void RowWriter::fill_rest(Style style) {

@@ -112,11 +112,11 @@ class CellGrid {
   // drawing stops at the first character that does not fit. Zero-width
   // characters attach to the previously drawn cell, which may lie to the
   // left of x but not left of `left`; with nothing to attach to they are
-  // dropped. Control characters, direction and invisible marks
-  // (text::drawn_as_mark) and broken UTF-8 are drawn as U+FFFD so that no
-  // raw control byte, and nothing that reorders or hides text, ever reaches
-  // the terminal. Returns the column
-  // after the last cell drawn.
+  // dropped. U+200D is drawn only inside emoji it joins (text::Joining).
+  // Control characters, direction and invisible marks (text::drawn_as_mark)
+  // and broken UTF-8 are drawn as U+FFFD so that no raw control byte, and
+  // nothing that reorders or hides text, ever reaches the terminal. Returns
+  // the column after the last cell drawn.
   int put_text(int x, int y, int left, int right, std::string_view text, Style style);
   // Sets cells to `c` (a character one cell wide) drawn with `style`.
   void fill(Rect r, char32_t c, Style style);
@@ -124,6 +124,10 @@ class CellGrid {
   void paint(Rect r, Style style);
   // Blank cells: spaces with no colours and no attributes.
   void blank(Rect r);
+
+  // The cells the grapheme at (x, y) takes on a terminal that joins no
+  // emoji: its own, or more for emoji joined by U+200D; 0 for a continuation.
+  int spread(int x, int y) const;
 
  private:
   friend class RowWriter;
@@ -135,6 +139,8 @@ class CellGrid {
   // width, repairing any wide character it cuts in half.
   void put_glyph(int x, int y, char32_t c, int width, Style style);
   void attach(int x, int y, char32_t mark);
+  // Joins emoji `c` to the cell after a U+200D, where it may (text::Joining).
+  void join(int x, int y, char32_t c);
   std::string_view cluster_text(const Cell& c) const;
 
   int width_ = 0;
@@ -211,6 +217,8 @@ class RowWriter {
   }
   // Joins a zero-width character to the cell put last, if any.
   void attach(char32_t mark);
+  // Joins emoji `c` to the cell put last after a U+200D (text::Joining).
+  void join(char32_t c);
   // Spaces drawn in `style` from the current column to the right edge.
   void fill_rest(Style style);
 

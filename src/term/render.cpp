@@ -194,13 +194,20 @@ int Renderer::encode_cells(const CellGrid& front, const CellGrid& back, bool eve
         continue;
       }
     }
+    // Cells before this one are written whatever they hold: a terminal that
+    // joins no emoji drew the last joined ones over them.
+    int overdrawn_to = 0;
     for (int x = 0; x < w; ++x) {
       const Cell& c = row[x];
       // A continuation is written together with the wide character before it.
       if (c.is_continuation()) continue;
-      if (!everything && (bytewise ? c == front_row[x] : CellGrid::same_cell(front, back, x, y))) continue;
+      if (!everything && x >= overdrawn_to &&
+          (bytewise ? c == front_row[x] : CellGrid::same_cell(front, back, x, y))) {
+        continue;
+      }
       put_cell(back, row, x, y, out);
       ++written;
+      if (c.is_cluster()) overdrawn_to = std::max(overdrawn_to, x + back.spread(x, y));
     }
   }
   return written;

@@ -46,4 +46,6 @@ int char_width(char32_t c) {
   return w - 1;
 }
 
+bool is_pictograph(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EXTENDED_PICTOGRAPHIC); }
+
 }  // namespace text

@@ -81,6 +81,7 @@ class LineDrawer {
         if (n > 0) {
           i += n, chars_ += n, cells_ += n, x_ += n;
           last_shown_ = false;
+          joining_ = {};
           continue;
         }
       }
@@ -90,6 +91,7 @@ class LineDrawer {
         if (n > 0) {
           i += n, chars_ += n, cells_ += n, x_ += n;
           last_shown_ = true;
+          joining_ = {};
           continue;
         }
       }
@@ -102,18 +104,27 @@ class LineDrawer {
         c = text::next_scalar(line, i);
       }
       const std::size_t index = chars_++;
+      const int w = c < 0x7F && c >= 0x20 ? 1 : view_cell_width(c);
+      const text::Joining::Place place = joining_.place(c, w);
       if (c == U'\r' || c == U'\n') continue;
       ++cells_;
       const term::RowWriter::Pen& s = is_marked(index) ? marked : shown;
       if (c == U'\t') {
         for (int k = 0; k < 4 && !full_; ++k) cell(U' ', 1, s);
-      } else {
-        const int w = c < 0x7F && c >= 0x20 ? 1 : view_cell_width(c);
-        if (w == 0) {
-          if (last_shown_) out_.attach(c);
-        } else {
+        continue;
+      }
+      switch (place) {
+        case text::Joining::Place::cell:
           cell(text::drawn_as_mark(c) ? text::REPLACEMENT_CHARACTER : c, w, s);
-        }
+          break;
+        case text::Joining::Place::mark:
+          if (last_shown_) out_.attach(c);
+          break;
+        case text::Joining::Place::joined:
+          if (last_shown_) out_.join(c);
+          break;
+        case text::Joining::Place::hidden:
+          break;
       }
     }
   }
@@ -147,6 +158,7 @@ class LineDrawer {
   std::size_t scroll_;
   term::Style plain_, match_;
   term::RowWriter::Pen shown_{}, marked_{};
+  text::Joining joining_;
   std::size_t x_ = 0;      // cell of the line the next character starts at
   std::size_t chars_ = 0;  // buffer column of the next character
   std::size_t cells_ = 0;
@@ -213,8 +225,10 @@ std::size_t cursor_extent(std::string_view line, std::size_t char_col) {
   const std::size_t ascii = text::printable_ascii_run(line);
   if (char_col < ascii) return 1;
   std::size_t chars = ascii;
+  text::Joining joining;
   for (char32_t c : text::scalars(line.substr(ascii))) {
-    if (chars++ == char_col) return static_cast<std::size_t>(std::max(view_cell_width(c), 1));
+    const int cells = joining.cells(c, view_cell_width(c));
+    if (chars++ == char_col) return static_cast<std::size_t>(std::max(cells, 1));
   }
   return 1;
 }
@@ -223,8 +237,9 @@ std::size_t cursor_extent(std::string_view line, std::size_t char_col) {
 bool ends_within(std::string_view line, std::size_t limit) {
   std::size_t cells = text::printable_ascii_run(line);
   if (cells > limit) return false;
+  text::Joining joining;
   for (char32_t c : text::scalars(line.substr(cells)))
-    if ((cells += static_cast<std::size_t>(view_cell_width(c))) > limit) return false;
+    if ((cells += static_cast<std::size_t>(joining.cells(c, view_cell_width(c)))) > limit) return false;
   return true;
 }
 
@@ -235,10 +250,11 @@ std::size_t drawn_bytes(std::string_view line, std::size_t from, std::size_t lim
   // Printable ASCII is a cell a byte: the walk below starts after it.
   std::size_t i = std::min(text::printable_ascii_run(line), limit + 1);
   std::size_t cells = i;
+  text::Joining joining;
   while (i < line.size()) {
     const std::size_t at = i;
     const char32_t c = text::next_scalar(line, i);
-    const auto w = static_cast<std::size_t>(view_cell_width(c));
+    const auto w = static_cast<std::size_t>(joining.cells(c, view_cell_width(c)));
     if (cells > limit && w > 0) return at;
     cells += w;
   }
@@ -271,9 +287,10 @@ std::size_t cell_column(std::string_view line, std::size_t char_col) {
   const std::size_t ascii = text::printable_ascii_run(line);
   if (char_col <= ascii) return char_col;
   std::size_t cells = ascii, chars = ascii;
+  text::Joining joining;
   for (char32_t c : text::scalars(line.substr(ascii))) {
     if (chars++ == char_col) break;
-    cells += static_cast<std::size_t>(view_cell_width(c));
+    cells += static_cast<std::size_t>(joining.cells(c, view_cell_width(c)));
   }
   return cells;
 }

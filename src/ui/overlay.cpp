@@ -7,6 +7,7 @@
 #include "files/quick_open.hpp"
 #include "term/widgets.hpp"
 #include "text/utf8.hpp"
+#include "text/width.hpp"
 #include "ui/editor_view.hpp"
 #include "ui/palette.hpp"
 
@@ -18,7 +19,8 @@ using term::Style;
 // Cells the typed text takes, so the cursor stands right after it.
 int text_cells(std::string_view s) {
   int cells = 0;
-  for (char32_t c : text::scalars(s)) cells += view_cell_width(c);
+  text::Joining joining;
+  for (char32_t c : text::scalars(s)) cells += joining.cells(c, view_cell_width(c));
   return cells;
 }
 

@@ -468,6 +468,33 @@ class Session(unittest.TestCase):
         t.keys("C-q")
         self.assertEqual(self.wait_exit(), 0)
 
+    def test_joiners_keep_tmux_in_step_with_the_screen(self):
+        # A joiner between letters is not drawn (tmux would join the next
+        # character written, wherever, to the cell before it); between emoji
+        # it joins them into one picture, as tmux does.
+        zwj = "\u200d"
+        family = "\U0001F468" + zwj + "\U0001F469" + zwj + "\U0001F467"
+        self.write(f"a{zwj}b.txt", f"a{zwj}b fim\nfamília {family} fim\n\U0001F468{zwj}x fim\n")
+        t = self.tmux_start_in_folder()
+        self.wait_for("Pasta aberta: proj", row=23)
+        t.keys("C-p")
+        t.type(f"a{zwj}b")
+        self.wait_for("› ab")
+        t.keys("Enter")
+        shown = self.wait_for("Ln 1, Col 1", row=23)
+        self.assertEqual(shown[1][27:].rstrip(), "│ 1 ab fim")
+        self.assertEqual(shown[2][27:].rstrip(), f"│ 2 família {family} fim")
+        self.assertEqual(shown[3][27:].rstrip(), "│ 3 \U0001F468x fim")
+        name_row = next(r for r in shown if "· ab.txt" in r)
+        self.assertEqual(name_row[:28], "· ab.txt".ljust(27) + "│")
+        t.keys("C-p")
+        t.type("zz")
+        self.wait_for("› zz")
+        t.keys("Escape")
+        self.assertEqual(self.wait_for(lambda r: not any("› zz" in row for row in r)), shown)
+        t.keys("C-q")
+        self.assertEqual(self.wait_exit(), 0)
+
     def test_help_and_version_do_not_touch_the_terminal(self):
         for args, check in ((["-V", "-h"], lambda o: o.startswith("tessary — editor de código") and o.endswith(".\n\n")),
                             (["a.txt", "--version"], lambda o: o == "tessary 0.1.0\n")):

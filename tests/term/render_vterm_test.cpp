@@ -80,7 +80,9 @@ std::string difference(const Emulator& emu, const CellGrid& g) {
       std::u32string shown;
       for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) shown.push_back(c.chars[i]);
       if (shown.empty()) shown.push_back(U' ');  // erased
-      const std::string symbol = g.symbol(x, y);
+      // libvterm joins no emoji: a joined cell keeps the first and its joiner.
+      std::string symbol = g.symbol(x, y);
+      if (const std::size_t joiner = symbol.find("\u200D"); joiner != std::string::npos) symbol.resize(joiner + 3);
       std::u32string want;
       for (char32_t ch : text::scalars(symbol)) want.push_back(ch);
       const bool wide = x + 1 < g.width() && g.cell(x + 1, y).is_continuation();
@@ -253,6 +255,30 @@ struct Random {
     return (seed >> 8) % n;
   }
 };
+
+// Emoji joined by U+200D are sent whole, for terminals that join them; on
+// one that does not (libvterm) the cells they spread over are written again
+// and never pass the row's end. A joiner between letters is not sent.
+TEST(TermRenderVterm, JoinedEmojiStayInStepOnATerminalThatDoesNotJoinThem) {
+  Harness h(12, 3);
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+  auto frame = [&](Color joined) {
+    return [&, joined](Frame& f) {
+      const Span spans[] = {{family, Style{}.with_fg(joined)}, {"xyz", Style{}.with_fg(FG)}};
+      draw_text_line(f.grid(), {0, 0, 12, 1}, spans);
+      draw_text_line(f.grid(), {0, 1, 12, 1}, "a\u200Db\u2502", Style{}.with_fg(FG));
+      draw_text_line(f.grid(), {0, 2, 12, 1}, "abcdefghi" + family, Style{}.with_fg(FG));
+    };
+  };
+  const std::string first = h.draw(frame(FG));
+  EXPECT_EQ(difference(h.emu, h.terminal.screen()), "");
+  EXPECT_NE(first.find(family), std::string::npos);
+  EXPECT_EQ(first.find("a\u200D"), std::string::npos);
+  EXPECT_EQ(h.terminal.screen().row_text(0, 0, 5), family + "xyz");
+  // Only the joined cell changes.
+  h.draw(frame(Color::rgb(250, 214, 92)));
+  EXPECT_EQ(difference(h.emu, h.terminal.screen()), "");
+}
 
 // Many frames of overlapping text, wide characters, marks, blanks and
 // styles: the pen and cursor the renderer remembers between frames must

@@ -31,6 +31,11 @@ TEST(TermCellGrid, WideAndZeroWidthCharactersAndCutting) {
       {"leading mark has nothing to join", "\u0301a", 6, {"a", " ", " ", " ", " ", " "}, 1},
       {"controls never reach the screen", "a\x1b[2J\tc", 6, {"a", "\uFFFD", "[", "2", "J", "\uFFFD"}, 6},
       {"broken utf8 shows a replacement", "a\xff", 6, {"a", "\uFFFD", " ", " ", " ", " "}, 2},
+      {"joiner between letters is not drawn", "a\u200Db\u200D", 6, {"a", "b", " ", " ", " ", " "}, 2},
+      {"joiner joins emoji in the first one's cells", "\U0001F468\u200D\U0001F469x", 6,
+       {"\U0001F468\u200D\U0001F469", "", "x", " ", " ", " "}, 3},
+      {"emoji a terminal would wrap unjoined stay apart", "abc\U0001F468\u200D\U0001F469", 6,
+       {"a", "b", "c", "\U0001F468", "", " "}, 5},
   };
   for (const Case& c : cases) {
     CellGrid g(6, 1);
@@ -38,6 +43,17 @@ TEST(TermCellGrid, WideAndZeroWidthCharactersAndCutting) {
     EXPECT_EQ(drawn, c.drawn) << c.name;
     for (int x = 0; x < 6; ++x) EXPECT_EQ(g.symbol(x, 0), c.cells[static_cast<std::size_t>(x)]) << c.name << " cell " << x;
   }
+}
+
+// A cell full of joined emoji takes the next joiner and emoji both or
+// neither: one ending in a joiner would have tmux join whatever comes next.
+TEST(TermCellGrid, AFullCellNeverEndsInAJoiner) {
+  CellGrid g(30, 1);
+  const std::string family = "\U0001F468\uFE0F\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+  draw_text_line(g, g.area(), family + "\u200D\U0001F468x", {});
+  EXPECT_EQ(g.symbol(0, 0), family);
+  EXPECT_EQ(g.symbol(2, 0), "x");
+  EXPECT_EQ(g.spread(0, 0), 8);
 }
 
 TEST(TermCellGrid, ZeroWidthCharacterJoinsTheLastCellOfThePreviousSpan) {

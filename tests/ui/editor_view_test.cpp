@@ -212,8 +212,21 @@ TEST(EditorView, CellColumnCountsTabsWideAndZeroWidthCharacters) {
       {"abc", 2, 2}, {"\tx", 1, 4}, {"日本x", 2, 4}, {"e\u0301x", 2, 1}, {"a\rb", 2, 1}, {"ab", 5, 2},
       // Direction and invisible marks take a cell each; a joiner none.
       {"a\u202Eb", 2, 2}, {"\u200Bx", 1, 1}, {"\u2066\u200F", 2, 2}, {"a\u200Dx", 2, 1},
+      // Emoji joined by a joiner share the first one's cells; anything else after it takes its own.
+      {"\U0001F468\u200D\U0001F469x", 3, 2}, {"\U0001F468\u200D\U0001F469\u200D\U0001F467x", 5, 2},
+      {"\U0001F468\u200Dx", 3, 3}, {"a\u200Dxy", 3, 2},
   };
   for (const Case& c : cases) EXPECT_EQ(ui::cell_column(c.line, c.char_col), c.cell) << c.line;
+}
+
+// The row and the cursor agree on joined emoji: one picture in two cells.
+TEST(EditorView, JoinedEmojiTakeTheFirstOnesCells) {
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+  Editor e(family + "x\u200D\U0001F469 a\u200Db\n");
+  e.buffer().cursor_col = 5;  // after the family
+  const Screen s = draw(e.app, 20, 4);
+  EXPECT_EQ(s.text(3, 1, 9), family + "x\U0001F469 ab ");
+  EXPECT_EQ(s.cursor, (term::Position{5, 1}));
 }
 
 // A terminal keeps drawing frames over the last one (and takes unchanged rows
@@ -297,7 +310,7 @@ TEST(EditorView, FramesDrawnInTurnMatchAFreshDraw) {
 // written to the terminal hold none of them, and the text keeps them all.
 TEST(EditorView, DirectionAndInvisibleMarksNeverReachTheTerminal) {
   const std::string name = "ab\u202Etxt.exe";
-  const std::string line = "x = \"\u2067abc\u2069\" // \u200Bok\u200E\u200F\u202A\u202B\u202C\u202D\u2066\u2068 a\u200Dz";
+  const std::string line = "x = \"\u2067abc\u2069\" // \u200Bok\u200E\u200F\u202A\u202B\u202C\u202D\u2066\u2068 a\u200Dz \U0001F468\u200D\U0001F469";
   TempDir dir;
   const auto file = dir.write(name, line + "\n");
   app::App a(dir.path().string());
@@ -315,14 +328,17 @@ TEST(EditorView, DirectionAndInvisibleMarksNeverReachTheTerminal) {
   for (char32_t mark : {U'\u202A', U'\u202B', U'\u202C', U'\u202D', U'\u202E', U'\u2066', U'\u2067', U'\u2068',
                         U'\u2069', U'\u200B', U'\u200E', U'\u200F'})
     EXPECT_EQ(written.find(text::to_utf8(mark)), std::string::npos) << std::hex << static_cast<unsigned>(mark);
-  EXPECT_NE(written.find("\u200D"), std::string::npos);  // the joiner stays
+  // The joiner stays where it joins emoji; between letters tmux would join
+  // the next character written anywhere to the cell before it.
+  EXPECT_NE(written.find("\U0001F468\u200D\U0001F469"), std::string::npos);
+  EXPECT_EQ(written.find("a\u200D"), std::string::npos);
 
   const Screen s = draw(a, 80, 8);
   EXPECT_EQ(s.text(0, 0, 12), " ab\uFFFDtxt.exe ");  // tab bar
   EXPECT_EQ(s.text(0, 2, 12), "· ab\uFFFDtxt.exe");  // explorer
   std::string marks;
   for (int i = 0; i < 8; ++i) marks += "\uFFFD";
-  const std::string shown = "1 x = \"\uFFFDabc\uFFFD\" // \uFFFDok" + marks + " a\u200Dz";
+  const std::string shown = "1 x = \"\uFFFDabc\uFFFD\" // \uFFFDok" + marks + " az \U0001F468\u200D\U0001F469";
   EXPECT_NE(s.row(1).find(shown), std::string::npos) << s.row(1);
   const std::string sep(1, static_cast<char>(std::filesystem::path::preferred_separator));
   EXPECT_NE(s.row(7).find(sep + "proj" + sep + "ab\uFFFDtxt.exe   —   ab\uFFFDtxt.exe"), std::string::npos)

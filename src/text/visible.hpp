@@ -15,7 +15,8 @@ inline constexpr char32_t VISIBLE_MARK = U'\uFFFD';
 // terminal that reorders text they can make a name or a line of code look
 // like another. Screens draw each as one visible mark (U+FFFD) instead;
 // the text itself keeps them. The joiners U+200C and U+200D are not among
-// them: scripts and emoji need them.
+// them: scripts and emoji need them (the terminal's cells draw U+200D only
+// inside emoji it joins, see text::Joining).
 // Fixed ranges rather than a property lookup, inline: this runs for every
 // character drawn. A test checks them against ICU's Bidi_Control.
 constexpr bool drawn_as_mark(char32_t c) {

@@ -420,6 +420,7 @@ class ClipboardSession(DesktopSession):
     def test_another_programs_text_with_a_nul_is_pasted_whole(self):
         self.paste_into_new_file(b"ok\0zz")
         self.wait_raw("colado.txt", b"ok\0zz")
+        self.shot("30-pasted-nul")
 
     def test_a_large_text_comes_whole(self):
         # Over 1 MiB, more than xclip puts in one request: it sends pieces (INCR).

@@ -351,8 +351,11 @@ void draw_text(ImDrawList* dl, ImFont* font, const TextMetrics& metrics, std::st
                std::size_t to, ImVec2 at, ImU32 col) {
   const char* base = text.data();
   const float size = ImGui::GetFontSize();  // the code font's, as pushed at the window's scale
-  // ASCII only (most code): all in one go.
-  const auto wide = std::find_if(base + from, base + to, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  // Printable ASCII only (most code): all in one go.
+  const auto wide = std::find_if(base + from, base + to, [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x80 || TextMetrics::ascii_marked(u);
+  });
   if (wide == base + to) {
     dl->AddText(font, size, at, col, base + from, base + to);
     return;

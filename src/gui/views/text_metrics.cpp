@@ -9,15 +9,14 @@
 namespace gui {
 
 TextMetrics::TextMetrics(ImFontBaked* baked) : baked_(baked) {
-  for (int c = 0; c < 128; ++c) ascii_[c] = baked->GetCharAdvance(static_cast<ImWchar>(c));
-  // Drawn text skips a carriage return.
-  ascii_['\r'] = 0.0f;
   mark_ = baked->GetCharAdvance(static_cast<ImWchar>(text::VISIBLE_MARK));
+  for (int c = 0; c < 128; ++c)
+    ascii_[c] = ascii_marked(static_cast<unsigned char>(c)) ? mark_ : baked->GetCharAdvance(static_cast<ImWchar>(c));
 }
 
 CharShape TextMetrics::shape(std::string_view text, std::size_t byte, std::size_t next) {
   const auto lead = static_cast<unsigned char>(text[byte]);
-  if (lead < 0x80) return CharShape::Plain;
+  if (lead < 0x80) return ascii_marked(lead) ? CharShape::Marked : CharShape::Plain;
   unsigned int c = IM_UNICODE_CODEPOINT_INVALID;
   if (next - byte > 1) ImTextCharFromUtf8(&c, text.data() + byte, text.data() + next);
   if (byte == 0 && c == BYTE_ORDER_MARK) return CharShape::Hidden;

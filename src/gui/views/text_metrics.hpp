@@ -47,6 +47,9 @@ class TextMetrics {
   }
   float space() const { return ascii_[' ']; }
   static CharShape shape(std::string_view text, std::size_t byte, std::size_t next);
+  // An ASCII control shown as the visible mark: all but the tab, which
+  // the font lays out itself.
+  static constexpr bool ascii_marked(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
   // `n` characters as wide as a space: the room the widest line takes.
   float columns_width(Chars n) const { return static_cast<float>(count(n)) * space(); }
 

@@ -611,6 +611,8 @@ TEST_F(CodeViewTest, DirectionAndInvisibleCharactersShowAsMarksAndAccentsSitOnTh
       {"a\xE2\x81\xA6" "b\xE2\x81\xA9" "c\xE2\x80\x8E\xE2\x80\x8F", 4},  // isolates, marks
       {"zero\xE2\x80\x8Bwidth", 1},                                   // U+200B
       {"\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB \xE0\xA4\x95\xE2\x80\x8C", 0},  // the joiners U+200D, U+200C
+      {std::string("ok\0zz\x1B[2J\x7F", 10), 3},                   // NUL, ESC, DEL in ASCII text
+      {"\tindented\x01 \xC3\xA9\x02", 2},                           // a tab stays a tab; controls beside UTF-8
   };
   for (const auto& c : cases) {
     open(c.text, "txt");

@@ -120,6 +120,8 @@ void RegexPool::set_search_budget(unsigned long steps) {
   over_budget_ = false;
 }
 
+unsigned long RegexPool::steps() const { return onig_steps_of_match_param(param_); }
+
 RegexPool::~RegexPool() {
   // Scanners leave first: their sets still refer to the pooled patterns.
   scanners_.clear();

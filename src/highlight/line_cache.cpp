@@ -58,11 +58,25 @@ void LineCache::begin_call() {
   budget_ = limits_.search_budget;
   more_allowed_ = std::exchange(allow_next_, false);
   work_left_ = limits_.frame_work;
+  deadline_ = limits_.frame_ms > 0 ? std::chrono::steady_clock::now() +
+                                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                             std::chrono::duration<double, std::milli>(limits_.frame_ms))
+                                   : std::chrono::steady_clock::time_point{};
   pending_ = false;
   stall_ = NO_LINE;
 }
 
 void LineCache::charge(unsigned long steps) { work_left_ -= std::min(work_left_, steps); }
+
+bool LineCache::out_of_work() const {
+  if (limits_.frame_work != 0 && work_left_ == 0) return true;
+  return deadline_ != std::chrono::steady_clock::time_point{} && std::chrono::steady_clock::now() >= deadline_;
+}
+
+// 0 is no cap: a call whose work is spent still makes one search.
+WorkBudget LineCache::work_budget(unsigned long search) const {
+  return WorkBudget{search, limits_.frame_work ? std::max(work_left_, 1ul) : 0, deadline_};
+}
 
 const LineCache::Tokenized* LineCache::tokenize(const LineState& start, std::string_view line, std::size_t index) {
   // The same text from the same state tokenizes alike: a file of empty or
@@ -72,7 +86,6 @@ const LineCache::Tokenized* LineCache::tokenize(const LineState& start, std::str
   scratch_.assign(line);
   scratch_.push_back('\n');
   Prefix& p = prefix_;
-  const bool capped = limits_.frame_work != 0;
   auto stall = [&] {
     stall_ = index;
     stall_start_ = start;
@@ -87,10 +100,9 @@ const LineCache::Tokenized* LineCache::tokenize(const LineState& start, std::str
     last_.packed = w == Work::Failed ? pack(std::nullopt) : pack(p.runs);
     last_.next = w == Work::Failed ? start : p.next;
   } else {
-    if (capped && work_left_ == 0) return stall();
+    if (out_of_work()) return stall();
     ++tokenized_;
-    HighlightedLine out =
-        highlighter().highlight_line(start, scratch_, WorkBudget{budget_, capped ? std::max(work_left_, 1ul) : 0});
+    HighlightedLine out = highlighter().highlight_line(start, scratch_, work_budget(budget_));
     charge(out.steps);
     if (out.runs && !out.complete) {
       // More than this call may spend: from now on the line is worked on a
@@ -128,7 +140,7 @@ LineCache::Work LineCache::work_on(std::string_view text, const LineState& start
   if (unchanged && (p.complete || (!whole && p.through >= through))) return Work::Done;
   if (unchanged && p.gave_up) return Work::Unfinished;
   // Nothing is touched without work to do: the points kept hold for the old text.
-  if (limits_.frame_work != 0 && work_left_ == 0) return Work::Unfinished;
+  if (out_of_work()) return Work::Unfinished;
   if (from_other_state) {
     p.resume.clear();  // its points hold for no text
     p.search_budget = 0;
@@ -145,8 +157,7 @@ LineCache::Work LineCache::work_on(std::string_view text, const LineState& start
   // point when it comes into view.
   const std::size_t ahead = whole ? std::string_view::npos : std::min(text.size(), through + 256);
   ++tokenized_;
-  HighlightedLine h = highlighter().highlight_line(start, text, ahead, p.text, p.resume,
-                                                   WorkBudget{search, limits_.frame_work ? std::max(work_left_, 1ul) : 0});
+  HighlightedLine h = highlighter().highlight_line(start, text, ahead, p.text, p.resume, work_budget(search));
   charge(h.steps);
   if (!h.runs) {
     p.valid = false;

@@ -16,6 +16,7 @@
 // until a line ends in the state the cache already had after it; other
 // blocks are tokenized again when drawn. Runs of identical lines in the
 // same state (a file of empty lines) are tokenized once.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -98,11 +99,13 @@ class LineCache {
     // searches need more is drawn uncoloured: its colours are never guessed.
     unsigned long search_budget = 1'000'000;
     unsigned long search_budget_most = 4'000'000;
-    // Steps all the tokenizing of one call may take, checked between
-    // searches (some tens of milliseconds); 0: no cap. A line left
-    // unfinished is drawn uncoloured from the point reached, with every
-    // line below it, and the next call goes on from that point.
-    unsigned long frame_work = 1'000'000;
+    // Time and steps all the tokenizing of one call may take, checked
+    // between searches; 0: no cap. A line left unfinished is drawn
+    // uncoloured from the point reached, with every line below it, and
+    // the next call goes on from that point. Tests cap steps: time
+    // depends on the machine.
+    double frame_ms = 40.0;
+    unsigned long frame_work = 0;
     // Steps one line may take in all (a few seconds) before it is left
     // uncoloured, and the lines below it, until it is edited; 0: no cap.
     unsigned long line_work_most = 100'000'000;
@@ -268,6 +271,9 @@ class LineCache {
   bool more_allowed_ = false;  // in this call
   bool allow_next_ = false;
   unsigned long work_left_ = 0;
+  std::chrono::steady_clock::time_point deadline_{};
+  bool out_of_work() const;
+  WorkBudget work_budget(unsigned long search) const;
   bool pending_ = false;
   std::size_t stall_ = NO_LINE;
   LineState stall_start_;

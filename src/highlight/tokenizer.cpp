@@ -70,11 +70,16 @@ class LineTokenizer {
   // Where the line's own run (not those over captured text) may stop.
   int stop = INT_MAX;
   bool stopped = false;
-  bool paused = false;  // stopped for want of work (ResumeLog::work_until)
+  bool paused = false;  // stopped for want of work (ResumeLog::work_until, deadline)
   // Where the line's own run keeps resume points, and the next place for one.
   ResumeLog log;
   std::size_t next_point = 0;
   std::uint64_t line_id = 0;  // the line's own text (not a captured part of it)
+
+  bool out_of_work() const {
+    if (log.work_until != 0 && registry_.pool().steps() >= log.work_until) return true;
+    return log.deadline != std::chrono::steady_clock::time_point{} && std::chrono::steady_clock::now() >= log.deadline;
+  }
 
   // Tokens from a resume point on: what lies before it is done.
   void resume_at(std::size_t done) { last_end_ = done; }
@@ -94,8 +99,7 @@ class LineTokenizer {
                                           is_first_line, serial_, stack});
         next_point = last_end_ + log.every;
       }
-      if (whole_line && log.work_until != 0 && last_end_ + 1 < text.bytes.size() &&
-          registry_.pool().steps() >= log.work_until) {
+      if (whole_line && last_end_ + 1 < text.bytes.size() && out_of_work()) {
         // Out of work: a point here (even where one stands, the state may
         // differ) lets the next call go on rather than start over.
         if (log.points) {
@@ -505,7 +509,10 @@ Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& sta
   // Without them a pause could only start over: such a line runs whole.
   if (prepared.text.data() != line.data()) {
     from = nullptr;
-    if (log.points) log.work_until = 0;
+    if (log.points) {
+      log.work_until = 0;
+      log.deadline = {};
+    }
     log.points = nullptr;
   }
   TokenizedLine result;

@@ -3,6 +3,7 @@
 // before it and yields scope tokens and the stack for the next line. It knows
 // scopes only; their styles come with them from the scope stacks.
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include "highlight/result.hpp"
 #include <memory>
@@ -138,6 +139,8 @@ struct ResumeLog {
   // run, between two searches (0: never). With points kept, one is made
   // where it pauses, to take the tokenizing up again there.
   unsigned long work_until = 0;
+  // The same for the time: the run pauses once it is past this.
+  std::chrono::steady_clock::time_point deadline{};
 };
 
 // Tokenizes `line`, which should end with "\n" (one is assumed when it does not:

@@ -107,6 +107,9 @@ const LineCache::Tokenized* LineCache::tokenize(const LineState& start, std::str
     if (out.runs && !out.complete) {
       // More than this call may spend: from now on the line is worked on a
       // call at a time, from its start (nothing was kept to go on from).
+      // An edited line it was already keeps what it had spent.
+      const bool same_line = p.valid && p.start == start && !p.complete;
+      p.spent = (same_line ? p.spent : 0) + out.steps;
       p.valid = true;
       p.text = scratch_;
       p.start = start;
@@ -114,8 +117,7 @@ const LineCache::Tokenized* LineCache::tokenize(const LineState& start, std::str
       p.through = p.runs.empty() ? 0 : p.runs.back().end;
       p.resume.clear();
       p.complete = false;
-      p.spent = out.steps;
-      p.search_budget = 0;
+      if (!same_line) p.search_budget = 0;
       p.gave_up = false;
       if (out.over_budget) {
         if (budget_ >= limits_.search_budget_most) p.gave_up = true;
@@ -144,11 +146,11 @@ LineCache::Work LineCache::work_on(std::string_view text, const LineState& start
   if (from_other_state) {
     p.resume.clear();  // its points hold for no text
     p.search_budget = 0;
-  }
-  if (!unchanged) {
     p.spent = 0;
-    p.gave_up = false;
   }
+  // An edit gives a line given up one more call: enough for an edit that
+  // made it cheap, or for one near its end; the work it had spent stays.
+  if (!unchanged) p.gave_up = false;
   // Frames between keys give each search what the line was found to need.
   const unsigned long search = more_allowed_ ? std::max(budget_, p.search_budget) : budget_;
   // A little more than drawn, so that a view moving sideways a few columns
@@ -187,8 +189,10 @@ LineCache::Work LineCache::work_on(std::string_view text, const LineState& start
     if (search == 0 || search >= limits_.search_budget_most) p.gave_up = true;
     else p.search_budget = std::min(limits_.search_budget_most, search * 2);
   }
-  if (!h.complete && limits_.line_work_most != 0 && p.spent >= limits_.line_work_most) p.gave_up = true;
-  return h.complete || (!whole && p.through >= through) ? Work::Done : Work::Unfinished;
+  const bool caught_up = h.complete || (!whole && p.through >= through);
+  if (caught_up) p.spent = 0;  // work counts from when the line was last caught up with
+  else if (limits_.line_work_most != 0 && p.spent >= limits_.line_work_most) p.gave_up = true;
+  return caught_up ? Work::Done : Work::Unfinished;
 }
 
 void LineCache::stalled_runs(const LineSource& lines, LineRuns& out) {

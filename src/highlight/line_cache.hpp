@@ -98,16 +98,17 @@ class LineCache {
     // end lets the work go on between frames; 0: no cap. A line whose
     // searches need more is drawn uncoloured: its colours are never guessed.
     unsigned long search_budget = 1'000'000;
-    unsigned long search_budget_most = 4'000'000;
+    unsigned long search_budget_most = 2'000'000;
     // Time and steps all the tokenizing of one call may take, checked
     // between searches; 0: no cap. A line left unfinished is drawn
     // uncoloured from the point reached, with every line below it, and
     // the next call goes on from that point. Tests cap steps: time
     // depends on the machine.
-    double frame_ms = 40.0;
+    double frame_ms = 25.0;
     unsigned long frame_work = 0;
-    // Steps one line may take in all (a few seconds) before it is left
-    // uncoloured, and the lines below it, until it is edited; 0: no cap.
+    // Steps one line may take in all (a second or a few) before it is left
+    // uncoloured, and the lines below it; each edit of it then gives it one
+    // more call. 0: no cap.
     unsigned long line_work_most = 100'000'000;
   };
 
@@ -255,7 +256,7 @@ class LineCache {
     bool complete = false;  // through the end: `next` holds
     LineState next;
     bool gave_up = false;
-    unsigned long spent = 0;          // steps on this text
+    unsigned long spent = 0;          // steps since it was last caught up with
     unsigned long search_budget = 0;  // what its searches need, as far as known
   };
   Prefix prefix_;

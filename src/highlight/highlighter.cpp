@@ -165,7 +165,7 @@ HighlightedLine Highlighter::highlight_line(const LineState& state, std::string_
   Budgeted budgeted(engine_->registry.pool(), budget);
   ResumeLog log;
   log.work_until = budgeted.work_until;
-  log.deadline = budget.deadline;
+  log.cpu_until = budget.cpu_until;
   HighlightedLine out = engine_->line(state, line, std::string_view::npos, nullptr, log);
   out.steps = budgeted.spent();
   return out;
@@ -210,7 +210,7 @@ HighlightedLine Highlighter::highlight_line(const LineState& state, std::string_
   log.text_id = text.id;
   // The checks above count too: they are this call's work.
   log.work_until = budgeted.work_until;
-  log.deadline = budget.deadline;
+  log.cpu_until = budget.cpu_until;
   HighlightedLine out = engine_->line(state, line, through, from ? &*from : nullptr, log);
   out.resumed_at = from ? from->done : 0;
   out.steps = budgeted.spent();

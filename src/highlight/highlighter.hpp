@@ -2,8 +2,8 @@
 // The process-wide highlighter: the built-in grammar set and the theme
 // base16-ocean.dark, grammar choice by extension, and styled runs for lines
 // or whole texts.
-#include <chrono>
 #include <cstddef>
+#include <ctime>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -68,12 +68,12 @@ struct HighlightedLine {
 
 // What one call may spend, in backtracking steps (each position a search
 // tries counting one): a cap on each search, and on all of them together,
-// checked between searches (0: none); and a time past which no search is
-// begun (none when default).
+// checked between searches (0: none); and the process's CPU time
+// (std::clock) past which no search is begun (0: none).
 struct WorkBudget {
   unsigned long search = 0;
   unsigned long total = 0;
-  std::chrono::steady_clock::time_point deadline{};
+  std::clock_t cpu_until = 0;
 };
 
 // What tokenizing a long line leaves for taking it up again inside the line

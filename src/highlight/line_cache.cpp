@@ -58,24 +58,30 @@ void LineCache::begin_call() {
   budget_ = limits_.search_budget;
   more_allowed_ = std::exchange(allow_next_, false);
   work_left_ = limits_.frame_work;
-  deadline_ = limits_.frame_ms > 0 ? std::chrono::steady_clock::now() +
-                                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                             std::chrono::duration<double, std::milli>(limits_.frame_ms))
-                                   : std::chrono::steady_clock::time_point{};
+  cpu_until_ = limits_.frame_cpu_ms > 0
+                   ? std::clock() + static_cast<std::clock_t>(limits_.frame_cpu_ms * CLOCKS_PER_SEC / 1000.0)
+                   : 0;
+  unclocked_ = 0;
+  out_of_time_ = false;
   pending_ = false;
   stall_ = NO_LINE;
 }
 
-void LineCache::charge(unsigned long steps) { work_left_ -= std::min(work_left_, steps); }
-
-bool LineCache::out_of_work() const {
-  if (limits_.frame_work != 0 && work_left_ == 0) return true;
-  return deadline_ != std::chrono::steady_clock::time_point{} && std::chrono::steady_clock::now() >= deadline_;
+void LineCache::charge(unsigned long steps) {
+  work_left_ -= std::min(work_left_, steps);
+  // The clock costs a system call: read once in a while, not per line.
+  unclocked_ += steps;
+  if (cpu_until_ != 0 && unclocked_ >= 4096) {
+    unclocked_ = 0;
+    out_of_time_ = std::clock() >= cpu_until_;
+  }
 }
+
+bool LineCache::out_of_work() const { return (limits_.frame_work != 0 && work_left_ == 0) || out_of_time_; }
 
 // 0 is no cap: a call whose work is spent still makes one search.
 WorkBudget LineCache::work_budget(unsigned long search) const {
-  return WorkBudget{search, limits_.frame_work ? std::max(work_left_, 1ul) : 0, deadline_};
+  return WorkBudget{search, limits_.frame_work ? std::max(work_left_, 1ul) : 0, cpu_until_};
 }
 
 const LineCache::Tokenized* LineCache::tokenize(const LineState& start, std::string_view line, std::size_t index) {
@@ -104,6 +110,7 @@ const LineCache::Tokenized* LineCache::tokenize(const LineState& start, std::str
     ++tokenized_;
     HighlightedLine out = highlighter().highlight_line(start, scratch_, work_budget(budget_));
     charge(out.steps);
+    out_of_time_ = out_of_time_ || out.paused;
     if (out.runs && !out.complete) {
       // More than this call may spend: from now on the line is worked on a
       // call at a time, from its start (nothing was kept to go on from).
@@ -119,6 +126,7 @@ const LineCache::Tokenized* LineCache::tokenize(const LineState& start, std::str
       p.complete = false;
       if (!same_line) p.search_budget = 0;
       p.gave_up = false;
+      p.failed_budget = out.over_budget ? budget_ : 0;
       if (out.over_budget) {
         if (budget_ >= limits_.search_budget_most) p.gave_up = true;
         else p.search_budget = std::min(limits_.search_budget_most, budget_ * 2);
@@ -141,6 +149,10 @@ LineCache::Work LineCache::work_on(std::string_view text, const LineState& start
   const bool whole = through == std::string_view::npos;
   if (unchanged && (p.complete || (!whole && p.through >= through))) return Work::Done;
   if (unchanged && p.gave_up) return Work::Unfinished;
+  // Frames between keys give each search what the line was found to need.
+  const unsigned long search = more_allowed_ ? std::max(budget_, p.search_budget) : budget_;
+  // A search that fell short fails again on the same text with no more.
+  if (unchanged && p.failed_budget != 0 && search <= p.failed_budget) return Work::Unfinished;
   // Nothing is touched without work to do: the points kept hold for the old text.
   if (out_of_work()) return Work::Unfinished;
   if (from_other_state) {
@@ -151,8 +163,7 @@ LineCache::Work LineCache::work_on(std::string_view text, const LineState& start
   // An edit gives a line given up one more call: enough for an edit that
   // made it cheap, or for one near its end; the work it had spent stays.
   if (!unchanged) p.gave_up = false;
-  // Frames between keys give each search what the line was found to need.
-  const unsigned long search = more_allowed_ ? std::max(budget_, p.search_budget) : budget_;
+  p.failed_budget = 0;
   // A little more than drawn, so that a view moving sideways a few columns
   // at a time does not tokenize again at every step. Little, and not in
   // proportion to where the view is: the rest is taken up again from a
@@ -161,6 +172,7 @@ LineCache::Work LineCache::work_on(std::string_view text, const LineState& start
   ++tokenized_;
   HighlightedLine h = highlighter().highlight_line(start, text, ahead, p.text, p.resume, work_budget(search));
   charge(h.steps);
+  out_of_time_ = out_of_time_ || h.paused;
   if (!h.runs) {
     p.valid = false;
     return Work::Failed;
@@ -186,6 +198,7 @@ LineCache::Work LineCache::work_on(std::string_view text, const LineState& start
   p.through = h.complete ? text.size() : p.runs.empty() ? done : p.runs.back().end;
   p.spent += h.steps;
   if (h.over_budget) {
+    p.failed_budget = search;
     if (search == 0 || search >= limits_.search_budget_most) p.gave_up = true;
     else p.search_budget = std::min(limits_.search_budget_most, search * 2);
   }

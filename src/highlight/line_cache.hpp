@@ -16,8 +16,8 @@
 // until a line ends in the state the cache already had after it; other
 // blocks are tokenized again when drawn. Runs of identical lines in the
 // same state (a file of empty lines) are tokenized once.
-#include <chrono>
 #include <cstddef>
+#include <ctime>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -99,18 +99,26 @@ class LineCache {
     // searches need more is drawn uncoloured: its colours are never guessed.
     unsigned long search_budget = 1'000'000;
     unsigned long search_budget_most = 2'000'000;
-    // Time and steps all the tokenizing of one call may take, checked
-    // between searches; 0: no cap. A line left unfinished is drawn
-    // uncoloured from the point reached, with every line below it, and
-    // the next call goes on from that point. Tests cap steps: time
-    // depends on the machine.
-    double frame_ms = 25.0;
+    // CPU time and steps all the tokenizing of one call may take,
+    // checked between searches; 0: no cap. A line left unfinished is
+    // drawn uncoloured from the point reached, with every line below it,
+    // and the next call goes on from that point. The editors cap time
+    // (frame_limits); tests cap steps, which do not depend on the machine.
+    double frame_cpu_ms = 0;
     unsigned long frame_work = 0;
     // Steps one line may take in all (a second or a few) before it is left
     // uncoloured, and the lines below it; each edit of it then gives it one
     // more call. 0: no cap.
     unsigned long line_work_most = 100'000'000;
   };
+
+  // What the editors' frames use: a frame's colours take at most some tens
+  // of milliseconds of CPU, the rest being done between frames.
+  static Limits frame_limits() {
+    Limits limits;
+    limits.frame_cpu_ms = 25.0;
+    return limits;
+  }
 
   // `lowered_ext` chooses the grammar, as Highlighter::find_grammar does.
   explicit LineCache(std::string_view lowered_ext = {}, Mode mode = Mode::Cached) : LineCache(lowered_ext, mode, Limits{}) {}
@@ -258,6 +266,7 @@ class LineCache {
     bool gave_up = false;
     unsigned long spent = 0;          // steps since it was last caught up with
     unsigned long search_budget = 0;  // what its searches need, as far as known
+    unsigned long failed_budget = 0;  // the last call's, when a search fell short of it
   };
   Prefix prefix_;
   LineState initial_;
@@ -272,7 +281,9 @@ class LineCache {
   bool more_allowed_ = false;  // in this call
   bool allow_next_ = false;
   unsigned long work_left_ = 0;
-  std::chrono::steady_clock::time_point deadline_{};
+  std::clock_t cpu_until_ = 0;
+  unsigned long unclocked_ = 0;  // steps since the clock was read
+  bool out_of_time_ = false;
   bool out_of_work() const;
   WorkBudget work_budget(unsigned long search) const;
   bool pending_ = false;

@@ -70,15 +70,19 @@ class LineTokenizer {
   // Where the line's own run (not those over captured text) may stop.
   int stop = INT_MAX;
   bool stopped = false;
-  bool paused = false;  // stopped for want of work (ResumeLog::work_until, deadline)
+  bool paused = false;  // stopped for want of work (ResumeLog::work_until, cpu_until)
   // Where the line's own run keeps resume points, and the next place for one.
   ResumeLog log;
   std::size_t next_point = 0;
   std::uint64_t line_id = 0;  // the line's own text (not a captured part of it)
 
-  bool out_of_work() const {
-    if (log.work_until != 0 && registry_.pool().steps() >= log.work_until) return true;
-    return log.deadline != std::chrono::steady_clock::time_point{} && std::chrono::steady_clock::now() >= log.deadline;
+  bool out_of_work() {
+    const unsigned long steps = registry_.pool().steps();
+    if (log.work_until != 0 && steps >= log.work_until) return true;
+    // The clock costs a system call: read once in a while, not per search.
+    if (log.cpu_until == 0 || steps - clock_read_at_ < 4096) return false;
+    clock_read_at_ = steps;
+    return std::clock() >= log.cpu_until;
   }
 
   // Tokens from a resume point on: what lies before it is done.
@@ -440,6 +444,7 @@ class LineTokenizer {
   std::vector<Token>& tokens_;
   std::uint64_t serial_;
   std::size_t last_end_ = 0;
+  unsigned long clock_read_at_ = 0;  // the pool's steps
   std::string name_buffer_;  // a scope name built from captures, used before the next is built
   std::vector<LocalScope> local_;
   RuleMatch best_, candidate_;  // injections' matches
@@ -511,7 +516,7 @@ Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& sta
     from = nullptr;
     if (log.points) {
       log.work_until = 0;
-      log.deadline = {};
+      log.cpu_until = 0;
     }
     log.points = nullptr;
   }

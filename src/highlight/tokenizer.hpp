@@ -3,8 +3,8 @@
 // before it and yields scope tokens and the stack for the next line. It knows
 // scopes only; their styles come with them from the scope stacks.
 #include <cstddef>
-#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include "highlight/result.hpp"
 #include <memory>
 #include <span>
@@ -139,8 +139,9 @@ struct ResumeLog {
   // run, between two searches (0: never). With points kept, one is made
   // where it pauses, to take the tokenizing up again there.
   unsigned long work_until = 0;
-  // The same for the time: the run pauses once it is past this.
-  std::chrono::steady_clock::time_point deadline{};
+  // The same for the process's CPU time (std::clock; 0: never), read
+  // every few thousand steps.
+  std::clock_t cpu_until = 0;
 };
 
 // Tokenizes `line`, which should end with "\n" (one is assumed when it does not:

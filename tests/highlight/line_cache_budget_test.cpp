@@ -76,12 +76,17 @@ TEST(LineCacheBudget, ALineOverTheBudgetIsUncolouredUntilMoreWorkColoursItExactl
   const auto want = reference_styles(lines);
   const std::vector<std::size_t> drawn = {7, 0, DRAWN};
   LineCache cache("md", LineCache::Mode::Cached,
-                  {.search_budget = 2000, .search_budget_most = 1'000'000'000, .frame_ms = 0});
+                  {.search_budget = 2000, .search_budget_most = 1'000'000'000});
   const auto* runs = &cache.runs(lines, 0, 3, drawn);
   // The lines above keep their colours; the long one has few or none yet.
   EXPECT_EQ(coloured_bytes((*runs)[0], want[0], 0), 8u);
   EXPECT_LT(coloured_bytes((*runs)[2], want[2], 2), DRAWN);
   ASSERT_TRUE(cache.pending());
+  // Frames for keys elsewhere, with no more allowed, do not make the search that fell short again.
+  const std::size_t before = cache.tokenized_lines();
+  cache.runs(lines, 0, 3, drawn);
+  EXPECT_EQ(cache.tokenized_lines(), before);
+  EXPECT_TRUE(cache.pending());
   for (int frames = 1; cache.pending(); ++frames) {
     ASSERT_LT(frames, 40);
     cache.allow_more_work();
@@ -103,7 +108,7 @@ TEST(LineCacheBudget, PastTheMostAllowedTheLineStaysUncolouredAndNothingIsPendin
   lines.lines = {unclosed_emphasis(6000), "*below*"};
   const auto want = reference_styles(lines);
   const std::vector<std::size_t> drawn = {DRAWN, 7};
-  LineCache cache("md", LineCache::Mode::Cached, {.search_budget = 1000, .search_budget_most = 4000, .frame_ms = 0});
+  LineCache cache("md", LineCache::Mode::Cached, {.search_budget = 1000, .search_budget_most = 4000});
   for (int frame = 0; frame < 10 && (frame == 0 || cache.pending()); ++frame) {
     if (frame > 0) cache.allow_more_work();
     const auto& runs = cache.runs(lines, 0, 2, drawn);
@@ -147,7 +152,7 @@ TEST(LineCacheBudget, LinesBelowALineWorkedOnInSlicesAreUncolouredUntilItIsDoneT
   const std::vector<std::size_t> whole(n, 1'000'000);
   // Each search within its budget; the line's searches together far past a call's work.
   LineCache cache("md", LineCache::Mode::Cached,
-                  {.search_budget = 8'000'000, .search_budget_most = 8'000'000, .frame_ms = 0, .frame_work = 20'000});
+                  {.search_budget = 8'000'000, .search_budget_most = 8'000'000, .frame_work = 20'000});
   std::size_t reached = 0;
   int calls = 0;
   for (bool more = true; more; ++calls) {
@@ -185,7 +190,7 @@ TEST(LineCacheBudget, ALineThatNeedsTooMuchIsGivenUpAndNothingStaysPending) {
   const auto want = reference_styles(lines);
   const std::vector<std::size_t> whole(2, 1'000'000);
   LineCache cache("md", LineCache::Mode::Cached,
-                  {.search_budget = 8'000'000, .search_budget_most = 8'000'000, .frame_ms = 0, .frame_work = 20'000,
+                  {.search_budget = 8'000'000, .search_budget_most = 8'000'000, .frame_work = 20'000,
                    .line_work_most = 6'000'000});
   int calls = 0;
   do {

@@ -328,9 +328,7 @@ TEST(LineCache, AJumpToTheEndKeepsNoMoreThanTheLimitLineByLine) {
 TEST(LineCache, AJumpKeepsLineByLineOnlyAFewBlocksPassedOver) {
   TextLines doc(numbered("int x# = 1; /* # */\r\n", 20000));
   const std::size_t n = doc.line_count();
-  // All in one call, as a file too short to need more than one frame would be.
-  const LineCache::Limits limits{.block_lines = 64, .block_bytes = 8192, .per_line_blocks = 2048,
-                                 .unseen_per_line_blocks = 8, .frame_ms = 0};
+  const LineCache::Limits limits{.block_lines = 64, .block_bytes = 8192, .per_line_blocks = 2048, .unseen_per_line_blocks = 8};
   LineCache cache("c", LineCache::Mode::Cached, limits);
   LineCache reference("c", LineCache::Mode::FromLineZero);
   cache.runs(doc, n - 40, n);

@@ -311,3 +311,28 @@ TEST(EngineScanner, ASearchBudgetCapsAllTheTriesOfOneSearch) {
 
 }  // namespace
 }  // namespace highlight
+
+namespace highlight {
+namespace {
+
+// What a match keeps to backtrack to counts against a search's budget too:
+// a repeat over a long text that never backtracks pushes an entry per
+// character, which no step counts. Without a budget it matches as written.
+TEST(EngineScanner, ASearchBudgetCapsWhatAMatchKeepsToBacktrackTo) {
+  RegexPool pool;
+  std::string error;
+  const std::vector<std::string> patterns = {"(?:_(?=[_z]))*z"};
+  auto scanner = Scanner::compile(pool, patterns, {}, {}, &error);
+  ASSERT_TRUE(scanner) << error;
+  const std::string line = std::string(100'000, '_') + "z\n";
+  for (const unsigned long budget : {0ul, 10'000ul}) {
+    pool.set_search_budget(budget);
+    SearchText text{line, SearchText::fresh_id()};
+    EXPECT_EQ(scanner->search(text, 0, false, false), budget == 0 ? SearchOutcome::Found : SearchOutcome::Failed);
+    EXPECT_EQ(pool.over_budget(), budget != 0);
+  }
+  pool.set_search_budget(0);
+}
+
+}  // namespace
+}  // namespace highlight

@@ -127,6 +127,11 @@ TEST(LongLines, AnEditAtTheEndRecoloursWhatLookedAheadToIt) {
   ui::HighlightCache cache, from_line_zero(ui::HighlightCache::Mode::FromLineZero);
   auto frame_matches = [&](const char* what) {
     ASSERT_TRUE(shown.draw([&](term::Frame& f) { ui::draw(f, a, cache); }, term::Painting::EveryCell));
+    for (int idle = 0; cache.pending(); ++idle) {
+      ASSERT_LT(idle, 100) << what;
+      cache.allow_more_work();
+      ASSERT_TRUE(shown.draw([&](term::Frame& f) { ui::draw(f, a, cache); }, term::Painting::EveryCell));
+    }
     ASSERT_TRUE(reference.draw([&](term::Frame& f) { ui::draw(f, a, from_line_zero); }));
     ASSERT_TRUE(same_screen(shown.screen(), reference.screen())) << what << " col " << b.cursor_col;
   };

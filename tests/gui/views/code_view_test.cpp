@@ -344,6 +344,12 @@ TEST_F(CodeViewTest, LongLineColoursAsFarAsShownEqualTheWholeText) {
     m.move(doc().text, Motion::Left, false);
     if (rng() % 3 == 0) key_press(ImGuiKey_Backspace);
     else typed(pieces[rng() % pieces.size()]);
+    // What a frame could not finish, the frames between keys do.
+    for (int idle = 0; colours_over_budget(*app); ++idle) {
+      ASSERT_LT(idle, 100);
+      allow_more_colour_work(*app);
+      show();
+    }
     const std::string now = doc().text.str();
     std::vector<highlight::SpanStyle> by_byte;
     for (const highlight::StyledSpan& span : highlight::highlighter().highlight_text("js", now))

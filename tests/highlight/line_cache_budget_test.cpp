@@ -166,8 +166,11 @@ TEST(LineCacheBudget, LinesBelowALineWorkedOnInSlicesAreUncolouredUntilItIsDoneT
     EXPECT_GE(now, reached);
     reached = now;
     for (std::size_t row = 2; row < n; ++row) {
-      if (more) EXPECT_FALSE(runs[row].has_value()) << row;
-      else EXPECT_EQ(coloured_bytes(runs[row], want[row], row), want[row].size()) << row;
+      if (more) {
+        EXPECT_FALSE(runs[row].has_value()) << row;
+      } else {
+        EXPECT_EQ(coloured_bytes(runs[row], want[row], row), want[row].size()) << row;
+      }
     }
   }
   EXPECT_EQ(reached, want[1].size());
@@ -182,6 +185,28 @@ TEST(LineCacheBudget, LinesBelowALineWorkedOnInSlicesAreUncolouredUntilItIsDoneT
   EXPECT_LE(cache.tokenized_lines(), before + 3);
   const auto edited = reference_styles(lines);
   for (std::size_t row = 0; row < n; ++row) EXPECT_EQ(coloured_bytes(runs[row], edited[row], row), edited[row].size());
+
+  // Edited near its start, the line is worked on again a call at a time:
+  // nothing kept from its old text is shown for the new one.
+  lines.lines[1].insert(2, "x ");
+  cache.edited(1);
+  const auto again = reference_styles(lines);
+  calls = 0;
+  for (bool more = true; more; ++calls) {
+    ASSERT_LT(calls, 2000);
+    if (calls > 0) cache.allow_more_work();
+    const auto& now = cache.runs(lines, 0, n, whole);
+    more = cache.pending();
+    for (std::size_t row = 0; row < n; ++row) {
+      const std::size_t coloured = coloured_bytes(now[row], again[row], row);
+      if (!more) {
+        EXPECT_EQ(coloured, again[row].size()) << row;
+      } else if (row > 1) {
+        EXPECT_FALSE(now[row].has_value()) << row;
+      }
+    }
+  }
+  EXPECT_GT(calls, 5);
 }
 
 TEST(LineCacheBudget, ALineThatNeedsTooMuchIsGivenUpAndNothingStaysPending) {

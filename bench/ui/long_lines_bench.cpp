@@ -47,8 +47,9 @@ const fs::path& one_line_js() {
 
 // Long lines in other languages, made from text in the tree: a grammar file
 // as one line of JSON, a CSS rule set and a C initializer each of about
-// 260 KB on one line, a Markdown file of long paragraphs, and a 300 KB
-// Markdown line of emphasis marks that never close.
+// 260 KB on one line, a Markdown file of long paragraphs, a 300 KB
+// Markdown line of emphasis marks that never close, and a 20 KB one with
+// 50 short lines below it, which need the state after all of it.
 const fs::path& long_line_file(const std::string& name) {
   static std::map<std::string, fs::path> made;
   auto it = made.find(name);
@@ -73,6 +74,10 @@ const fs::path& long_line_file(const std::string& name) {
     // line's end for its closing mark.
     while (text.size() < 300000) text += "*a _b ";
     text += "\n";
+  } else if (name == "emphasis-above.md") {
+    while (text.size() < 20000) text += "*a _b ";
+    text += "\n";
+    for (int i = 0; i < 50; ++i) text += "line " + std::to_string(i) + " with *emphasis* and `code`\n";
   } else if (name == "paragraphs.md") {
     for (int p = 0; p < 4; ++p) {
       text += "# Part " + std::to_string(p) + "\n\n";
@@ -134,6 +139,23 @@ void BM_KeyInOneLineCss(benchmark::State& state) { typing_in_the_long_line(state
 void BM_KeyInCLongLine(benchmark::State& state) { typing_in_the_long_line(state, long_line_file("long-line.c")); }
 void BM_KeyInMarkdownParagraph(benchmark::State& state) { typing_in_the_long_line(state, long_line_file("paragraphs.md")); }
 void BM_KeyInUnclosedEmphasis(benchmark::State& state) { typing_in_the_long_line(state, long_line_file("emphasis.md")); }
+void BM_KeyInUnclosedEmphasisAboveLines(benchmark::State& state) {
+  typing_in_the_long_line(state, long_line_file("emphasis-above.md"));
+}
+
+// A key in the short line below the 20 KB line of emphasis marks, and its frame.
+void BM_KeyBelowUnclosedEmphasis(benchmark::State& state) {
+  Editor e(long_line_file("emphasis-above.md"));
+  buffer::Buffer& b = e.a.tabs[0];
+  b.cursor_row = 2;
+  b.cursor_col = b.line_len(2);
+  e.frame();
+  std::size_t n = 0;
+  for (auto _ : state) {
+    app::handle_key(e.a, character(U"abcdefgh "[n++ % 9]));
+    e.frame();
+  }
+}
 
 // 200 characters arriving at once (a paste into the terminal) near the start
 // of the 260 KB line: all applied, then one frame.
@@ -175,5 +197,7 @@ BENCHMARK(BM_KeyInOneLineCss)->Arg(0)->Arg(50)->Arg(100)->MeasureProcessCPUTime(
 BENCHMARK(BM_KeyInCLongLine)->Arg(0)->Arg(50)->Arg(100)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyInMarkdownParagraph)->Arg(0)->Arg(50)->Arg(100)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyInUnclosedEmphasis)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyInUnclosedEmphasisAboveLines)->Arg(0)->Arg(50)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyBelowUnclosedEmphasis)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paste200In260KBOneLineJs)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CtrlEndIn8MiBOfLineFeeds)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(3);

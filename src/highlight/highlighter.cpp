@@ -74,6 +74,8 @@ struct Highlighter::Engine {
     auto tokenized = tokenize_line(*g, state.stack_, text, through, from, log);
     if (!tokenized) return out;
     out.complete = tokenized->complete;
+    out.over_budget = tokenized->over_budget;
+    out.paused = tokenized->paused;
     std::vector<StyledRun>& runs = out.runs.emplace();
     runs.reserve(tokenized->tokens.size());
     for (const Token& t : tokenized->tokens) {
@@ -140,6 +142,35 @@ HighlightedLine Highlighter::highlight_line(const LineState& state, std::string_
   return engine_->line(state, line, through);
 }
 
+namespace {
+
+// Sets a call's budget on the pool and measures its work; every other
+// search runs without a cap, as the reference's do.
+struct Budgeted {
+  Budgeted(RegexPool& pool, WorkBudget budget) : pool(pool), before(pool.steps()) {
+    pool.set_search_budget(budget.search);
+    work_until = budget.total ? before + budget.total : 0;
+  }
+  ~Budgeted() { pool.set_search_budget(0); }
+  unsigned long spent() const { return pool.steps() - before; }
+  RegexPool& pool;
+  unsigned long before;
+  unsigned long work_until = 0;
+};
+
+}  // namespace
+
+HighlightedLine Highlighter::highlight_line(const LineState& state, std::string_view line, WorkBudget budget) const {
+  std::lock_guard lock(engine_->registry.mutex());
+  Budgeted budgeted(engine_->registry.pool(), budget);
+  ResumeLog log;
+  log.work_until = budgeted.work_until;
+  log.cpu_until = budget.cpu_until;
+  HighlightedLine out = engine_->line(state, line, std::string_view::npos, nullptr, log);
+  out.steps = budgeted.spent();
+  return out;
+}
+
 struct LongLineResume::Points {
   std::vector<ResumePoint> points;
   std::vector<FarSearch> far_searches;
@@ -158,15 +189,9 @@ void LongLineResume::clear() {
 
 HighlightedLine Highlighter::highlight_line(const LineState& state, std::string_view line, std::size_t through,
                                             std::string_view old_line, LongLineResume& resume,
-                                            unsigned long search_budget) const {
+                                            WorkBudget budget) const {
   std::lock_guard lock(engine_->registry.mutex());
-  RegexPool& pool = engine_->registry.pool();
-  pool.set_search_budget(search_budget);
-  // Every other search runs without a cap, as the reference's do.
-  struct Uncapped {
-    RegexPool& pool;
-    ~Uncapped() { pool.set_search_budget(0); }
-  } uncapped{pool};
+  Budgeted budgeted(engine_->registry.pool(), budget);
   if (!resume.points_) resume.points_ = std::make_unique<LongLineResume::Points>();
   LongLineResume::Points& kept = *resume.points_;
   // The same id for the checks and the tokenizing after them: the scanners
@@ -183,9 +208,12 @@ HighlightedLine Highlighter::highlight_line(const LineState& state, std::string_
   ResumeLog log{&kept.points};
   log.far_searches = &kept.far_searches;
   log.text_id = text.id;
+  // The checks above count too: they are this call's work.
+  log.work_until = budgeted.work_until;
+  log.cpu_until = budget.cpu_until;
   HighlightedLine out = engine_->line(state, line, through, from ? &*from : nullptr, log);
   out.resumed_at = from ? from->done : 0;
-  out.over_budget = !out.runs && pool.over_budget();
+  out.steps = budgeted.spent();
   return out;
 }
 

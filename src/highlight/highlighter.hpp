@@ -3,6 +3,7 @@
 // base16-ocean.dark, grammar choice by extension, and styled runs for lines
 // or whole texts.
 #include <cstddef>
+#include <ctime>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -57,7 +58,22 @@ struct HighlightedLine {
   LineState next;                              // unchanged after a failed line
   bool complete = true;                        // false: runs cover a prefix, `next` is unset
   std::size_t resumed_at = 0;                  // runs start here (a long line taken up again)
-  bool over_budget = false;                    // failed only for a search past the budget given
+  // Not complete for want of work: a search ran past the search budget, or
+  // the work budget ran out between two searches. The runs are exact as
+  // far as they go.
+  bool over_budget = false;
+  bool paused = false;
+  unsigned long steps = 0;  // the work done (RegexPool::steps), with budgets given
+};
+
+// What one call may spend, in backtracking steps (each position a search
+// tries counting one): a cap on each search, and on all of them together,
+// checked between searches (0: none); and the process's CPU time
+// (std::clock) past which no search is begun (0: none).
+struct WorkBudget {
+  unsigned long search = 0;
+  unsigned long total = 0;
+  std::clock_t cpu_until = 0;
 };
 
 // What tokenizing a long line leaves for taking it up again inside the line
@@ -102,16 +118,18 @@ class Highlighter {
   // than needed for them (what a long line shows of itself); the result is
   // not `complete` when it stopped before the line's end.
   HighlightedLine highlight_line(const LineState& state, std::string_view line, std::size_t through) const;
+  // The whole line within `budget`: past it the runs cover the prefix
+  // done, `over_budget` or `paused` set, and nothing is kept to go on with.
+  HighlightedLine highlight_line(const LineState& state, std::string_view line, WorkBudget budget) const;
   // The same for a long line drawn again and again and edited between:
   // taken up at the last point in `resume` that still holds for `line`,
   // `resume` being what the call before left on `old_line` from the same
   // state (or empty), and leaving its own there. Runs start at `resumed_at`;
-  // those before it are the call before's. A `search_budget` caps each
-  // search's backtracking steps (0: none): a search past it fails the line
-  // with `over_budget` set.
+  // those before it are the call before's. Within `budget`, a line that
+  // needs more stops at the point reached and keeps a point there: the
+  // next call with the same text goes on from it.
   HighlightedLine highlight_line(const LineState& state, std::string_view line, std::size_t through,
-                                 std::string_view old_line, LongLineResume& resume,
-                                 unsigned long search_budget = 0) const;
+                                 std::string_view old_line, LongLineResume& resume, WorkBudget budget = {}) const;
 
   // A fresh highlighter, built as highlighter() builds the process-wide one
   // (for measurements; the programs use highlighter()).

@@ -39,6 +39,8 @@ struct BlockHash {
 
 }  // namespace
 
+SpanStyle uncoloured_style() { return SpanStyle{highlighter().default_foreground, Rgba{0, 0, 0, 0}, 0}; }
+
 LineCache::LineCache(std::string_view lowered_ext, Mode mode, Limits limits)
     : mode_(mode), limits_(limits), extension_(lowered_ext) {}
 
@@ -52,21 +54,171 @@ void LineCache::set_extension(std::string_view lowered_ext) {
 
 void LineCache::clear() { fresh_ = true; }
 
-const LineCache::Tokenized& LineCache::tokenize(const LineState& start, std::string_view line) {
+void LineCache::begin_call() {
+  budget_ = limits_.search_budget;
+  more_allowed_ = std::exchange(allow_next_, false);
+  work_left_ = limits_.frame_work;
+  cpu_until_ = limits_.frame_cpu_ms > 0
+                   ? std::clock() + static_cast<std::clock_t>(limits_.frame_cpu_ms * CLOCKS_PER_SEC / 1000.0)
+                   : 0;
+  unclocked_ = 0;
+  out_of_time_ = false;
+  pending_ = false;
+  stall_ = NO_LINE;
+}
+
+void LineCache::charge(unsigned long steps) {
+  work_left_ -= std::min(work_left_, steps);
+  // The clock costs a system call: read once in a while, not per line.
+  unclocked_ += steps;
+  if (cpu_until_ != 0 && unclocked_ >= 4096) {
+    unclocked_ = 0;
+    out_of_time_ = std::clock() >= cpu_until_;
+  }
+}
+
+bool LineCache::out_of_work() const { return (limits_.frame_work != 0 && work_left_ == 0) || out_of_time_; }
+
+// 0 is no cap: a call whose work is spent still makes one search.
+WorkBudget LineCache::work_budget(unsigned long search) const {
+  return WorkBudget{search, limits_.frame_work ? std::max(work_left_, 1ul) : 0, cpu_until_};
+}
+
+const LineCache::Tokenized* LineCache::tokenize(const LineState& start, std::string_view line, std::size_t index) {
   // The same text from the same state tokenizes alike: a file of empty or
   // repeated lines costs one tokenizing per run of them.
-  if (has_last_ && line == last_text_ && start == last_start_) return last_;
+  if (has_last_ && line == last_text_ && start == last_start_) return &last_;
   // The tokenizer wants the line with its terminator, as highlight_lines gives it.
   scratch_.assign(line);
   scratch_.push_back('\n');
-  ++tokenized_;
-  HighlightedLine out = highlighter().highlight_line(start, scratch_);
-  last_.packed = pack(out.runs);
-  last_.next = std::move(out.next);
+  Prefix& p = prefix_;
+  auto stall = [&] {
+    stall_ = index;
+    stall_start_ = start;
+    pending_ = pending_ || !(p.valid && p.gave_up && p.start == start && p.text == scratch_);
+    return nullptr;
+  };
+  // A line worked on a call at a time goes on where the last call stopped,
+  // and a long one edited from where its tokenizing still holds.
+  if (p.valid && p.start == start && (line.size() >= LONG_LINE || p.text == scratch_)) {
+    const Work w = work_on(scratch_, start, std::string_view::npos);
+    if (w == Work::Unfinished) return stall();
+    last_.packed = w == Work::Failed ? pack(std::nullopt) : pack(p.runs);
+    last_.next = w == Work::Failed ? start : p.next;
+  } else {
+    if (out_of_work()) return stall();
+    ++tokenized_;
+    HighlightedLine out = highlighter().highlight_line(start, scratch_, work_budget(budget_));
+    charge(out.steps);
+    out_of_time_ = out_of_time_ || out.paused;
+    if (out.runs && !out.complete) {
+      // More than this call may spend: from now on the line is worked on a
+      // call at a time, from its start (nothing was kept to go on from).
+      // An edited line it was already keeps what it had spent.
+      const bool same_line = p.valid && p.start == start && !p.complete;
+      p.spent = (same_line ? p.spent : 0) + out.steps;
+      p.valid = true;
+      p.text = scratch_;
+      p.start = start;
+      p.runs = std::move(*out.runs);
+      p.through = p.runs.empty() ? 0 : p.runs.back().end;
+      p.resume.clear();
+      p.complete = false;
+      if (!same_line) p.search_budget = 0;
+      p.gave_up = false;
+      p.failed_budget = out.over_budget ? budget_ : 0;
+      if (out.over_budget) {
+        if (budget_ >= limits_.search_budget_most) p.gave_up = true;
+        else p.search_budget = std::min(limits_.search_budget_most, budget_ * 2);
+      }
+      return stall();
+    }
+    last_.packed = pack(out.runs);
+    last_.next = std::move(out.next);
+  }
   last_text_.assign(line);
   last_start_ = start;
   has_last_ = true;
-  return last_;
+  return &last_;
+}
+
+LineCache::Work LineCache::work_on(std::string_view text, const LineState& start, std::size_t through) {
+  Prefix& p = prefix_;
+  const bool from_other_state = !p.valid || !(p.start == start);
+  const bool unchanged = !from_other_state && p.text == text;
+  const bool whole = through == std::string_view::npos;
+  if (unchanged && (p.complete || (!whole && p.through >= through))) return Work::Done;
+  if (unchanged && p.gave_up) return Work::Unfinished;
+  // Frames between keys give each search what the line was found to need.
+  const unsigned long search = more_allowed_ ? std::max(budget_, p.search_budget) : budget_;
+  // A search that fell short fails again on the same text with no more.
+  if (unchanged && p.failed_budget != 0 && search <= p.failed_budget) return Work::Unfinished;
+  // Nothing is touched without work to do: the points kept hold for the old text.
+  if (out_of_work()) return Work::Unfinished;
+  if (from_other_state) {
+    p.resume.clear();  // its points hold for no text
+    p.search_budget = 0;
+    p.spent = 0;
+  }
+  // An edit gives a line given up one more call: enough for an edit that
+  // made it cheap, or for one near its end; the work it had spent stays.
+  if (!unchanged) p.gave_up = false;
+  p.failed_budget = 0;
+  // A little more than drawn, so that a view moving sideways a few columns
+  // at a time does not tokenize again at every step. Little, and not in
+  // proportion to where the view is: the rest is taken up again from a
+  // point when it comes into view.
+  const std::size_t ahead = whole ? std::string_view::npos : std::min(text.size(), through + 256);
+  ++tokenized_;
+  HighlightedLine h = highlighter().highlight_line(start, text, ahead, p.text, p.resume, work_budget(search));
+  charge(h.steps);
+  out_of_time_ = out_of_time_ || h.paused;
+  if (!h.runs) {
+    p.valid = false;
+    return Work::Failed;
+  }
+  // Runs before the point stay; the one it cuts ends there, and joins the
+  // first new run when they look alike, as one pass over the line would have it.
+  const std::size_t done = h.resumed_at;
+  auto keep = std::lower_bound(p.runs.begin(), p.runs.end(), done,
+                               [](const StyledRun& r, std::size_t d) { return r.end < d; });
+  if (keep != p.runs.end() && keep->start < done) (keep++)->end = done;
+  p.runs.erase(keep, p.runs.end());
+  for (const StyledRun& r : *h.runs) {
+    if (!p.runs.empty() && p.runs.back().end == r.start && p.runs.back().style == r.style)
+      p.runs.back().end = r.end;
+    else
+      p.runs.push_back(r);
+  }
+  p.valid = true;
+  if (!unchanged) p.text.assign(text);
+  p.start = start;
+  p.complete = h.complete;
+  if (h.complete) p.next = std::move(h.next);
+  p.through = h.complete ? text.size() : p.runs.empty() ? done : p.runs.back().end;
+  p.spent += h.steps;
+  if (h.over_budget) {
+    p.failed_budget = search;
+    if (search == 0 || search >= limits_.search_budget_most) p.gave_up = true;
+    else p.search_budget = std::min(limits_.search_budget_most, search * 2);
+  }
+  const bool caught_up = h.complete || (!whole && p.through >= through);
+  if (caught_up) p.spent = 0;  // work counts from when the line was last caught up with
+  else if (limits_.line_work_most != 0 && p.spent >= limits_.line_work_most) p.gave_up = true;
+  return caught_up ? Work::Done : Work::Unfinished;
+}
+
+void LineCache::stalled_runs(const LineSource& lines, LineRuns& out) {
+  scratch_.assign(lines.line(stall_));
+  scratch_.push_back('\n');
+  const Prefix& p = prefix_;
+  if (!p.valid || !(p.start == stall_start_) || p.text != scratch_) {
+    out.reset();
+    return;
+  }
+  std::vector<StyledRun>& runs = out ? *out : out.emplace();
+  runs.assign(p.runs.begin(), p.runs.end());
+  if (p.through < scratch_.size()) runs.push_back(StyledRun{p.through, scratch_.size(), uncoloured_style()});
 }
 
 void LineCache::reset(std::size_t line_count) {
@@ -228,74 +380,112 @@ void LineCache::apply_edit(std::size_t dirty, std::ptrdiff_t delta) {
   renumber(b + 1);
 }
 
-void LineCache::tokenize_per_line(const LineSource& lines, Block& block) {
+bool LineCache::tokenize_per_line(const LineSource& lines, std::size_t b) {
+  Block& block = blocks_[b];
   auto p = std::make_unique<PerLine>();
   p->hashes.reserve(block.count);
   p->ends.reserve(block.count);
   p->packed.reserve(block.count);
   const LineState* state = &block.start;
-  for (std::size_t i = 0; i < block.count; ++i) {
+  std::size_t i = 0;
+  for (; i < block.count; ++i) {
     const std::string_view line = lines.line(block.first + i);
-    const Tokenized& t = tokenize(*state, line);
+    const Tokenized* t = tokenize(*state, line, block.first + i);
+    if (!t) break;
     p->hashes.push_back(hash_of(line));
-    p->packed.push_back(t.packed);
-    p->ends.push_back(t.next);
+    p->packed.push_back(t->packed);
+    p->ends.push_back(t->next);
     state = &p->ends.back();
   }
-  block.end = p->ends.back();
-  block.per_line = std::move(p);
-  block.used = call_;
+  if (i == 0) return false;
+  const bool finished = i == block.count;
+  // Unfinished, the lines before the one left are done: a block of their own.
+  if (!finished) cut_before(b, i);
+  Block& made = blocks_[b];
+  made.end = p->ends.back();
+  made.per_line = std::move(p);
+  made.used = call_;
   ++per_line_blocks_;
+  if (!finished) blocks_[b + 1].start = made.end;
+  return finished;
 }
 
-void LineCache::tokenize_to_end(const LineSource& lines, Block& block) {
+bool LineCache::tokenize_to_end(const LineSource& lines, std::size_t b) {
+  Block& block = blocks_[b];
   BlockHash h;
   LineState state = block.start;
   for (std::size_t i = 0; i < block.count; ++i) {
     const std::string_view line = lines.line(block.first + i);
+    const Tokenized* t = tokenize(state, line, block.first + i);
+    if (!t) {
+      if (i == 0) return false;
+      cut_before(b, i);
+      Block& done = blocks_[b];
+      done.hash = h.value();
+      done.end = state;
+      blocks_[b + 1].start = std::move(state);
+      return false;
+    }
     h.add(hash_of(line));
-    state = tokenize(state, line).next;
+    state = t->next;
   }
   block.hash = h.value();
   block.end = std::move(state);
+  return true;
+}
+
+// Block b becomes its lines before `at`; the rest, a block after it, is to
+// be tokenized again (its end no longer known to follow from its start).
+void LineCache::cut_before(std::size_t b, std::size_t at) {
+  Block rest;
+  rest.first = blocks_[b].first + at;
+  rest.count = blocks_[b].count - at;
+  rest.hash = UNKNOWN;
+  rest.end = blocks_[b].end;
+  rest.used = blocks_[b].used;
+  blocks_[b].count = at;
+  blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(b + 1), std::move(rest));
+  if (good_ > b) ++good_;
 }
 
 // Brings block b up to date with the text, its start being right.
-void LineCache::process(const LineSource& lines, std::size_t b, bool per_line) {
+bool LineCache::process(const LineSource& lines, std::size_t b, bool per_line) {
   Block& block = blocks_[b];
   if (!block.per_line) {
     if (block.hash != UNKNOWN) {
       BlockHash h;
       for (std::size_t i = 0; i < block.count; ++i) h.add(hash_of(lines.line(block.first + i)));
-      if (h.value() == block.hash) return;
+      if (h.value() == block.hash) return true;
     }
-    if (per_line) tokenize_per_line(lines, block);
-    else tokenize_to_end(lines, block);
-    return;
+    return per_line ? tokenize_per_line(lines, b) : tokenize_to_end(lines, b);
   }
-  refresh_lines(lines, block, block.count);
+  if (!refresh_lines(lines, block, block.count)) return false;
   block.end = block.per_line->ends.back();
+  return true;
 }
 
 // Brings the first `count` lines of a block kept line by line up to date,
 // its start being right.
-void LineCache::refresh_lines(const LineSource& lines, Block& block, std::size_t count) {
+bool LineCache::refresh_lines(const LineSource& lines, Block& block, std::size_t count) {
   PerLine& p = *block.per_line;
   for (std::size_t i = 0; i < count; ++i) {
     const std::string_view line = lines.line(block.first + i);
     const std::uint64_t h = hash_of(line);
     // Same start, same text: the cached runs and end state hold.
     if (p.hashes[i] == h) continue;
-    const Tokenized& t = tokenize(i == 0 ? block.start : p.ends[i - 1], line);
+    // Unfinished: this line's hash still differs, so it is tokenized again.
+    const Tokenized* t = tokenize(i == 0 ? block.start : p.ends[i - 1], line, block.first + i);
+    if (!t) return false;
     p.hashes[i] = h;
-    p.packed[i] = t.packed;
+    p.packed[i] = t->packed;
     // The first line that ends where it ended before stops the re-tokenizing;
     // otherwise the next line's cached end no longer follows from its start.
-    if (!(p.ends[i] == t.next)) {
-      p.ends[i] = t.next;
+    if (!(p.ends[i] == t->next)) {
+      p.ends[i] = t->next;
       if (i + 1 < block.count) p.hashes[i + 1] = UNKNOWN;
     }
   }
+  return true;
 }
 
 // Cuts a block kept line by line that edits made long into blocks of the usual size;
@@ -337,19 +527,21 @@ bool LineCache::grow(const LineSource& lines, Block& last, std::size_t limit) {
   for (std::size_t i = 0; i < last.count; ++i) bytes += lines.line(last.first + i).size() + 1;
   const std::size_t before = last.count;
   while (last.first + last.count < n && last.count < limits_.block_lines && bytes < limits_.block_bytes) {
-    const std::string_view line = lines.line(last.first + last.count++);
+    const std::string_view line = lines.line(last.first + last.count);
+    const Tokenized* t = tokenize(p.ends.back(), line, last.first + last.count);
+    if (!t) break;
+    ++last.count;
     bytes += line.size() + 1;
-    const Tokenized& t = tokenize(p.ends.back(), line);
     p.hashes.push_back(hash_of(line));
-    p.packed.push_back(t.packed);
-    p.ends.push_back(t.next);
+    p.packed.push_back(t->packed);
+    p.ends.push_back(t->next);
   }
   last.end = p.ends.back();
   return last.count > before;
 }
 
 void LineCache::append_block(const LineSource& lines, bool per_line, std::size_t limit) {
-  if (!blocks_.empty() && blocks_.back().per_line && grow(lines, blocks_.back(), limit)) return;
+  if (!blocks_.empty() && blocks_.back().per_line && (grow(lines, blocks_.back(), limit) || stall_ != NO_LINE)) return;
   const std::size_t n = std::min(limit, lines.line_count());
   Block block;
   block.first = cached_lines();
@@ -363,19 +555,21 @@ void LineCache::append_block(const LineSource& lines, bool per_line, std::size_t
   lines.for_each_line(block.first, [&](std::string_view line) {
     if (block.first + block.count >= n || block.count >= limits_.block_lines || bytes >= limits_.block_bytes)
       return false;
+    const Tokenized* t = tokenize(state, line, block.first + block.count);
+    if (!t) return false;  // the block ends before a line left unfinished
     ++block.count;
     bytes += line.size() + 1;
-    const Tokenized& t = tokenize(state, line);
     if (p) {
       p->hashes.push_back(hash_of(line));
-      p->packed.push_back(t.packed);
-      p->ends.push_back(t.next);
+      p->packed.push_back(t->packed);
+      p->ends.push_back(t->next);
     } else {
       h.add(hash_of(line));
     }
-    state = t.next;
+    state = t->next;
     return true;
   });
+  if (block.count == 0) return;
   block.end = std::move(state);
   block.hash = h.value();
   if (p) {
@@ -398,14 +592,18 @@ void LineCache::extend(const LineSource& lines, std::size_t upto, std::size_t fi
       process_until(lines, b, upto);
       break;
     }
-    process(lines, b, blocks_[b].first + blocks_[b].count > first_drawn || per_line_blocks_ < unseen_per_line);
+    if (!process(lines, b, blocks_[b].first + blocks_[b].count > first_drawn || per_line_blocks_ < unseen_per_line)) {
+      // Nothing from the line left unfinished on holds yet; its block starts right.
+      good_ = block_of(stall_);
+      return;
+    }
     good_ = b + split(b);
     if (good_ < blocks_.size() && !(blocks_[good_].start == blocks_[good_ - 1].end)) {
       blocks_[good_].start = blocks_[good_ - 1].end;
       invalidate(blocks_[good_]);
     }
   }
-  while (cached_lines() < upto) {
+  while (stall_ == NO_LINE && cached_lines() < upto) {
     append_block(lines, cached_lines() + limits_.block_lines > first_drawn || per_line_blocks_ < unseen_per_line,
                  stop_at_upto ? upto : lines.line_count());
     good_ = blocks_.size();
@@ -444,68 +642,50 @@ const LineState& LineCache::state_at(std::size_t line) {
   return line == block.first ? block.start : block.per_line->ends[line - block.first - 1];
 }
 
-// Unpacks the runs of lines [first, upto), all up to date.
+// Unpacks the runs of lines [first, upto), all up to date before the
+// line left unfinished, if any: from it on they are not known yet.
 void LineCache::fill_out(const LineSource& lines, std::size_t first, std::size_t upto) {
-  for (std::size_t r = first; r < upto;) {
-    Block& block = blocks_[block_of(r)];
-    if (!block.per_line) tokenize_per_line(lines, block);
+  std::size_t r = first;
+  while (r < upto && r < stall_) {
+    const std::size_t b = block_of(r);
+    if (!blocks_[b].per_line) tokenize_per_line(lines, b);
+    if (!blocks_[b].per_line) break;  // unfinished at its first line
+    Block& block = blocks_[b];
     block.used = call_;
-    const std::size_t to = std::min(upto, block.first + block.count);
+    const std::size_t to = std::min({upto, block.first + block.count, stall_});
     for (; r < to; ++r) unpack(block.per_line->packed[r - block.first], out_[r - first]);
+  }
+  for (; r < upto; ++r) {
+    if (r == stall_) stalled_runs(lines, out_[r - first]);
+    else out_[r - first].reset();
   }
 }
 
 // The runs of `line` from the start of it through byte `through` at least,
-// tokenized from the state before it (or taken up at a point inside it).
+// tokenized from the state before it (or taken up at a point inside it);
+// past the point this call's work reached, uncoloured.
 void LineCache::partial_runs(const LineSource& lines, std::size_t line, std::size_t through, LineRuns& out) {
-  const std::string_view text = lines.line(line);
-  const LineState& start = state_at(line);
-  scratch_.assign(text);
+  const LineState start = state_at(line);
+  scratch_.assign(lines.line(line));
   scratch_.push_back('\n');
-  Prefix& p = prefix_;
-  const bool from_other_state = !p.valid || !(p.start == start);
-  if (from_other_state) p.resume.clear();  // its points hold for no text
-  const bool unchanged = !from_other_state && p.text == scratch_;
-  if (!unchanged || p.through < through) {
-    // A little more than drawn, so that a view moving sideways a few columns
-    // at a time does not tokenize again at every step. Little, and not in
-    // proportion to where the view is: the rest is taken up again from a
-    // point when it comes into view.
-    const std::size_t ahead = std::min(scratch_.size(), through + 256);
-    ++tokenized_;
-    HighlightedLine h = highlighter().highlight_line(start, scratch_, ahead, p.text, p.resume, budget_);
-    if (!h.runs) {
-      // Drawn uncoloured (never in colours that may not be its own) until
-      // a frame allowed more work colours it.
-      p.valid = false;
-      out.reset();
-      pending_ = h.over_budget && budget_ != 0 && budget_ < limits_.search_budget_most;
-      return;
-    }
-    // Runs before the point stay; the one it cuts ends there, and joins the
-    // first new run when they look alike, as one pass over the line would have it.
-    const std::size_t done = h.resumed_at;
-    auto keep = std::lower_bound(p.runs.begin(), p.runs.end(), done,
-                                 [](const StyledRun& r, std::size_t d) { return r.end < d; });
-    if (keep != p.runs.end() && keep->start < done) (keep++)->end = done;
-    p.runs.erase(keep, p.runs.end());
-    for (const StyledRun& r : *h.runs) {
-      if (!p.runs.empty() && p.runs.back().end == r.start && p.runs.back().style == r.style)
-        p.runs.back().end = r.end;
-      else
-        p.runs.push_back(r);
-    }
-    p.valid = true;
-    p.through = h.complete ? scratch_.size() : ahead;
-    p.text.swap(scratch_);  // scratch_ is written afresh before each use
-    p.start = start;
+  const Work w = work_on(scratch_, start, through);
+  const Prefix& p = prefix_;
+  if (w == Work::Failed) {
+    out.reset();
+    return;
   }
-  if (out) out->assign(p.runs.begin(), p.runs.end());
-  else out.emplace(p.runs);
+  if (w == Work::Unfinished) pending_ = pending_ || !p.gave_up || p.text != scratch_;
+  if (!p.valid || !(p.start == start) || p.text != scratch_) {
+    out.reset();  // nothing of this text done yet
+    return;
+  }
+  std::vector<StyledRun>& runs = out ? *out : out.emplace();
+  runs.assign(p.runs.begin(), p.runs.end());
+  if (p.through < through) runs.push_back(StyledRun{p.through, scratch_.size(), uncoloured_style()});
 }
 
 void LineCache::allow_more_work() {
-  if (pending_) next_budget_ = std::min(limits_.search_budget_most, budget_ * 2);
+  if (pending_) allow_next_ = true;
 }
 
 // Keeps line by line only the blocks read most recently.
@@ -592,7 +772,7 @@ const std::vector<LineRuns>& LineCache::runs(const LineSource& lines, std::size_
 
   ++call_;
   synchronise(lines);
-  pending_ = false;
+  begin_call();
   extend(lines, last, first);
 
   // Assigned in place, so the line vectors keep their storage from call to call.
@@ -610,9 +790,7 @@ const std::vector<LineRuns>& LineCache::runs(const LineSource& lines, std::size_
 
   ++call_;
   synchronise(lines);
-  budget_ = std::exchange(next_budget_, 0);
-  if (budget_ == 0) budget_ = limits_.search_budget;
-  pending_ = false;
+  begin_call();
   // Lines after the last one drawn need nothing, not even the state they start in.
   std::size_t upto = last;
   while (upto > first && drawn[upto - 1 - first] == 0) --upto;
@@ -634,7 +812,8 @@ const std::vector<LineRuns>& LineCache::runs(const LineSource& lines, std::size_
     const std::size_t partial = upto - 1;
     extend(lines, partial, first, true);
     fill_out(lines, first, partial);
-    partial_runs(lines, partial, through, out_[partial - first]);
+    if (stall_ == NO_LINE) partial_runs(lines, partial, through, out_[partial - first]);
+    else out_[partial - first].reset();
   }
   limit_blocks_per_line();
   return out_;

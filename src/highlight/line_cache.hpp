@@ -17,6 +17,7 @@
 // blocks are tokenized again when drawn. Runs of identical lines in the
 // same state (a file of empty lines) are tokenized once.
 #include <cstddef>
+#include <ctime>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,8 +59,14 @@ class LineSource {
 
 // The styled runs of one line as byte offsets into the line's text followed
 // by "\n" (so the last run may end one byte past the text); nullopt where
-// the highlighter failed on that line.
+// the highlighter failed on that line, or where its colours are not known
+// yet (drawn plain either way).
 using LineRuns = std::optional<std::vector<StyledRun>>;
+
+// The style of the part of a line past the point its colours are known to:
+// the default foreground on no background, which no theme colour is (they
+// are opaque).
+SpanStyle uncoloured_style();
 
 class LineCache {
  public:
@@ -91,8 +98,27 @@ class LineCache {
     // end lets the work go on between frames; 0: no cap. A line whose
     // searches need more is drawn uncoloured: its colours are never guessed.
     unsigned long search_budget = 1'000'000;
-    unsigned long search_budget_most = 4'000'000;
+    unsigned long search_budget_most = 2'000'000;
+    // CPU time and steps all the tokenizing of one call may take,
+    // checked between searches; 0: no cap. A line left unfinished is
+    // drawn uncoloured from the point reached, with every line below it,
+    // and the next call goes on from that point. The editors cap time
+    // (frame_limits); tests cap steps, which do not depend on the machine.
+    double frame_cpu_ms = 0;
+    unsigned long frame_work = 0;
+    // Steps one line may take in all (a second or a few) before it is left
+    // uncoloured, and the lines below it; each edit of it then gives it one
+    // more call. 0: no cap.
+    unsigned long line_work_most = 100'000'000;
   };
+
+  // What the editors' frames use: a frame's colours take at most some tens
+  // of milliseconds of CPU, the rest being done between frames.
+  static Limits frame_limits() {
+    Limits limits;
+    limits.frame_cpu_ms = 25.0;
+    return limits;
+  }
 
   // `lowered_ext` chooses the grammar, as Highlighter::find_grammar does.
   explicit LineCache(std::string_view lowered_ext = {}, Mode mode = Mode::Cached) : LineCache(lowered_ext, mode, Limits{}) {}
@@ -123,12 +149,17 @@ class LineCache {
   const std::vector<LineRuns>& runs(const LineSource& lines, std::size_t first, std::size_t last,
                                     std::span<const std::size_t> drawn);
 
-  // Whether the last call left a line drawn uncoloured because its
-  // searches ran past the budget, and a larger one may colour it.
+  // Whether the last call left a line drawn uncoloured for want of work,
+  // and calling again goes on with it.
   bool pending() const { return pending_; }
   // Lets the next call of runs() (the same frame again, drawn while no
-  // input waits) search with twice the budget of the last, up to the most.
+  // input waits) give each search the larger budget the line needs, twice
+  // the last that fell short, up to the most.
   void allow_more_work();
+  // The first line whose colours, and so those of every line after it,
+  // the last call left unknown (NO_LINE: none).
+  std::size_t stalled_at() const { return stall_; }
+  static constexpr std::size_t NO_LINE = static_cast<std::size_t>(-1);
 
   // Lines handed to the tokenizer since construction (for tests and benchmarks).
   std::size_t tokenized_lines() const { return tokenized_; }
@@ -172,12 +203,15 @@ class LineCache {
   void partial_runs(const LineSource& lines, std::size_t line, std::size_t through, LineRuns& out);
   void append_block(const LineSource& lines, bool per_line, std::size_t limit);
   bool grow(const LineSource& lines, Block& last, std::size_t limit);
-  void process(const LineSource& lines, std::size_t b, bool per_line);
+  // These give false where a line's tokenizing is left unfinished (stall_).
+  bool process(const LineSource& lines, std::size_t b, bool per_line);
   // Tokenizes the block keeping each line's end, hash and runs.
-  void tokenize_per_line(const LineSource& lines, Block& block);
-  void refresh_lines(const LineSource& lines, Block& block, std::size_t count);
+  bool tokenize_per_line(const LineSource& lines, std::size_t b);
+  bool refresh_lines(const LineSource& lines, Block& block, std::size_t count);
   // Tokenizes the block keeping only its end and hash.
-  void tokenize_to_end(const LineSource& lines, Block& block);
+  bool tokenize_to_end(const LineSource& lines, std::size_t b);
+  // Cuts block b before its line `at` (> 0), the lines before it done.
+  void cut_before(std::size_t b, std::size_t at);
   std::size_t split(std::size_t b);
   // Lets go of what a block keeps line by line, keeping its hash and end.
   void keep_ends_only(Block& block);
@@ -186,12 +220,20 @@ class LineCache {
   void renumber(std::size_t from);
   std::size_t block_of(std::size_t line) const;
   std::size_t cached_lines() const;
-  const Tokenized& tokenize(const LineState& start, std::string_view line);
+  // nullptr: the line's tokenizing is left unfinished (for want of work in
+  // this call, or given up); stall_ is then this line.
+  const Tokenized* tokenize(const LineState& start, std::string_view line, std::size_t index);
+  enum class Work { Done, Failed, Unfinished };
+  // Tokenizes `text` (with its "\n") from `start` in prefix_ as far as
+  // byte `through` (npos: whole, with its end state), within this call's work.
+  Work work_on(std::string_view text, const LineState& start, std::size_t through);
+  void charge(unsigned long steps);
+  // The runs of the stalled line as far as known, the rest uncoloured.
+  void stalled_runs(const LineSource& lines, LineRuns& out);
+  void begin_call();
   std::string pack(const LineRuns& runs);
   void unpack(std::string_view packed, LineRuns& out) const;
   const std::vector<LineRuns>& runs_from_line_zero(const LineSource& lines, std::size_t first, std::size_t last);
-
-  static constexpr std::size_t NO_LINE = static_cast<std::size_t>(-1);
 
   Mode mode_;
   Limits limits_;
@@ -209,13 +251,22 @@ class LineCache {
   // where its tokenizing can be taken up again when the line is edited or
   // drawn further: an edit re-tokenizes from the last point before it
   // whose searches read nothing the edit changed.
+  // The same holds for a line tokenized whole a call's work at a time
+  // (lines below it need its end), taken up again from where the last
+  // call stopped.
   struct Prefix {
     bool valid = false;
     std::string text;  // with its "\n"
     LineState start;
-    std::size_t through = 0;
+    std::size_t through = 0;  // the runs are exact this far
     std::vector<StyledRun> runs;
     LongLineResume resume;
+    bool complete = false;  // through the end: `next` holds
+    LineState next;
+    bool gave_up = false;
+    unsigned long spent = 0;          // steps since it was last caught up with
+    unsigned long search_budget = 0;  // what its searches need, as far as known
+    unsigned long failed_budget = 0;  // the last call's, when a search fell short of it
   };
   Prefix prefix_;
   LineState initial_;
@@ -226,9 +277,18 @@ class LineCache {
   Tokenized last_;
   bool has_last_ = false;
 
-  unsigned long budget_ = 0;       // of the last call
-  unsigned long next_budget_ = 0;  // for the next call, when allowed more
+  unsigned long budget_ = 0;  // each search's, in this call
+  bool more_allowed_ = false;  // in this call
+  bool allow_next_ = false;
+  unsigned long work_left_ = 0;
+  std::clock_t cpu_until_ = 0;
+  unsigned long unclocked_ = 0;  // steps since the clock was read
+  bool out_of_time_ = false;
+  bool out_of_work() const;
+  WorkBudget work_budget(unsigned long search) const;
   bool pending_ = false;
+  std::size_t stall_ = NO_LINE;
+  LineState stall_start_;
 
   std::vector<LineRuns> out_;
   // Styles of packed runs by index; a theme has a few dozen.

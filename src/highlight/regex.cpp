@@ -117,8 +117,17 @@ RegexPool::RegexPool() {
 
 void RegexPool::set_search_budget(unsigned long steps) {
   onig_set_retry_limit_in_search_of_match_param(param_, steps);
+  // Steps count backtracking, not what a match pushes to backtrack to: a
+  // repeat over a long text may push millions of entries (and fault in
+  // their memory) before its first step. With a budget, the stack holds
+  // as many entries as it has steps.
+  const unsigned long entries = std::min<unsigned long>(steps, UINT_MAX);
+  onig_set_match_stack_limit_size_of_match_param(param_, static_cast<unsigned int>(entries));
+  search_budget_ = steps;
   over_budget_ = false;
 }
+
+unsigned long RegexPool::steps() const { return onig_steps_of_match_param(param_); }
 
 RegexPool::~RegexPool() {
   // Scanners leave first: their sets still refer to the pooled patterns.
@@ -259,7 +268,8 @@ SearchOutcome Scanner::outcome(int r, int pattern) {
   if (r == ONIG_MISMATCH) return SearchOutcome::NotFound;
   if (r < 0) {
     cursor_text_ = 0;
-    if (r == ONIGERR_RETRY_LIMIT_IN_SEARCH_OVER) pool_->over_budget_ = true;
+    if (r == ONIGERR_RETRY_LIMIT_IN_SEARCH_OVER || (r == ONIGERR_MATCH_STACK_LIMIT_OVER && pool_->search_budget_ != 0))
+      pool_->over_budget_ = true;
     return SearchOutcome::Failed;
   }
   copy_region(onig_regset_get_region(set_, pattern), patterns_[static_cast<std::size_t>(pattern)].index, last_match_);

@@ -68,12 +68,17 @@ class RegexPool {
   // one at a time under the registry's lock.
   OnigMatchParamStruct* match_param() const { return param_; }
 
-  // A cap on the backtracking steps of each search (0: none, as the
-  // reference has it), for a caller that would rather have no result than
-  // wait: a search past it fails as any failed search does, and
-  // over_budget() tells it so until the cap is set again.
+  // A cap on the backtracking steps of each search, every position it
+  // tries counting one more (0: none, as the reference has it), for a
+  // caller that would rather have no result than wait: a search past it
+  // (or one whose match would keep more places to backtrack to than the
+  // cap has steps) fails as any failed search does, and over_budget()
+  // tells it so until the cap is set again.
   void set_search_budget(unsigned long steps);
   bool over_budget() const { return over_budget_; }
+  // Steps of every search made so far, counted as the cap counts them:
+  // the work done between two readings.
+  unsigned long steps() const;
 
   // How far into their text the searches made since read_from(p) read, at
   // most: a text that differs from theirs only at or past read_end() gives
@@ -132,6 +137,7 @@ class RegexPool {
   friend class Scanner;  // marks a search that ran out of budget
   OnigMatchParamStruct* param_ = nullptr;
   bool over_budget_ = false;
+  unsigned long search_budget_ = 0;
   std::unique_ptr<OnigLastBytesStruct> last_bytes_;
   std::vector<OnigFarTryStruct> far_tries_;
   std::uint64_t last_bytes_text_ = 0;

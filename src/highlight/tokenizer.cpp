@@ -70,10 +70,20 @@ class LineTokenizer {
   // Where the line's own run (not those over captured text) may stop.
   int stop = INT_MAX;
   bool stopped = false;
+  bool paused = false;  // stopped for want of work (ResumeLog::work_until, cpu_until)
   // Where the line's own run keeps resume points, and the next place for one.
   ResumeLog log;
   std::size_t next_point = 0;
   std::uint64_t line_id = 0;  // the line's own text (not a captured part of it)
+
+  bool out_of_work() {
+    const unsigned long steps = registry_.pool().steps();
+    if (log.work_until != 0 && steps >= log.work_until) return true;
+    // The clock costs a system call: read once in a while, not per search.
+    if (log.cpu_until == 0 || steps - clock_read_at_ < 4096) return false;
+    clock_read_at_ = steps;
+    return std::clock() >= log.cpu_until;
+  }
 
   // Tokens from a resume point on: what lies before it is done.
   void resume_at(std::size_t done) { last_end_ = done; }
@@ -92,6 +102,18 @@ class LineTokenizer {
                                           pool.absent(), log.far_searches ? log.far_searches->size() : 0, line_pos, anchor_position,
                                           is_first_line, serial_, stack});
         next_point = last_end_ + log.every;
+      }
+      if (whole_line && last_end_ + 1 < text.bytes.size() && out_of_work()) {
+        // Out of work: a point here (even where one stands, the state may
+        // differ) lets the next call go on rather than start over.
+        if (log.points) {
+          RegexPool& pool = registry_.pool();
+          log.points->push_back(ResumePoint{last_end_, static_cast<std::size_t>(pool.read_end() - text.bytes.data()),
+                                            pool.absent(), log.far_searches ? log.far_searches->size() : 0, line_pos,
+                                            anchor_position, is_first_line, serial_, stack});
+        }
+        paused = stopped = true;
+        return true;
       }
       SearchOutcome searched = match_rule_or_injections(text, is_first_line, line_pos, *stack, anchor_position, found);
       if (searched == SearchOutcome::Failed) return false;
@@ -422,6 +444,7 @@ class LineTokenizer {
   std::vector<Token>& tokens_;
   std::uint64_t serial_;
   std::size_t last_end_ = 0;
+  unsigned long clock_read_at_ = 0;  // the pool's steps
   std::string name_buffer_;  // a scope name built from captures, used before the next is built
   std::vector<LocalScope> local_;
   RuleMatch best_, candidate_;  // injections' matches
@@ -488,8 +511,13 @@ Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& sta
                                     std::size_t through, const ResumePoint* from, ResumeLog log) {
   PreparedLine prepared = prepare(line);
   // Points count bytes of the text searched, which must be the line itself.
+  // Without them a pause could only start over: such a line runs whole.
   if (prepared.text.data() != line.data()) {
     from = nullptr;
+    if (log.points) {
+      log.work_until = 0;
+      log.cpu_until = 0;
+    }
     log.points = nullptr;
   }
   TokenizedLine result;
@@ -530,10 +558,15 @@ Result<TokenizedLine> tokenize_line(Grammar& grammar, const StateFrame::Ptr& sta
     pool.read_from(log.points ? prepared.text.data() : nullptr);
     ran = tokenizer.run(text, is_first_line, 0, stack, true, true);
   }
-  if (!ran) return Result<TokenizedLine>::failure(std::move(tokenizer.error));
+  const bool over_budget = !ran && pool.over_budget();
+  if (!ran && !over_budget) return Result<TokenizedLine>::failure(std::move(tokenizer.error));
 
   std::vector<Token>& tokens = result.tokens;
-  if (tokenizer.stopped) {
+  // The tokens before a search that gave up are those of the whole line:
+  // each is produced only once its scopes are known.
+  result.over_budget = over_budget;
+  result.paused = tokenizer.paused;
+  if (tokenizer.stopped || over_budget) {
     // A prefix: no line-feed token to fold, and no state.
     if (!prepared.offsets.empty()) {
       for (Token& t : tokens) {

@@ -4,6 +4,7 @@
 // scopes only; their styles come with them from the scope stacks.
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include "highlight/result.hpp"
 #include <memory>
 #include <span>
@@ -70,6 +71,11 @@ struct TokenizedLine {
   std::vector<Token> tokens;  // cover the line, in order
   StateFrame::Ptr state;      // for the next line
   bool complete = true;       // false: tokens cover a prefix only, and `state` is unset
+  // Why a prefix only (neither: `through` was reached): the work given ran
+  // out between two searches, or one search ran past its budget. The
+  // tokens are exact as far as they go.
+  bool paused = false;
+  bool over_budget = false;
 };
 
 // A search of a long line that read far past where it started (a look-ahead
@@ -129,6 +135,13 @@ struct ResumeLog {
   // same text and range made just before (far_searches_holding's) leave
   // their scanners' knowledge of it to these.
   std::uint64_t text_id = 0;
+  // Where the pool's step count (RegexPool::steps) pauses the line's own
+  // run, between two searches (0: never). With points kept, one is made
+  // where it pauses, to take the tokenizing up again there.
+  unsigned long work_until = 0;
+  // The same for the process's CPU time (std::clock; 0: never), read
+  // every few thousand steps.
+  std::clock_t cpu_until = 0;
 };
 
 // Tokenizes `line`, which should end with "\n" (one is assumed when it does not:

@@ -60,7 +60,7 @@ highlight::LineCache& HighlightCache::cache_of(buffer::Buffer& buffer) {
   const std::string extension = buffer.extension_lower();
   auto found = documents_.find(key);
   if (found == documents_.end())
-    found = documents_.emplace(std::string(key), highlight::LineCache(extension, mode_)).first;
+    found = documents_.emplace(std::string(key), highlight::LineCache(extension, mode_, limits_)).first;
   highlight::LineCache& cache = found->second;
   cache.set_extension(extension);
   // Highlighting from line 0 needs no news of changes; leaving them untaken

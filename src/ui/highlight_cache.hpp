@@ -22,7 +22,11 @@ class HighlightCache {
  public:
   using Mode = highlight::LineCache::Mode;
 
-  explicit HighlightCache(Mode mode = Mode::Cached) : mode_(mode) {}
+  // The limits are a frame's (LineCache::frame_limits) unless a test
+  // counts work that a slower build would spread over more frames.
+  explicit HighlightCache(Mode mode = Mode::Cached,
+                          highlight::LineCache::Limits limits = highlight::LineCache::frame_limits())
+      : mode_(mode), limits_(limits) {}
 
   // The runs of rows [first, last) of `buffer`, one entry per row; valid
   // until the next call.
@@ -54,6 +58,7 @@ class HighlightCache {
   };
 
   Mode mode_;
+  highlight::LineCache::Limits limits_;
   std::unordered_map<std::string, highlight::LineCache, KeyHash, std::equal_to<>> documents_;
   // Tokenized lines of the caches already dropped.
   std::size_t tokenized_dropped_ = 0;

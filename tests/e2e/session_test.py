@@ -495,6 +495,38 @@ class Session(unittest.TestCase):
         t.keys("C-q")
         self.assertEqual(self.wait_exit(), 0)
 
+    def test_keys_about_a_line_of_emphasis_that_never_closes(self):
+        # 900 KB of emphasis marks that never close, each looking on to the
+        # line's end, and short lines below it that need the state after it:
+        # keys in it and below it show at once (they took seconds each), and
+        # once its colours are given up the program waits without work.
+        line = "*a _b " * 150000
+        self.write("long.md", line + "\n" + "".join(f"linha {i} com *ênfase*\n" for i in range(50)))
+        t = self.tmux_start_in_folder("proj/long.md")
+        self.wait_for("linha 0 com", row=2)
+        t.type("Q")
+        self.wait_for("1 Q*a _b", row=1, timeout=3.0)
+        t.keys("Down", "Down", "End")
+        t.type("W")
+        self.wait_for("linha 1 com *ênfase*W", row=3, timeout=3.0)
+        pid = int(subprocess.run(["pgrep", "-P", t.display("#{pane_pid}"), "-f", "long.md"],
+                                 capture_output=True, text=True).stdout.split()[0])
+
+        def cpu_ticks():
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            return int(fields[11]) + int(fields[12])
+
+        deadline = time.monotonic() + 20
+        while True:
+            before = cpu_ticks()
+            time.sleep(1.0)
+            if cpu_ticks() == before:
+                break
+            if time.monotonic() > deadline:
+                self.fail("the program kept working on the line's colours")
+        t.keys("C-q")
+
     def test_help_and_version_do_not_touch_the_terminal(self):
         for args, check in ((["-V", "-h"], lambda o: o.startswith("tessary — editor de código") and o.endswith(".\n\n")),
                             (["a.txt", "--version"], lambda o: o == "tessary 0.1.0\n")):

@@ -271,3 +271,68 @@ TEST(EngineScanner, ReportsHowFarItsSearchesRead) {
 
 }  // namespace
 }  // namespace highlight
+
+namespace highlight {
+namespace {
+
+// A search's budget holds for the whole search, not for each position it
+// tries: a pattern that tries every mark of a long line, each try looking
+// on to the line's end, is stopped once all its tries together reach it.
+// Short of the budget, the search finds what it finds without one.
+TEST(EngineScanner, ASearchBudgetCapsAllTheTriesOfOneSearch) {
+  RegexPool pool;
+  std::string error;
+  const std::vector<std::string> patterns = {"\\*(?=[^\\n]*\\*\\*)", "z"};
+  auto scanner = Scanner::compile(pool, patterns, {}, {}, &error);
+  ASSERT_TRUE(scanner) << error;
+  std::string line;
+  while (line.size() < 3000) line += "*a ";
+  line += "z\n";
+  struct Case {
+    unsigned long budget;
+    SearchOutcome outcome;
+  };
+  for (const Case c : {Case{0, SearchOutcome::Found}, Case{100'000'000, SearchOutcome::Found},
+                       Case{2000, SearchOutcome::Failed}, Case{20'000, SearchOutcome::Failed}}) {
+    pool.set_search_budget(c.budget);
+    SearchText text{line, SearchText::fresh_id()};
+    const unsigned long before = pool.steps();
+    EXPECT_EQ(scanner->search(text, 0, false, false), c.outcome) << c.budget;
+    EXPECT_EQ(pool.over_budget(), c.outcome == SearchOutcome::Failed) << c.budget;
+    if (c.outcome == SearchOutcome::Found) {
+      EXPECT_EQ(scanner->match().pattern, 1);
+      EXPECT_GT(pool.steps() - before, 3000u / 3);  // a step at least for each mark tried
+    } else {
+      EXPECT_LE(pool.steps() - before, c.budget + 2);  // the step found over, and the try
+    }
+  }
+  pool.set_search_budget(0);
+}
+
+}  // namespace
+}  // namespace highlight
+
+namespace highlight {
+namespace {
+
+// What a match keeps to backtrack to counts against a search's budget too:
+// a repeat over a long text that never backtracks pushes an entry per
+// character, which no step counts. Without a budget it matches as written.
+TEST(EngineScanner, ASearchBudgetCapsWhatAMatchKeepsToBacktrackTo) {
+  RegexPool pool;
+  std::string error;
+  const std::vector<std::string> patterns = {"(?:_(?=[_z]))*z"};
+  auto scanner = Scanner::compile(pool, patterns, {}, {}, &error);
+  ASSERT_TRUE(scanner) << error;
+  const std::string line = std::string(100'000, '_') + "z\n";
+  for (const unsigned long budget : {0ul, 10'000ul}) {
+    pool.set_search_budget(budget);
+    SearchText text{line, SearchText::fresh_id()};
+    EXPECT_EQ(scanner->search(text, 0, false, false), budget == 0 ? SearchOutcome::Found : SearchOutcome::Failed);
+    EXPECT_EQ(pool.over_budget(), budget != 0);
+  }
+  pool.set_search_budget(0);
+}
+
+}  // namespace
+}  // namespace highlight

@@ -149,7 +149,8 @@ TEST(HighlightCache, OpeningACommentRecoloursTheRowsBelow) {
 TEST(HighlightCache, EditsFarDownTheFileRetokenizeOnlyWhatChanged) {
   buffer::Buffer b = buffer::Buffer::from_text(repeat(C_SAMPLE, 400), std::filesystem::path("big.c"));
   const std::size_t n = b.line_count();
-  HighlightCache cache;
+  // Work counted in one call, which a frame's time would spread over more in a slower build.
+  HighlightCache cache(HighlightCache::Mode::Cached, highlight::LineCache::Limits{});
   cache.rows(b, n - 40, n);
   EXPECT_EQ(cache.tokenized_lines(), n);
 

@@ -1,5 +1,6 @@
 // Long lines are tokenized only as far as the view shows them, yet every
-// frame shows exactly what highlighting the file from line 0 shows: random
+// frame (once no colours wait for work) shows exactly what highlighting the
+// file from line 0 shows: random
 // edits, undos and redos at random places of long lines, the view scrolled
 // sideways and not, on minified JavaScript, JSON, CSS, C with a 100 KB
 // line and Markdown with long paragraphs.
@@ -101,6 +102,13 @@ TEST(LongLines, EveryFrameIsTheFrameOfHighlightingFromLineZero) {
       // Frames are sometimes skipped, as when keys arrive together.
       if (pick(4) == 0) continue;
       ASSERT_TRUE(shown.draw([&](term::Frame& f) { ui::draw(f, a, cache); }, term::Painting::EveryCell));
+      // A line too costly for one frame is coloured by the frames drawn
+      // between keys, as the terminal loop draws them; those are compared.
+      for (int idle = 0; cache.pending(); ++idle) {
+        ASSERT_LT(idle, 100) << sample.name << " step " << step;
+        cache.allow_more_work();
+        ASSERT_TRUE(shown.draw([&](term::Frame& f) { ui::draw(f, a, cache); }, term::Painting::EveryCell));
+      }
       ASSERT_TRUE(reference.draw([&](term::Frame& f) { ui::draw(f, a, from_line_zero); }));
       ASSERT_TRUE(same_screen(shown.screen(), reference.screen()))
           << sample.name << " step " << step << " row " << b.cursor_row << " col " << b.cursor_col;
@@ -119,6 +127,11 @@ TEST(LongLines, AnEditAtTheEndRecoloursWhatLookedAheadToIt) {
   ui::HighlightCache cache, from_line_zero(ui::HighlightCache::Mode::FromLineZero);
   auto frame_matches = [&](const char* what) {
     ASSERT_TRUE(shown.draw([&](term::Frame& f) { ui::draw(f, a, cache); }, term::Painting::EveryCell));
+    for (int idle = 0; cache.pending(); ++idle) {
+      ASSERT_LT(idle, 100) << what;
+      cache.allow_more_work();
+      ASSERT_TRUE(shown.draw([&](term::Frame& f) { ui::draw(f, a, cache); }, term::Painting::EveryCell));
+    }
     ASSERT_TRUE(reference.draw([&](term::Frame& f) { ui::draw(f, a, from_line_zero); }));
     ASSERT_TRUE(same_screen(shown.screen(), reference.screen())) << what << " col " << b.cursor_col;
   };

@@ -122,6 +122,12 @@ TEST(RunLoop, ColoursWaitingForWorkGetIdleFramesUntilDoneOrGivenUp) {
   const int polls = polls_before_waiting("long.md", emphasis + "\n");
   EXPECT_GT(polls, 0);
   EXPECT_LT(polls, 10);
+  // The same with lines drawn below it, which need the state after all of it.
+  std::string below;
+  for (int i = 0; i < 20; ++i) below += "line *" + std::to_string(i) + "*\n";
+  const int polls_below = polls_before_waiting("below.md", emphasis + "\n" + below);
+  EXPECT_GT(polls_below, 0);
+  EXPECT_LT(polls_below, 10);
   // Nothing waits for work: the loop waits at once.
   EXPECT_EQ(polls_before_waiting("main.c", "int x;\n"), 0);
 }

@@ -14,7 +14,7 @@ namespace gui {
 
 struct EditorState {
   EditModel model;
-  highlight::LineCache colours;
+  highlight::LineCache colours{{}, highlight::LineCache::Mode::Cached, highlight::LineCache::frame_limits()};
   bool colours_bound = false;  // the cache has the document's grammar
   // Widest line seen: the sideways scroll extent. It grows with edits and
   // is not narrowed again, which would need a full rescan.

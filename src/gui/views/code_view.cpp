@@ -144,6 +144,14 @@ bool advance_colours(Document& doc, std::size_t upto, double budget_ms,
     }
     // Asking for one line makes the states of every line before it.
     if (to > st.coloured_ahead) st.colours.runs(source, to - 1, to);
+    const std::size_t stalled = to > st.coloured_ahead ? st.colours.stalled_at() : highlight::LineCache::NO_LINE;
+    if (stalled < to) {
+      // A line that takes more than a call: the next slice goes on with it,
+      // unless it was given up.
+      st.coloured_ahead = std::max(st.coloured_ahead, stalled);
+      if (!st.colours.pending()) st.ahead_stopped = true;
+      break;
+    }
     st.coloured_ahead = to;
   } while (!st.ahead_stopped && st.coloured_ahead < upto && clock::now() < until);
   return !st.ahead_stopped && st.coloured_ahead < upto;

@@ -345,6 +345,12 @@ TEST_F(CodeViewTest, LongLineColoursAsFarAsShownEqualTheWholeText) {
     m.move(doc().text, Motion::Left, false);
     if (rng() % 3 == 0) key_press(ImGuiKey_Backspace);
     else typed(pieces[rng() % pieces.size()]);
+    // What a frame could not finish, the frames between keys do.
+    for (int idle = 0; colours_over_budget(*app); ++idle) {
+      ASSERT_LT(idle, 100);
+      allow_more_colour_work(*app);
+      show();
+    }
     const std::string now = doc().text.str();
     std::vector<highlight::SpanStyle> by_byte;
     for (const highlight::StyledSpan& span : highlight::highlighter().highlight_text("js", now))
@@ -436,6 +442,12 @@ TEST_F(CodeViewTest, ColoursAheadStopBeforeAVeryLongLine) {
   EXPECT_LT(doc().editor.colours.tokenized_lines(), 150u);  // none of the 100 past the long line
   key_press(ImGuiKey_End, ImGuiMod_Ctrl);
   EXPECT_FALSE(colours_awaited(*app));
+  // The long line may take more than a frame: the frames between keys go on with it.
+  for (int idle = 0; colours_over_budget(*app); ++idle) {
+    ASSERT_LT(idle, 100);
+    allow_more_colour_work(*app);
+    show();
+  }
   std::vector<highlight::SpanStyle> by_byte;
   for (const highlight::StyledSpan& span : highlight::highlighter().highlight_text("cpp", text))
     by_byte.insert(by_byte.end(), span.text.size(), span.style);

@@ -11,6 +11,7 @@
 
 #include "app/handle_key.hpp"
 #include "fixture.hpp"
+#include "ui/palette.hpp"
 
 namespace {
 
@@ -65,6 +66,24 @@ term::Terminal backend() {
   return ::testing::AssertionSuccess();
 }
 
+// A frame drawn while colours wait for work: every cell shows the text of
+// highlighting from line 0, in its colours or uncoloured, never in others.
+::testing::AssertionResult no_guessed_colour(const term::CellGrid& a, const term::CellGrid& b) {
+  const term::Color plain = ui::palette::theme_foreground();
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      if (term::CellGrid::same_cell(a, b, x, y)) continue;
+      const term::Cell& c = a.cell(x, y);
+      const term::Style s = c.style();
+      const bool uncoloured = a.symbol(x, y) == b.symbol(x, y) &&
+                              c.is_continuation() == b.cell(x, y).is_continuation() && s.fg == plain &&
+                              s.bg == b.cell(x, y).style().bg && !s.bold && !s.italic && !s.underlined;
+      if (!uncoloured)
+        return ::testing::AssertionFailure() << "cell " << x << "," << y << "\n" << a.row_text(y) << "\n" << b.row_text(y);
+    }
+  return ::testing::AssertionSuccess();
+}
+
 TEST(LongLines, EveryFrameIsTheFrameOfHighlightingFromLineZero) {
   TempDir dir;
   for (const Sample& sample : samples()) {
@@ -102,14 +121,16 @@ TEST(LongLines, EveryFrameIsTheFrameOfHighlightingFromLineZero) {
       // Frames are sometimes skipped, as when keys arrive together.
       if (pick(4) == 0) continue;
       ASSERT_TRUE(shown.draw([&](term::Frame& f) { ui::draw(f, a, cache); }, term::Painting::EveryCell));
+      ASSERT_TRUE(reference.draw([&](term::Frame& f) { ui::draw(f, a, from_line_zero); }));
       // A line too costly for one frame is coloured by the frames drawn
-      // between keys, as the terminal loop draws them; those are compared.
+      // between keys, as the terminal loop draws them; until then what it
+      // shows is uncoloured, never guessed.
       for (int idle = 0; cache.pending(); ++idle) {
+        ASSERT_TRUE(no_guessed_colour(shown.screen(), reference.screen())) << sample.name << " step " << step;
         ASSERT_LT(idle, 100) << sample.name << " step " << step;
         cache.allow_more_work();
         ASSERT_TRUE(shown.draw([&](term::Frame& f) { ui::draw(f, a, cache); }, term::Painting::EveryCell));
       }
-      ASSERT_TRUE(reference.draw([&](term::Frame& f) { ui::draw(f, a, from_line_zero); }));
       ASSERT_TRUE(same_screen(shown.screen(), reference.screen()))
           << sample.name << " step " << step << " row " << b.cursor_row << " col " << b.cursor_col;
     }
@@ -127,12 +148,13 @@ TEST(LongLines, AnEditAtTheEndRecoloursWhatLookedAheadToIt) {
   ui::HighlightCache cache, from_line_zero(ui::HighlightCache::Mode::FromLineZero);
   auto frame_matches = [&](const char* what) {
     ASSERT_TRUE(shown.draw([&](term::Frame& f) { ui::draw(f, a, cache); }, term::Painting::EveryCell));
+    ASSERT_TRUE(reference.draw([&](term::Frame& f) { ui::draw(f, a, from_line_zero); }));
     for (int idle = 0; cache.pending(); ++idle) {
+      ASSERT_TRUE(no_guessed_colour(shown.screen(), reference.screen())) << what;
       ASSERT_LT(idle, 100) << what;
       cache.allow_more_work();
       ASSERT_TRUE(shown.draw([&](term::Frame& f) { ui::draw(f, a, cache); }, term::Painting::EveryCell));
     }
-    ASSERT_TRUE(reference.draw([&](term::Frame& f) { ui::draw(f, a, from_line_zero); }));
     ASSERT_TRUE(same_screen(shown.screen(), reference.screen())) << what << " col " << b.cursor_col;
   };
   auto type = [&](std::u32string_view keys) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "../imgui_fixture.hpp"
@@ -114,6 +115,8 @@ TEST_F(DrawCutTest, OpaqueRectanglesBecomeClearsOfTheSamePixels) {
 
 void nearest_callback(const ImDrawList*, const ImDrawCmd*) {}
 void linear_callback(const ImDrawList*, const ImDrawCmd*) {}
+// A caller's own callback, which may set any filter: taken as linear here.
+void own_callback(const ImDrawList*, const ImDrawCmd*) {}
 
 struct Drawn {
   ImDrawVert a, b, c;
@@ -128,7 +131,7 @@ std::vector<Drawn> drawn(const ImDrawData& d) {
   for (const ImDrawList* list : d.CmdLists) {
     for (const ImDrawCmd& cmd : list->CmdBuffer) {
       if (cmd.UserCallback == &nearest_callback) nearest = true;
-      if (cmd.UserCallback == &linear_callback) nearest = false;
+      if (cmd.UserCallback == &linear_callback || cmd.UserCallback == &own_callback) nearest = false;
       if (cmd.UserCallback) continue;
       auto v = [&](unsigned i) { return list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(cmd.IdxOffset + i)])]; };
       for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) out.push_back({v(i), v(i + 1), v(i + 2), nearest});
@@ -157,6 +160,7 @@ TEST_F(DrawCutTest, OnlyQuadsOfWholeTexelsOnWholePixelsSampleNearest) {
       {"stretched twice", {190, 100}, {210, 120}, {8, 16}, {18, 36}, false},
       {"shrunk by a texel", {220, 100}, {229, 120}, {8, 16}, {18, 36}, false},
       {"one to one again", {240, 130}, {250, 150}, {30, 40}, {40, 60}, true},
+      {"one to one after a callback", {260, 130}, {270, 150}, {30, 40}, {40, 60}, true},
   };
   frame([&] {
     ImDrawList& l = *ImGui::GetForegroundDrawList();
@@ -164,6 +168,7 @@ TEST_F(DrawCutTest, OnlyQuadsOfWholeTexelsOnWholePixelsSampleNearest) {
     tw = float(tex.Width);
     th = float(tex.Height);
     for (const Case& c : cases) {
+      if (&c == &cases[std::size(cases) - 1]) l.AddCallback(own_callback, nullptr);
       l.PrimReserve(6, 4);
       l.PrimRectUV(c.p0, c.p1, ImVec2(c.t0.x / tw, c.t0.y / th), ImVec2(c.t1.x / tw, c.t1.y / th),
                    IM_COL32(200, 200, 200, 255));

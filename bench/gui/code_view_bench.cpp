@@ -4,7 +4,8 @@
 // nothing changed; and a key typed along the long line of jquery.min.js. Each figure is the CPU of the whole ImGui frame
 // (NewFrame, the central window with the code view, Render), without the
 // OpenGL upload; and the window's own work on a key's frame before drawing
-// (keeping the picture, the damage, the cut draw data). Memory is the
+// (keeping the picture, the damage, the cut draw data), on a key's frame and
+// on a PageDown's. Memory is the
 // process's resident size.
 //
 //   build/bench/gui_code_view_bench [--benchmark_filter=...]
@@ -246,6 +247,43 @@ void BM_DamageOfAKeyAtEnd(benchmark::State& state) {
   state.counters["whole_redraws"] = double(full);
 }
 
+void nearest_sampler(const ImDrawList*, const ImDrawCmd*) {}
+void linear_sampler(const ImDrawList*, const ImDrawCmd*) {}
+void solid_clear(const ImDrawList*, const ImDrawCmd*) {}
+
+// The same window work for a PageDown's frame, where the whole text changes,
+// cut as the window does under a software rasteriser: opaque rectangles
+// made clears, glyphs told apart for nearest sampling.
+void BM_DamageOfAPageDown(benchmark::State& state) {
+  auto desk = std::make_unique<Desk>();
+  gui::Document& d = desk->open(language(state));
+  desk->frame();
+  ImGuiIO& io = ImGui::GetIO();
+  gui::ShownFrame shown = gui::copy_frame(*ImGui::GetDrawData()), next;
+  gui::DrawCut cutter;
+  const gui::Samplers samplers{nearest_sampler, linear_sampler};
+  const ImU32 base = IM_COL32(43, 48, 59, 255);
+  const gui::PixelRect whole{0, 0, int(io.DisplaySize.x), int(io.DisplaySize.y)};
+  for (auto _ : state) {
+    state.PauseTiming();
+    io.AddKeyEvent(ImGuiKey_PageDown, true);
+    desk->frame();
+    state.ResumeTiming();
+    gui::copy_frame(*ImGui::GetDrawData(), next);
+    const gui::Damage damage = gui::damage_between(shown, next);
+    for (const gui::PixelRect& r : damage.full ? std::vector<gui::PixelRect>{whole} : damage.rects)
+      benchmark::DoNotOptimize(
+          cutter.cut(*ImGui::GetDrawData(), r, whole.y1, solid_clear, base, &samplers).TotalVtxCount);
+    std::swap(shown, next);
+    state.PauseTiming();
+    io.AddKeyEvent(ImGuiKey_PageDown, false);
+    desk->frame();
+    if (d.editor.model.caret() == d.text.size()) desk->press(ImGuiKey_Home, ImGuiMod_Ctrl);
+    gui::copy_frame(*ImGui::GetDrawData(), shown);
+    state.ResumeTiming();
+  }
+}
+
 // A key typed at `percent` of the 87 KB line of jquery.min.js, the caret
 // put there and the view scrolled to it before the clock starts.
 void BM_KeyInJqueryMinLine(benchmark::State& state) {
@@ -290,3 +328,4 @@ BENCHMARK(BM_KeyAtEndOf8MiB_FromLineZero)->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_FrameWithNoChangeAtEnd)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
 BENCHMARK(BM_PageDownFromTop)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
 BENCHMARK(BM_DamageOfAKeyAtEnd)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
+BENCHMARK(BM_DamageOfAPageDown)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);

@@ -20,6 +20,12 @@ struct SolidClear {
   int fb_height = 0;  // of the framebuffer drawn, for turning `pixels` bottom-up
 };
 
+// The renderer's callbacks that switch its texture filter, for the commands
+// between them.
+struct Samplers {
+  ImDrawCallback nearest = nullptr, linear = nullptr;
+};
+
 // Its draw lists belong to the current ImGui context: it must be destroyed
 // before the context is.
 class DrawCut {
@@ -33,9 +39,13 @@ class DrawCut {
   // one-coloured rectangle of at least MIN_CLEAR_PIXELS in view becomes a
   // command calling `clear` with a SolidClear as its UserCallbackData. One
   // in `base`, the opaque colour the caller fills the area with before
-  // drawing, is dropped where nothing was drawn before it.
+  // drawing, is dropped where nothing was drawn before it. With `samplers`,
+  // quads that show whole texels one to one on whole pixels (glyphs) are
+  // drawn with nearest sampling, which gives the same pixels for less work
+  // under a software rasteriser, and everything else with linear, the
+  // renderer's own filter.
   ImDrawData& cut(const ImDrawData& data, PixelRect area, int fb_height, ImDrawCallback clear = nullptr,
-                  ImU32 base = 0);
+                  ImU32 base = 0, const Samplers* samplers = nullptr);
 
  private:
   std::vector<std::unique_ptr<ImDrawList>> lists_;  // reused between calls

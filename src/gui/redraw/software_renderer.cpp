@@ -8,4 +8,8 @@ std::optional<std::string_view> rasterizer_threads(const char* user_value) {
   return "0";
 }
 
+bool software_rasterizer(std::string_view gl_renderer) {
+  return gl_renderer.starts_with("llvmpipe") || gl_renderer.starts_with("softpipe");
+}
+
 }  // namespace gui

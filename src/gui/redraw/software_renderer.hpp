@@ -18,4 +18,8 @@ inline constexpr const char* RASTERIZER_THREADS_VARIABLE = "LP_NUM_THREADS";
 // the user set it, whatever its value.
 std::optional<std::string_view> rasterizer_threads(const char* user_value);
 
+// Whether GL_RENDERER names one of Mesa's software rasterisers, which pay
+// per pixel for what a GPU does for nothing (a linear texture filter).
+bool software_rasterizer(std::string_view gl_renderer);
+
 }  // namespace gui

@@ -89,6 +89,7 @@ struct Screen {
   gui::WindowCopy copy;
   gui::ShownScreen shown;
   gui::DrawCut cut;
+  std::optional<gui::Samplers> samplers;  // under a software rasteriser only
 };
 
 void clear(int width, int height) {
@@ -115,15 +116,16 @@ bool present(Screen& screen, GLFWwindow* window, ImDrawData& data) {
   // What clear() leaves: rectangles of this colour on nothing drawn yet are left out.
   const ImU32 base = ImGui::ColorConvertFloat4ToU32(gui::PANEL_BACKGROUND);
   const gui::PixelRect whole{0, 0, width, height};
+  const gui::Samplers* samplers = screen.samplers ? &*screen.samplers : nullptr;
   if (plan.showing == gui::Showing::whole) {
     clear(width, height);
-    ImGui_ImplOpenGL3_RenderDrawData(&screen.cut.cut(data, whole, height, clear_solid, base));
+    ImGui_ImplOpenGL3_RenderDrawData(&screen.cut.cut(data, whole, height, clear_solid, base, samplers));
   } else {
     glEnable(GL_SCISSOR_TEST);
     for (const gui::PixelRect& r : plan.rects) {
       glScissor(r.x0, height - r.y1, r.x1 - r.x0, r.y1 - r.y0);
       clear(width, height);
-      ImGui_ImplOpenGL3_RenderDrawData(&screen.cut.cut(data, r, height, clear_solid, base));
+      ImGui_ImplOpenGL3_RenderDrawData(&screen.cut.cut(data, r, height, clear_solid, base, samplers));
     }
     glDisable(GL_SCISSOR_TEST);
   }
@@ -271,6 +273,11 @@ int run(std::optional<std::filesystem::path> start) {
   {
     Screen screen;
     screen.shown.copying = screen.copy.load(window);
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer && gui::software_rasterizer(renderer)) {
+      const ImGuiPlatformIO& platform = ImGui::GetPlatformIO();
+      screen.samplers = gui::Samplers{platform.DrawCallback_SetSamplerNearest, platform.DrawCallback_SetSamplerLinear};
+    }
     glfwSetWindowUserPointer(window, &screen.shown);
     glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) {
       static_cast<gui::ShownScreen*>(glfwGetWindowUserPointer(w))->exposed = true;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "../imgui_fixture.hpp"
@@ -109,6 +110,106 @@ TEST_F(DrawCutTest, OpaqueRectanglesBecomeClearsOfTheSamePixels) {
     EXPECT_EQ(clears_in(cut), area.x0 == 0 ? 4 : area.x0 == 200 ? 3 : 1) << area.x0 << "," << area.y0;
     // Without a base colour, the first one is cleared too.
     EXPECT_EQ(clears_in(cutter.cut(data, area, H, clear_callback)), area.x0 == 0 ? 5 : area.x0 == 200 ? 3 : 1);
+  }
+}
+
+void nearest_callback(const ImDrawList*, const ImDrawCmd*) {}
+void linear_callback(const ImDrawList*, const ImDrawCmd*) {}
+// A caller's own callback, which may set any filter: taken as linear here.
+void own_callback(const ImDrawList*, const ImDrawCmd*) {}
+
+struct Drawn {
+  ImDrawVert a, b, c;
+  bool nearest;
+};
+
+// The triangles as the renderer would draw them, each with the filter in
+// effect: linear from the start, switched by the two callbacks.
+std::vector<Drawn> drawn(const ImDrawData& d) {
+  std::vector<Drawn> out;
+  bool nearest = false;
+  for (const ImDrawList* list : d.CmdLists) {
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      if (cmd.UserCallback == &nearest_callback) nearest = true;
+      if (cmd.UserCallback == &linear_callback || cmd.UserCallback == &own_callback) nearest = false;
+      if (cmd.UserCallback) continue;
+      auto v = [&](unsigned i) { return list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(cmd.IdxOffset + i)])]; };
+      for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) out.push_back({v(i), v(i + 1), v(i + 2), nearest});
+    }
+  }
+  return out;
+}
+
+// Nearest sampling equals linear only where each pixel's centre falls on a
+// texel's centre: a quad on whole pixels showing whole texels one to one.
+// Everything else (a quad between pixels, a texture stretched or shifted by
+// part of a texel, lines with their soft edges) keeps the linear filter, and
+// the triangles themselves are those drawn without the switch.
+TEST_F(DrawCutTest, OnlyQuadsOfWholeTexelsOnWholePixelsSampleNearest) {
+  float tw = 0, th = 0;
+  struct Case {
+    const char* what;
+    ImVec2 p0, p1, t0, t1;  // pixels; texels
+    bool nearest;
+  };
+  const Case cases[] = {
+      {"one to one", {100, 100}, {110, 120}, {8, 16}, {18, 36}, true},
+      {"one to one, flipped", {130, 100}, {140, 120}, {18, 16}, {8, 36}, false},
+      {"half a pixel right", {150.5f, 100}, {160.5f, 120}, {8, 16}, {18, 36}, false},
+      {"half a texel right", {170, 100}, {180, 120}, {8.5f, 16}, {18.5f, 36}, false},
+      {"stretched twice", {190, 100}, {210, 120}, {8, 16}, {18, 36}, false},
+      {"shrunk by a texel", {220, 100}, {229, 120}, {8, 16}, {18, 36}, false},
+      {"one to one again", {240, 130}, {250, 150}, {30, 40}, {40, 60}, true},
+      {"one to one after a callback", {260, 130}, {270, 150}, {30, 40}, {40, 60}, true},
+  };
+  frame([&] {
+    ImDrawList& l = *ImGui::GetForegroundDrawList();
+    const ImTextureData& tex = *ImGui::GetIO().Fonts->TexData;
+    tw = float(tex.Width);
+    th = float(tex.Height);
+    for (const Case& c : cases) {
+      if (&c == &cases[std::size(cases) - 1]) l.AddCallback(own_callback, nullptr);
+      l.PrimReserve(6, 4);
+      l.PrimRectUV(c.p0, c.p1, ImVec2(c.t0.x / tw, c.t0.y / th), ImVec2(c.t1.x / tw, c.t1.y / th),
+                   IM_COL32(200, 200, 200, 255));
+    }
+    // ImGui puts glyphs on whole pixels, each at its baked size.
+    l.AddText(ImVec2(20.5f, 300), IM_COL32(255, 255, 255, 255), "texto em pixels inteiros");
+    l.AddLine(ImVec2(300.5f, 100), ImVec2(300.5f, 140), IM_COL32(255, 255, 255, 255), 1.0f);
+    l.AddRectFilled(ImVec2(400, 400), ImVec2(500, 500), IM_COL32(9, 90, 9, 255));
+  });
+  ASSERT_GT(tw, 0);
+  const ImDrawData& data = *ImGui::GetDrawData();
+  DrawCut cutter;
+  const Samplers samplers{nearest_callback, linear_callback};
+  for (PixelRect area : {PixelRect{0, 0, W, H}, PixelRect{145, 90, 420, 340}}) {
+    std::vector<Drawn> plain = drawn(cutter.cut(data, area, H, clear_callback, BASE));
+    const std::vector<Drawn> switched = drawn(cutter.cut(data, area, H, clear_callback, BASE, &samplers));
+    ASSERT_EQ(switched.size(), plain.size());
+    for (std::size_t k = 0; k < plain.size(); ++k)
+      EXPECT_EQ(std::memcmp(&switched[k], &plain[k], 3 * sizeof(ImDrawVert)), 0) << "triangle " << k;
+    for (const Case& c : cases) {
+      const bool in_area = c.p0.x >= float(area.x0);
+      int seen = 0;
+      for (const Drawn& t : switched) {
+        if (t.a.pos.x < c.p0.x || t.a.pos.x > c.p1.x || t.a.pos.y < c.p0.y || t.a.pos.y > c.p1.y) continue;
+        if (t.a.pos.y > 200) continue;
+        ++seen;
+        EXPECT_EQ(t.nearest, c.nearest) << c.what;
+      }
+      EXPECT_EQ(seen, in_area ? 2 : 0) << c.what;
+    }
+    int nearest_glyphs = 0, linear_glyphs = 0;
+    for (const Drawn& t : switched) {
+      if (t.a.pos.y >= 300 && t.a.pos.y < 330) nearest_glyphs += t.nearest, linear_glyphs += !t.nearest;
+      if (t.a.pos.x >= 299 && t.a.pos.x <= 302 && t.a.pos.y < 150) {
+        EXPECT_FALSE(t.nearest) << "a line";
+      }
+    }
+    if (area.x0 == 0) {
+      EXPECT_GT(nearest_glyphs, 20);
+      EXPECT_EQ(linear_glyphs, 0);
+    }
   }
 }
 

@@ -310,6 +310,8 @@ TEST(OnigStock, FuzzerFindingsMatchAsStock) {
       {{R"((?m)\B.+)"}, "a{" + std::string(20, 'a')},
       {{R"((?m)\B.+)"}, "aa{"},
       {{R"((?m)(?=b).+)", R"((?m)\B.+)"}, "a b"},
+      // From the end stock tries such a set one character past it too.
+      {{R"((?m)\B.*)"}, "a"},
       // Stock's set search gives up at its retry limit where ours, which
       // drops the pattern for want of the bytes it requires, answers.
       {{R"((?<=\W).*{2,}[a-z_]{2}(?<n>for\*+?[^\s\w]{2}'[^*][0-9A-Z_a-z]))"},

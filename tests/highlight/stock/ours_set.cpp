@@ -99,6 +99,15 @@ void allow_misses_past_range(const Request& request, std::vector<Outcome>& ours,
   }
 }
 
+void allow_past_the_end(const Request& request, std::vector<Outcome>& ours, const std::vector<Outcome>& stock) {
+  // What stock's set search found past the end it found in bytes that are not the text.
+  for (std::size_t i = 0; i < ours.size() && i < stock.size(); ++i) {
+    const Outcome& s = stock[i];
+    if (s.at < 0 || s.text < 0 || ours[i].text != s.text || ours[i].start != s.start) continue;
+    if (static_cast<std::size_t>(s.groups[0]) > request.texts[static_cast<std::size_t>(s.text)].size()) ours[i] = s;
+  }
+}
+
 void allow_where_stock_gave_up(std::vector<Outcome>& ours, const std::vector<Outcome>& stock) {
   // ONIGERR_MATCH_STACK_LIMIT_OVER, ONIGERR_RETRY_LIMIT_IN_MATCH_OVER, ONIGERR_RETRY_LIMIT_IN_SEARCH_OVER;
   // and GAVE_UP, which onig-stock reports for any error of a set search: a
@@ -123,7 +132,10 @@ std::string compare_with_stock(StockProcess& stock, const Request& request) {
   std::vector<Outcome> theirs;
   if (!stock.answer(theirs)) return "onig-stock stopped\n";
   if (request.as_set) allow_misses_past_range(request, ours[1], theirs);
-  for (std::vector<Outcome>& o : ours) allow_where_stock_gave_up(o, theirs);
+  for (std::vector<Outcome>& o : ours) {
+    if (request.as_set) allow_past_the_end(request, o, theirs);
+    allow_where_stock_gave_up(o, theirs);
+  }
   static const char* const HOW[] = {"", " (within the range)", " (far tries made again)"};
   for (std::size_t k = 0; k < ours.size(); ++k) {
     std::string difference = first_difference(request, ours[k], theirs);

@@ -47,8 +47,10 @@ def corpus_lines():
 
 def main():
     out.mkdir(parents=True, exist_ok=True)
+    # The fuzzer's findings (found-*) stay.
     for old in out.iterdir():
-        old.unlink()
+        if not old.name.startswith("found-"):
+            old.unlink()
     lines = corpus_lines()
     n = 0
     for name in GRAMMARS:

@@ -81,29 +81,10 @@ std::string stock_program() {
 }
 
 void compare(onig_check::StockProcess& stock, const onig_check::Request& request) {
-  stock.ask(request);
-  using onig_check::SetSearch;
-  std::vector<std::vector<onig_check::Outcome>> ours;
-  if (request.as_set) {
-    for (SetSearch how : {SetSearch::Whole, SetSearch::WithinRange, SetSearch::FarTriesMadeAgain})
-      ours.push_back(onig_check::search_as_set(request, how));
-  } else {
-    ours.push_back(onig_check::search_alone(request));
-  }
-  std::vector<onig_check::Outcome> theirs;
-  if (!stock.answer(theirs)) {
-    std::fprintf(stderr, "onig-stock stopped\n");
+  const std::string difference = onig_check::compare_with_stock(stock, request);
+  if (!difference.empty()) {
+    std::fprintf(stderr, "%s", difference.c_str());
     std::abort();
-  }
-  if (request.as_set) onig_check::allow_misses_past_range(request, ours[1], theirs);
-  for (std::vector<onig_check::Outcome>& o : ours) onig_check::allow_where_stock_gave_up(o, theirs);
-  static const char* const HOW[] = {"", " (within the range)", " (far tries made again)"};
-  for (std::size_t k = 0; k < ours.size(); ++k) {
-    std::string difference = onig_check::first_difference(request, ours[k], theirs);
-    if (!difference.empty()) {
-      std::fprintf(stderr, "ours%s and stock differ:\n%s", HOW[k], difference.c_str());
-      std::abort();
-    }
   }
 }
 
@@ -115,6 +96,8 @@ bool plain_request(const std::uint8_t* data, std::size_t size, onig_check::Reque
     if (data[i] == 0) fields.emplace_back();
     else fields.back().push_back(static_cast<char>(data[i]));
   }
+  // A NUL at the very end ends the text (a mutated input may stop without one).
+  if (fields.size() > 1 && fields.back().empty()) fields.pop_back();
   std::string text = std::move(fields.back());
   fields.pop_back();
   if (fields.size() > 3) fields.resize(3);

@@ -284,6 +284,51 @@ TEST(OnigStock, RangeLimitedSearchesAndFarTriesMadeAgainMatchAsStock) {
   EXPECT_GT(lists, 50u);
 }
 
+// What the differential fuzzer found, made small, compared as it compares:
+// each pattern alone, then the set whole, within a range and with its far
+// tries made again, from every start.
+TEST(OnigStock, FuzzerFindingsMatchAsStock) {
+  onig_check::StockProcess stock(ONIG_STOCK);
+  ASSERT_TRUE(stock.running()) << "cannot start " << ONIG_STOCK;
+  const std::string xs(22, 'x');
+  const struct {
+    std::vector<std::string> patterns;
+    std::string text;
+    bool set_only = false;  // alone, both sides give up at every start: seconds of steps
+  } cases[] = {
+      // Tried at every start of a limited range, without the scan for the
+      // "\"i" it needs: a try that gives up after millions of steps where
+      // the scan would have found nothing must not fail the search.
+      {{R"((\S+)+"i)"}, xs + "\""},
+      // The same from a later start, with another pattern matching after.
+      {{R"((\S+)+"i)", R"(\s)"}, "\"i " + xs + "\" i"},
+      // Every pattern starts with a multi-line ".*": tried at the start and
+      // the next character only, though the assertion holds further on
+      // (past a character no pattern starts with, in the last), and from
+      // the end at the end only (a text too long to be kept inside its
+      // string, for the sanitizers to see a read past it).
+      {{R"((?m)\B.+)"}, "a{" + std::string(20, 'a')},
+      {{R"((?m)\B.+)"}, "aa{"},
+      {{R"((?m)(?=b).+)", R"((?m)\B.+)"}, "a b"},
+      // From the end stock tries such a set one character past it too.
+      {{R"((?m)\B.*)"}, "a"},
+      // Stock's set search gives up at its retry limit where ours, which
+      // drops the pattern for want of the bytes it requires, answers.
+      {{R"((?<=\W).*{2,}[a-z_]{2}(?<n>for\*+?[^\s\w]{2}'[^*][0-9A-Z_a-z]))"},
+       " $\u00E9b___$\u00E9$u9\u00E9i $int\tb1\t$\t$$_$x1\t$\t", true},
+  };
+  for (const auto& c : cases) {
+    Request request;
+    request.patterns = c.patterns;
+    request.texts = {c.text, c.text + "\n"};
+    for (bool as_set : {false, true}) {
+      if (!as_set && c.set_only) continue;
+      request.as_set = as_set;
+      EXPECT_EQ(onig_check::compare_with_stock(stock, request), "");
+    }
+  }
+}
+
 // Once what follows a ".*" has failed from every place to the line's end, a
 // later search of the same text passes over it. Patterns whose ".*" is
 // followed by what depends on more than the text (a back-reference, \G, a

@@ -64,6 +64,12 @@ int search_range(const std::string& text, int t);
 // range (or are none), ours takes stock's.
 void allow_misses_past_range(const Request& request, std::vector<Outcome>& ours, const std::vector<Outcome>& stock);
 
+// From the end of the text, stock's set search tries a set whose every
+// pattern starts with a multi-line ".*" one character past the end too
+// (onig-stock pads the text): a match it finds there makes no claim, and
+// ours takes it. Ours tries the end only.
+void allow_past_the_end(const Request& request, std::vector<Outcome>& ours, const std::vector<Outcome>& stock);
+
 // Where stock gave up at its own limits (the match stack, or the retries of
 // a match or a search), it makes no claim: ours, which may need fewer steps,
 // takes stock's outcome there. Ours giving up where stock answers stays a difference.

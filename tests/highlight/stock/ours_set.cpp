@@ -3,6 +3,7 @@
 // whole, limited to a range, or with its far tries listed and made again.
 #include "exchange.hpp"
 #include "highlight/regex.hpp"
+#include "stock_process.hpp"
 
 namespace onig_check {
 
@@ -98,14 +99,49 @@ void allow_misses_past_range(const Request& request, std::vector<Outcome>& ours,
   }
 }
 
+void allow_past_the_end(const Request& request, std::vector<Outcome>& ours, const std::vector<Outcome>& stock) {
+  // What stock's set search found past the end it found in bytes that are not the text.
+  for (std::size_t i = 0; i < ours.size() && i < stock.size(); ++i) {
+    const Outcome& s = stock[i];
+    if (s.at < 0 || s.text < 0 || ours[i].text != s.text || ours[i].start != s.start) continue;
+    if (static_cast<std::size_t>(s.groups[0]) > request.texts[static_cast<std::size_t>(s.text)].size()) ours[i] = s;
+  }
+}
+
 void allow_where_stock_gave_up(std::vector<Outcome>& ours, const std::vector<Outcome>& stock) {
-  // ONIGERR_MATCH_STACK_LIMIT_OVER, ONIGERR_RETRY_LIMIT_IN_MATCH_OVER, ONIGERR_RETRY_LIMIT_IN_SEARCH_OVER.
-  auto gave_up = [](int at) { return at == -15 || at == -17 || at == -18; };
+  // ONIGERR_MATCH_STACK_LIMIT_OVER, ONIGERR_RETRY_LIMIT_IN_MATCH_OVER, ONIGERR_RETRY_LIMIT_IN_SEARCH_OVER;
+  // and GAVE_UP, which onig-stock reports for any error of a set search: a
+  // set that compiled fails only at those limits (or out of memory).
+  auto gave_up = [](int at) { return at == -15 || at == -17 || at == -18 || at == GAVE_UP; };
   for (std::size_t i = 0; i < ours.size() && i < stock.size(); ++i) {
     const Outcome& s = stock[i];
     if (!gave_up(s.at) || ours[i].pattern != s.pattern || ours[i].text != s.text || ours[i].start != s.start) continue;
     ours[i] = s;
   }
+}
+
+std::string compare_with_stock(StockProcess& stock, const Request& request) {
+  stock.ask(request);
+  std::vector<std::vector<Outcome>> ours;
+  if (request.as_set) {
+    for (SetSearch how : {SetSearch::Whole, SetSearch::WithinRange, SetSearch::FarTriesMadeAgain})
+      ours.push_back(search_as_set(request, how));
+  } else {
+    ours.push_back(search_alone(request));
+  }
+  std::vector<Outcome> theirs;
+  if (!stock.answer(theirs)) return "onig-stock stopped\n";
+  if (request.as_set) allow_misses_past_range(request, ours[1], theirs);
+  for (std::vector<Outcome>& o : ours) {
+    if (request.as_set) allow_past_the_end(request, o, theirs);
+    allow_where_stock_gave_up(o, theirs);
+  }
+  static const char* const HOW[] = {"", " (within the range)", " (far tries made again)"};
+  for (std::size_t k = 0; k < ours.size(); ++k) {
+    std::string difference = first_difference(request, ours[k], theirs);
+    if (!difference.empty()) return std::string("ours") + HOW[k] + " and stock differ:\n" + difference;
+  }
+  return "";
 }
 
 }  // namespace onig_check

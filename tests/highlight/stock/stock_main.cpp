@@ -24,8 +24,12 @@ std::vector<Outcome> search_as_set(const Request& request) {
   }
   std::vector<Outcome> outcomes;
   for (std::size_t t = 0; t < request.texts.size(); ++t) {
+    // From the end of the text, a set whose every pattern starts with a
+    // multi-line ".*" is also tried one character past it: the padding
+    // keeps what that reads in the buffer (and the same every time).
     const std::string& text = request.texts[t];
-    auto* s = reinterpret_cast<const OnigUChar*>(text.data());
+    const std::string padded = text + std::string(8, '\0');
+    auto* s = reinterpret_cast<const OnigUChar*>(padded.data());
     auto* end = s + text.size();
     for (int start : search_starts(text)) {
       int options = search_options(static_cast<int>(t), start);

@@ -33,4 +33,10 @@ class StockProcess {
 std::string first_difference(const Request& request, const std::vector<Outcome>& ours,
                              const std::vector<Outcome>& stock);
 
+// The differential fuzzer's comparison (ours_set.cpp): each pattern alone,
+// or the set whole, within a range and with its far tries made again, with
+// the allowances of exchange.hpp; what differs first (or that onig-stock
+// stopped), else "".
+std::string compare_with_stock(StockProcess& stock, const Request& request);
+
 }  // namespace onig_check

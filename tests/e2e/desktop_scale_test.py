@@ -6,8 +6,6 @@ both (scale-1.0-*.png, scale-1.5-*.png).
 
 usage: desktop_scale_test.py PATH_TO_TESSARY_GUI SCREENSHOT_DIR
 """
-import ctypes
-import ctypes.util
 import os
 import re
 import shutil
@@ -33,21 +31,8 @@ class Display(desktop_test.Display):
 
     def __init__(self, dpi):
         super().__init__("1920x1200x24")
-        self.x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
-        x = self.x
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XDefaultRootWindow.restype = ctypes.c_ulong
-        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x.XInternAtom.restype = ctypes.c_ulong
-        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
-                                      ctypes.c_int, ctypes.c_char_p, ctypes.c_int]
-        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.dpy = x.XOpenDisplay(self.name.encode())
-        if not self.dpy:
-            raise RuntimeError("cannot open " + self.name)
+        self.x = x = desktop_test.xlib()
+        self.dpy = desktop_test.open_display(x, self.name)
         if dpi is not None:
             # What `xrdb -merge` leaves on the root window.
             text = f"Xft.dpi:\t{dpi}\n".encode()

@@ -93,16 +93,39 @@ class Image:
         return spans
 
 
+def xlib():
+    """libX11 with the prototypes the tests call; a display opened with it
+    by `open_display`."""
+    x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    v, ul = ctypes.c_void_p, ctypes.c_ulong
+    x.XOpenDisplay.restype = v
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XDefaultRootWindow.restype = ul
+    x.XDefaultRootWindow.argtypes = [v]
+    x.XInternAtom.restype = ul
+    x.XInternAtom.argtypes = [v, ctypes.c_char_p, ctypes.c_int]
+    x.XCreateSimpleWindow.restype = ul
+    x.XCreateSimpleWindow.argtypes = [v, ul] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + [ul] * 2
+    x.XSetSelectionOwner.argtypes = [v, ul, ul, ul]
+    x.XChangeProperty.argtypes = [v, ul, ul, ul, ctypes.c_int, ctypes.c_int, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [v, ul, ctypes.c_int, ctypes.c_long, v]
+    x.XClearArea.argtypes = [v, ul, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint, ctypes.c_int]
+    x.XFlush.argtypes = [v]
+    x.XSync.argtypes = [v, ctypes.c_int]
+    x.XCloseDisplay.argtypes = [v]
+    return x
+
+
+def open_display(x, name):
+    dpy = x.XOpenDisplay(name.encode())
+    if not dpy:
+        raise RuntimeError("cannot open " + name)
+    return dpy
+
+
 def send_wm_delete(display, window):
     """What a window manager sends when the user closes a window."""
-    x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
-    x.XOpenDisplay.restype = ctypes.c_void_p
-    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x.XInternAtom.restype = ctypes.c_ulong
-    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-    x.XFlush.argtypes = [ctypes.c_void_p]
-    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x = xlib()
 
     class ClientMessage(ctypes.Structure):
         _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
@@ -112,9 +135,7 @@ def send_wm_delete(display, window):
     class Event(ctypes.Union):
         _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
 
-    dpy = x.XOpenDisplay(display.encode())
-    if not dpy:
-        raise RuntimeError("cannot open " + display)
+    dpy = open_display(x, display)
     ev = Event()
     ev.xclient.type = 33  # ClientMessage
     ev.xclient.window = window
@@ -128,16 +149,8 @@ def send_wm_delete(display, window):
 
 def expose(display, window):
     """Tells the window its pixels were lost, as uncovering it would."""
-    x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
-    x.XOpenDisplay.restype = ctypes.c_void_p
-    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x.XClearArea.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                             ctypes.c_uint, ctypes.c_int]
-    x.XFlush.argtypes = [ctypes.c_void_p]
-    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    dpy = x.XOpenDisplay(display.encode())
-    if not dpy:
-        raise RuntimeError("cannot open " + display)
+    x = xlib()
+    dpy = open_display(x, display)
     x.XClearArea(dpy, window, 0, 0, 0, 0, 1)
     x.XFlush(dpy)
     x.XCloseDisplay(dpy)
@@ -342,22 +355,8 @@ class OwnerThatNeverAnswers:
     """Takes the clipboard and then reads no request: a program that hung."""
 
     def __init__(self, display):
-        self.x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
-        x = self.x
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XDefaultRootWindow.restype = ctypes.c_ulong
-        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x.XCreateSimpleWindow.restype = ctypes.c_ulong
-        x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
-        x.XInternAtom.restype = ctypes.c_ulong
-        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
-        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.dpy = x.XOpenDisplay(display.encode())
-        if not self.dpy:
-            raise RuntimeError("cannot open " + display)
+        self.x = x = xlib()
+        self.dpy = open_display(x, display)
         window = x.XCreateSimpleWindow(self.dpy, x.XDefaultRootWindow(self.dpy), 0, 0, 1, 1, 0, 0, 0)
         x.XSetSelectionOwner(self.dpy, x.XInternAtom(self.dpy, b"CLIPBOARD", 0), window, 0)
         x.XSync(self.dpy, 0)

@@ -46,3 +46,19 @@ fetch_source() {
   fi
   printf '%s\n' "$found"
 }
+
+# put_icu_in_prefix: gives the Wine prefix ($WINEPREFIX) the icu.dll built
+# for it ($dir/wine-icu) and ICU's data. Windows' own icu.dll carries its
+# data inside; ours is built with ICU's stub data, so the data package from
+# Debian's ICU source is read from a folder (ICU_DATA) instead. Without it
+# every property ICU keeps in data files (emoji among them) reads as absent.
+put_icu_in_prefix() {
+  local icu_src data
+  icu_src=$(fetch_source icu)
+  data=$(find "$icu_src/source/data/in" -maxdepth 1 -name 'icudt*l.dat' | head -n1)
+  [ -n "$data" ] || { echo "windows: no ICU data package in $icu_src" >&2; return 1; }
+  cp "$dir/wine-icu/icu.dll" "$WINEPREFIX/drive_c/windows/system32/icu.dll"
+  mkdir -p "$WINEPREFIX/drive_c/icu-data"
+  cp "$data" "$WINEPREFIX/drive_c/icu-data/"
+  export ICU_DATA='C:\icu-data'
+}

@@ -113,10 +113,12 @@ class LineCache {
   };
 
   // What the editors' frames use: a frame's colours take at most some tens
-  // of milliseconds of CPU, the rest being done between frames.
+  // of milliseconds of CPU, the rest being done between frames. Enough for
+  // an ordinary long line whole (a 100 KB C initializer takes some 30 ms),
+  // which would otherwise show uncoloured for a frame at each key.
   static Limits frame_limits() {
     Limits limits;
-    limits.frame_cpu_ms = 25.0;
+    limits.frame_cpu_ms = 50.0;
     return limits;
   }
 

@@ -67,12 +67,6 @@ TEST_F(PanelsTest, CtrlBHidesTheExplorerAndTheCentralAreaTakesTheWidth) {
   EXPECT_EQ(shown("##central")->Pos.x, 240.0f);
 }
 
-}  // namespace
-}  // namespace gui::testing
-
-namespace gui::testing {
-namespace {
-
 TEST_F(PanelsTest, TheExplorerEdgeDragsBetween150And420) {
   ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_HasMouseCursors;  // as the window shell's backend
   start();
@@ -91,12 +85,6 @@ TEST_F(PanelsTest, TheExplorerEdgeDragsBetween150And420) {
     EXPECT_NEAR(edge, std::clamp(to, 150.0f, 420.0f), 1.0f) << to;
   }
 }
-
-}  // namespace
-}  // namespace gui::testing
-
-namespace gui::testing {
-namespace {
 
 // Forty tabs overflow the strip: the active one is brought fully into view
 // whenever it changes, and arrows at the strip's end stand in for a bar.
@@ -152,12 +140,6 @@ TEST_F(PanelsTest, TheTabStripKeepsTheActiveTabInViewAndOffersArrows) {
   step();
   EXPECT_EQ(shown("##top_bar/tabs")->Scroll.x, 0.0f);
 }
-
-}  // namespace
-}  // namespace gui::testing
-
-namespace gui::testing {
-namespace {
 
 // The status bar at the window's default and smallest widths: the left part
 // never reaches the right one, and the message stays whole as long as
@@ -215,12 +197,6 @@ TEST_F(PanelsTest, StatusTextsGiveWayInOrderAndNeverOverprint) {
   }
 }
 
-}  // namespace
-}  // namespace gui::testing
-
-namespace gui::testing {
-namespace {
-
 // As drawn: every glyph of the left part (path and message colours) lies
 // left of every glyph of the right part (the caret text's colour), with
 // the message's last characters on screen.
@@ -253,12 +229,6 @@ TEST_F(PanelsTest, TheDrawnStatusBarKeepsItsTwoPartsApart) {
     EXPECT_LT(right_start, width) << width;
   }
 }
-
-}  // namespace
-}  // namespace gui::testing
-
-namespace gui::testing {
-namespace {
 
 // A name with a line break, a control character or a direction override
 // takes one row everywhere, each such character drawn as a visible mark.
